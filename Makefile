@@ -1,0 +1,46 @@
+# make run   installs what is missing, builds and starts QelAddress
+# make test  the same set-up, then the whole test suite
+BUILD   ?= build
+JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
+PACKAGES = cmake g++ make pkgconf qt6-base-dev qt6-base-dev-tools qt6-serialport-dev \
+           libsqlite3-dev sqlite3 libicu-dev libxdo-dev libgl-dev fonts-liberation2 \
+           googletest libgtest-dev libbenchmark-dev xvfb xauth xclip xdotool
+
+.PHONY: run test build deps configure render clean bench
+
+run: build
+	./$(BUILD)/qeladdress
+
+test: build
+	tools/with-display ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+configure: deps
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do \
+	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; \
+	  done); \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing: $$missing"; \
+	    DEBIAN_FRONTEND=noninteractive apt-get update -q && \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $$missing; \
+	  else \
+	    echo "Please install these Debian packages first (as root):"; \
+	    echo "  apt-get install $$missing"; exit 1; \
+	  fi; \
+	fi
+
+# Every window as a PNG in $(BUILD)/pictures, drawn under Xvfb.
+render: build
+	tools/with-display ./$(BUILD)/tools/render-windows $(BUILD)/pictures
+
+bench: build
+	./$(BUILD)/bench/bench_bookview
+
+clean:
+	rm -rf $(BUILD)

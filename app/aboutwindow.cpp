@@ -1,0 +1,35 @@
+#include "app/aboutwindow.h"
+
+#include <QCloseEvent>
+
+namespace qel {
+
+AboutWindow::AboutWindow(QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    ui_.setupUi(this);
+    setFixedSize(size());
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+    QFont bold = ui_.AllRightyThen->font();
+    bold.setPointSizeF(9.75);
+    bold.setBold(true);
+    ui_.AllRightyThen->setFont(bold);
+    connect(ui_.AllRightyThen, &QPushButton::clicked, this, [this] {
+        hide();
+        emit left();
+    });
+}
+
+void AboutWindow::closeEvent(QCloseEvent* event)
+{
+    // Closed by the window manager: leave as the button does, then go; the
+    // next "About QelAddress" makes a new one.
+    event->accept();
+    setAttribute(Qt::WA_DeleteOnClose);
+    emit left();
+}
+
+}  // namespace qel

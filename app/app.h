@@ -1,0 +1,57 @@
+// The program: its platform services and its windows, each created on its
+// first reference.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace qel {
+
+class AboutWindow;
+class Dialogs;
+class HelpViewer;
+class MainWindow;
+
+class App : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        Dialogs* dialogs = nullptr;
+        HelpViewer* help = nullptr;
+        QString programDir;
+    };
+    explicit App(const Services& services);
+    ~App() override;
+
+    Dialogs& dialogs() { return *services_.dialogs; }
+    HelpViewer& help() { return *services_.help; }
+    const QString& programDir() const { return services_.programDir; }
+
+    MainWindow& mainWindow();
+    AboutWindow& aboutWindow();
+    bool hasAboutWindow() const { return !about_.isNull(); }
+
+    // Begins the run: the main window is created and shown.
+    void start();
+    // Ends the run at once.
+    void quit();
+
+public slots:
+    void showAbout();
+    // Leaving a secondary window that minimised the main window.
+    void restoreMainWindow();
+
+private:
+    Services services_;
+    std::unique_ptr<MainWindow> main_;
+    QPointer<AboutWindow> about_;
+};
+
+// Applies the program's default font: Liberation Sans 8 pt.
+void useProgramFont();
+
+}  // namespace qel

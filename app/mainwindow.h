@@ -1,0 +1,72 @@
+// The main window: one entry of the open book in bound fields, the search
+// panel, two telephone blocks and the menu bar of every command.
+#pragma once
+
+#include "ui_mainwindow.h"
+
+#include <QMainWindow>
+
+#include <array>
+
+class QRadioButton;
+
+namespace qel {
+
+class App;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(App& app);
+    ~MainWindow() override;
+
+    Ui::QelAddress& ui() { return ui_; }
+    App& app() { return app_; }
+    // Option button index (0 Home, 1 Work, 2 Pager/Cellular) of number 1 or 2.
+    QRadioButton* radioPhone(int number, int index) const;
+    QString helpFile() const { return helpFile_; }
+
+    // Record display.
+    void ShowAllFields();
+    void ShowNoFields();
+    void gotrecord();
+    void Norecord();
+
+    // Help. Throws HelpError when the viewer cannot serve the request.
+    void Help(qint32 context);
+    void HelpForceFile();
+    void HelpGet(qint16 cmd, qint32 context);
+
+    // Selects the option of a phone type as a click would; "index" -1 clears
+    // the three options without running the click handling.
+    void selectPhoneType(int number, int index);
+
+    // The entry fields, in the order the display switches them.
+    const std::array<QWidget*, 14>& entryFields() const { return entryFields_; }
+    // The menu items that need an entry, in the order they are switched.
+    const std::array<QAction*, 12>& entryMenus() const { return entryMenus_; }
+
+signals:
+    // An option button of a telephone block was chosen, by the user or by the
+    // display of a stored code.
+    void phoneTypeChosen(int number, int index);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void load();
+    void applyLook();
+    void mirrorPhoneType(int number, const QString& code);
+    bool isMenuShortcut(const QKeyEvent* key) const;
+
+    App& app_;
+    Ui::QelAddress ui_;
+    QString helpFile_;
+    std::array<QWidget*, 14> entryFields_{};
+    std::array<QAction*, 12> entryMenus_{};
+    std::array<std::array<QRadioButton*, 3>, 2> radios_{};
+};
+
+}  // namespace qel

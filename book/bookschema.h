@@ -1,0 +1,20 @@
+// The layout of a book: table "Add" with sixteen text columns.
+#pragma once
+
+#include "platform/bookengine.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace qel {
+
+inline const QString kBookTable = QStringLiteral("Add");
+
+// The sixteen columns in file order, with their maximum lengths.
+const std::vector<ColumnDef>& bookColumns();
+QStringList bookColumnNames();
+bool isBookColumn(const QString& name);
+
+}  // namespace qel

@@ -1,0 +1,145 @@
+#include "platform/boundfields.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextCursor>
+#include <QValidator>
+
+namespace qel {
+
+// A line edit's validator sees only the user's edits (setText bypasses it), so
+// it is the one place to hold typing to the limit. An over-long text put there
+// by the program may shrink but not grow.
+class FieldEdit::Limit : public QValidator {
+public:
+    Limit(FieldEdit* edit) : QValidator(edit)
+    {
+        connect(edit, &QLineEdit::textChanged, this,
+                [this](const QString& text) { lengthBefore_ = text.size(); });
+    }
+    int limit = 0;
+    bool programWrites = false;
+
+    State validate(QString& input, int& pos) const override
+    {
+        if (programWrites)
+            return Acceptable;
+        const int allowed = std::max(limit, lengthBefore_);
+        const int excess = input.size() - allowed;
+        if (excess <= 0)
+            return Acceptable;
+        // Cut what was just inserted before the cursor, as much as is too much.
+        if (pos < excess)
+            return Invalid;
+        input.remove(pos - excess, excess);
+        pos -= excess;
+        QApplication::beep();
+        return Acceptable;
+    }
+
+private:
+    int lengthBefore_ = 0;
+};
+
+FieldEdit::FieldEdit(QWidget* parent) : QLineEdit(parent) {}
+
+void FieldEdit::setTypingLimit(int limit)
+{
+    limit_ = limit;
+    if (limit <= 0) {
+        setValidator(nullptr);
+        delete validator_;
+        validator_ = nullptr;
+        return;
+    }
+    if (!validator_) {
+        validator_ = new Limit(this);
+        setValidator(validator_);
+    }
+    validator_->limit = limit;
+}
+
+void FieldEdit::setText(const QString& text)
+{
+    if (validator_)
+        validator_->programWrites = true;
+    QLineEdit::setText(text);
+    if (validator_)
+        validator_->programWrites = false;
+}
+
+MemoEdit::MemoEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+
+int MemoEdit::room() const
+{
+    if (limit_ <= 0)
+        return INT_MAX;
+    const QTextCursor cursor = textCursor();
+    const int selected = cursor.selectionEnd() - cursor.selectionStart();
+    return limit_ - (toPlainText().size() - selected);
+}
+
+void MemoEdit::keyPressEvent(QKeyEvent* event)
+{
+    const QString text = event->text();
+    const bool inserts = !text.isEmpty() && (text.at(0).isPrint() || event->key() == Qt::Key_Return
+                                             || event->key() == Qt::Key_Enter)
+                         && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (inserts && room() < 1) {
+        QApplication::beep();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void MemoEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    const QString commit = event->commitString();
+    const int free = room();
+    if (commit.size() > free) {
+        QInputMethodEvent trimmed(event->preeditString(), event->attributes());
+        trimmed.setCommitString(commit.left(std::max(0, free)), event->replacementStart(),
+                                event->replacementLength());
+        QApplication::beep();
+        QPlainTextEdit::inputMethodEvent(&trimmed);
+        return;
+    }
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+void MemoEdit::insertFromMimeData(const QMimeData* source)
+{
+    if (!source || !source->hasText())
+        return;
+    QString text = source->text();
+    const int free = room();
+    if (text.size() > free) {
+        text = text.left(std::max(0, free));
+        QApplication::beep();
+    }
+    if (!text.isEmpty())
+        textCursor().insertText(text);
+}
+
+QString fieldText(const QWidget* field)
+{
+    if (auto* line = qobject_cast<const QLineEdit*>(field))
+        return line->text();
+    if (auto* memo = qobject_cast<const QPlainTextEdit*>(field))
+        return memo->toPlainText();
+    return {};
+}
+
+void setFieldText(QWidget* field, const QString& text)
+{
+    if (auto* own = qobject_cast<FieldEdit*>(field))
+        own->setText(text);
+    else if (auto* line = qobject_cast<QLineEdit*>(field))
+        line->setText(text);
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(field))
+        memo->setPlainText(text);
+}
+
+}  // namespace qel

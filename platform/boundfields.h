@@ -1,0 +1,51 @@
+// Text boxes of the windows. Their typing limit bounds what the user types or
+// pastes, never what the program puts into them: a longer value from a book
+// is shown whole and kept whole.
+#pragma once
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace qel {
+
+class FieldEdit : public QLineEdit {
+    Q_OBJECT
+    Q_PROPERTY(int typingLimit READ typingLimit WRITE setTypingLimit)
+public:
+    explicit FieldEdit(QWidget* parent = nullptr);
+    int typingLimit() const { return limit_; }
+    void setTypingLimit(int limit);
+    // The program's own writes are not held to the typing limit. (The line
+    // edit runs its validator on setText too, so it is shadowed here.)
+    void setText(const QString& text);
+
+private:
+    class Limit;
+    Limit* validator_ = nullptr;
+    int limit_ = 0;  // 0: no limit
+};
+
+class MemoEdit : public QPlainTextEdit {
+    Q_OBJECT
+    Q_PROPERTY(int typingLimit READ typingLimit WRITE setTypingLimit)
+public:
+    explicit MemoEdit(QWidget* parent = nullptr);
+    int typingLimit() const { return limit_; }
+    void setTypingLimit(int limit) { limit_ = limit; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    // How many characters may still be typed in place of the selection.
+    int room() const;
+    int limit_ = 0;
+};
+
+// The text of a bound box, whichever kind it is.
+QString fieldText(const QWidget* field);
+void setFieldText(QWidget* field, const QString& text);
+
+}  // namespace qel

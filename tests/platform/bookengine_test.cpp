@@ -1,0 +1,407 @@
+// The book engine on real files: schema, limits, order, the keyset's moves,
+// writes and search, with the sqlite3 shell reading and writing the same
+// files from outside.
+#include "booktestsupport.h"
+
+#include "platform/bookengine.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <functional>
+
+using qel::BookView;
+using qel::Database;
+using qel::EngineError;
+using qel::EngineFailure;
+using namespace qeltest;
+
+namespace {
+
+const QString kNoCurrent = QStringLiteral("No current record.");
+
+class BookEngine : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        path_ = dir_.filePath("book.qel");
+        createBook(path_);
+    }
+
+    // Appends rows through the shell; each row names (column, value) pairs,
+    // other columns stay NULL as another program would leave them.
+    void insertRows(const std::vector<std::vector<std::pair<QString, QString>>>& rows)
+    {
+        QString sql = "BEGIN;\n";
+        for (const auto& row : rows) {
+            QStringList cols, vals;
+            for (const auto& [c, v] : row) {
+                cols << '"' + c + '"';
+                vals << sqlText(v);
+            }
+            sql += QStringLiteral("INSERT INTO \"Add\" (%1) VALUES (%2);\n").arg(cols.join(','), vals.join(','));
+        }
+        sql += "COMMIT;\n";
+        shellLines(path_, sql);
+    }
+
+    void insertLastNames(const QStringList& names)
+    {
+        std::vector<std::vector<std::pair<QString, QString>>> rows;
+        int n = 0;
+        for (const QString& name : names)
+            rows.push_back({{"LastName", name}, {"Memo", QString::number(++n)}});
+        insertRows(rows);
+    }
+
+    std::unique_ptr<BookView> openView(const QString& sort = "LastName")
+    {
+        if (!db_)
+            db_ = Database::open(path_);
+        return std::make_unique<BookView>(*db_, "Add", addressColumnNames(), sort);
+    }
+
+    // "LastName/Memo" of every row, walking the view from its first row.
+    static QStringList walk(BookView& view, const QString& column = "LastName")
+    {
+        QStringList seen;
+        if (view.count() == 0)
+            return seen;
+        view.moveFirst();
+        while (!view.atEnd()) {
+            const QStringList v = view.currentValues();
+            seen << v[columnIndex(column)] + '/' + v[columnIndex("Memo")];
+            view.moveNext();
+        }
+        return seen;
+    }
+
+    static QStringList rowWith(const QString& column, const QString& value)
+    {
+        QStringList values;
+        for (int i = 0; i < addressColumnNames().size(); ++i)
+            values << QString();
+        values[columnIndex(column)] = value;
+        return values;
+    }
+
+    static void expectNoCurrent(const std::function<void()>& action)
+    {
+        try {
+            action();
+            ADD_FAILURE() << "no error";
+        } catch (const EngineError& e) {
+            EXPECT_EQ(e.kind(), EngineFailure::Other);
+            EXPECT_EQ(e.message(), kNoCurrent);
+        }
+    }
+
+    QTemporaryDir dir_;
+    QString path_;
+    std::unique_ptr<Database> db_;
+};
+
+TEST_F(BookEngine, NewBookHoldsExactlyTableAddWithTheSixteenColumnsInOrder)
+{
+    EXPECT_EQ(shellLines(path_, "SELECT type || ' ' || name FROM sqlite_master;"), QStringList{"table Add"});
+    QStringList expected;
+    for (const auto& c : addressColumns())
+        expected << c.name + "|TEXT|0|0";  // no NOT NULL, no primary key
+    EXPECT_EQ(shellLines(path_, "SELECT name, type, \"notnull\", pk FROM pragma_table_info('Add');"), expected);
+    EXPECT_EQ(shellLines(path_, "SELECT count(*) FROM \"Add\";"), QStringList{"0"});
+    const QStringList mark = shellLines(path_, "PRAGMA application_id;");
+    ASSERT_EQ(mark.size(), 1);
+    EXPECT_NE(mark[0], "0");
+
+    auto db = Database::open(path_);
+    EXPECT_EQ(db->tableNames(), QStringList{"Add"});
+    EXPECT_EQ(db->columnNames("Add"), addressColumnNames());
+    BookView view(*db, "Add", addressColumnNames(), "LastName");
+    EXPECT_EQ(view.count(), 0);
+}
+
+TEST_F(BookEngine, ValuesUpToTheirColumnLengthAreKeptAndLongerOnesRefused)
+{
+    auto view = openView();
+    for (const auto& c : addressColumns()) {
+        SCOPED_TRACE(c.name.toStdString());
+        // Lengths count characters, not bytes.
+        const QString longest(c.maxLength, QChar(0x00E9));
+        view->addNew();
+        view->update(rowWith(c.name, longest));
+        EXPECT_EQ(view->currentValues()[columnIndex(c.name)], longest);
+
+        view->addNew();
+        try {
+            view->update(rowWith(c.name, longest + 'x'));
+            ADD_FAILURE() << "accepted";
+        } catch (const EngineError& e) {
+            EXPECT_EQ(e.kind(), EngineFailure::Other);
+            EXPECT_EQ(e.code(), SQLITE_CONSTRAINT_CHECK);
+        }
+        EXPECT_TRUE(view->isAdding());  // a refused row stays pending, to be corrected
+        view->cancelNew();
+    }
+    EXPECT_EQ(shellLines(path_, "SELECT count(*) FROM \"Add\";"), QStringList{"16"});
+    // The limit lives in the file: another program is held to it as well.
+    const ShellResult r = runShell(path_, "INSERT INTO \"Add\" (Zip) VALUES ('12345678901');");
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains("CHECK constraint failed")) << r.err.toStdString();
+}
+
+TEST_F(BookEngine, SortsByTheEnglishOrderIgnoringCaseKeepingAccentsAndRowOrderOnTies)
+{
+    insertLastNames({"Cedarwood", "cedar", "résumé", "Birch", "Resume", "ash", "Cedar", "resume", "Ash"});
+    insertRows({{{"Memo", "10"}}});  // LastName NULL, as another program may leave it
+    auto view = openView();
+    EXPECT_EQ(walk(*view), (QStringList{"/10", "ash/6", "Ash/9", "Birch/4", "cedar/2", "Cedar/7", "Cedarwood/1",
+                                        "Resume/5", "resume/8", "résumé/3"}));
+}
+
+TEST_F(BookEngine, SortsByTheChosenColumn)
+{
+    insertRows({{{"LastName", "Ash"}, {"City", "Zurich"}, {"Memo", "1"}},
+                {{"LastName", "Birch"}, {"City", "albany"}, {"Memo", "2"}},
+                {{"LastName", "Cedar"}, {"City", "Boston"}, {"Memo", "3"}}});
+    auto view = openView("City");
+    EXPECT_EQ(walk(*view, "City"), (QStringList{"albany/2", "Boston/3", "Zurich/1"}));
+}
+
+TEST_F(BookEngine, ViewRefusesNamesTheTableDoesNotHave)
+{
+    auto db = Database::open(path_);
+    const struct {
+        QStringList columns;
+        QString sort;
+        QString message;
+    } cases[] = {
+        {{"FirstName", "LastName"}, "City", "The sort column \"City\" is not one of the view's columns."},
+        {{"FirstName", "Nickname"}, "FirstName", "The table \"Add\" has no column \"Nickname\"."},
+        {{"FirstName", "\"; DROP TABLE \"Add"}, "FirstName",
+         "The table \"Add\" has no column \"\"; DROP TABLE \"Add\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        try {
+            BookView view(*db, "Add", c.columns, c.sort);
+            ADD_FAILURE() << "accepted";
+        } catch (const EngineError& e) {
+            EXPECT_EQ(e.kind(), EngineFailure::Other);
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
+    EXPECT_EQ(db->tableNames(), QStringList{"Add"});
+}
+
+TEST_F(BookEngine, AddedRowsStayAtTheEndUntilTheBookIsOpenedAgain)
+{
+    insertLastNames({"Birch", "Cedar"});
+    auto view = openView();
+    view->addNew();
+    EXPECT_FALSE(view->hasCurrent());
+    QStringList ash = rowWith("LastName", "Ash");
+    ash[columnIndex("Memo")] = "3";
+    view->update(ash);
+    EXPECT_FALSE(view->isAdding());
+    EXPECT_EQ(view->position(), 2);
+    EXPECT_EQ(view->currentValues(), ash);
+    EXPECT_EQ(walk(*view), (QStringList{"Birch/1", "Cedar/2", "Ash/3"}));
+
+    // Changing a row writes it through to the file, in place.
+    view->moveFirst();
+    QStringList birch = view->currentValues();
+    birch[columnIndex("City")] = "Albany";
+    view->update(birch);
+    EXPECT_EQ(view->position(), 0);
+    EXPECT_EQ(shellLines(path_, "SELECT LastName, City FROM \"Add\" ORDER BY rowid;"),
+              (QStringList{"Birch|Albany", "Cedar|", "Ash|"}));
+
+    view.reset();
+    EXPECT_EQ(walk(*openView()), (QStringList{"Ash/3", "Birch/1", "Cedar/2"}));
+}
+
+TEST_F(BookEngine, DeletedRowsLeaveTheFileAndTheView)
+{
+    insertLastNames({"Ash", "Birch", "Cedar"});
+    auto view = openView();
+    view->moveNext();
+    view->deleteCurrent();
+    EXPECT_FALSE(view->hasCurrent());
+    expectNoCurrent([&] { view->currentValues(); });
+    EXPECT_EQ(view->count(), 2);
+    EXPECT_EQ(shellLines(path_, "SELECT LastName FROM \"Add\" ORDER BY rowid;"), (QStringList{"Ash", "Cedar"}));
+    view->moveNext();  // to the row that followed the deleted one
+    EXPECT_EQ(view->currentValues()[columnIndex("LastName")], "Cedar");
+
+    view->deleteCurrent();  // the last row: moving on reaches the end
+    view->moveNext();
+    EXPECT_TRUE(view->atEnd());
+    view->moveLast();
+    EXPECT_EQ(view->currentValues()[columnIndex("LastName")], "Ash");
+
+    view->deleteCurrent();  // the only row: the view is empty
+    EXPECT_TRUE(view->atBeginning());
+    EXPECT_TRUE(view->atEnd());
+    expectNoCurrent([&] { view->moveLast(); });
+    EXPECT_EQ(shellLines(path_, "SELECT count(*) FROM \"Add\";"), QStringList{"0"});
+}
+
+TEST_F(BookEngine, MovesAndTheBeginningAndEndTests)
+{
+    insertLastNames({"Ash", "Birch"});
+    auto view = openView();
+    // Opens on its first row.
+    EXPECT_EQ(view->position(), 0);
+    EXPECT_TRUE(view->hasCurrent());
+    EXPECT_FALSE(view->atBeginning());
+    EXPECT_FALSE(view->atEnd());
+
+    view->movePrevious();
+    EXPECT_EQ(view->position(), -1);
+    EXPECT_TRUE(view->atBeginning());
+    EXPECT_FALSE(view->atEnd());
+    EXPECT_FALSE(view->hasCurrent());
+    expectNoCurrent([&] { view->movePrevious(); });
+    expectNoCurrent([&] { view->currentValues(); });
+
+    view->moveNext();
+    EXPECT_EQ(view->currentValues()[columnIndex("LastName")], "Ash");
+    view->moveLast();
+    EXPECT_EQ(view->position(), 1);
+    view->moveNext();  // past the last row
+    EXPECT_EQ(view->position(), 2);
+    EXPECT_TRUE(view->atEnd());
+    EXPECT_FALSE(view->atBeginning());
+    expectNoCurrent([&] { view->moveNext(); });
+    view->movePrevious();
+    EXPECT_EQ(view->currentValues()[columnIndex("LastName")], "Birch");
+}
+
+TEST_F(BookEngine, AnEmptyViewIsAtBothEndsAndRefusesEveryMove)
+{
+    auto view = openView();
+    EXPECT_EQ(view->count(), 0);
+    EXPECT_TRUE(view->atBeginning());
+    EXPECT_TRUE(view->atEnd());
+    EXPECT_FALSE(view->hasCurrent());
+    expectNoCurrent([&] { view->moveFirst(); });
+    expectNoCurrent([&] { view->moveLast(); });
+    expectNoCurrent([&] { view->moveNext(); });
+    expectNoCurrent([&] { view->movePrevious(); });
+    expectNoCurrent([&] { view->deleteCurrent(); });
+    expectNoCurrent([&] { view->update(rowWith("LastName", "Ash")); });
+    EXPECT_FALSE(view->findNext("LastName", "*"));
+}
+
+TEST_F(BookEngine, APendingRowIsDroppedByCancelAndByAnyMove)
+{
+    insertLastNames({"Ash", "Birch"});
+    auto view = openView();
+    view->moveLast();
+    view->addNew();
+    EXPECT_TRUE(view->isAdding());
+    EXPECT_FALSE(view->hasCurrent());
+    view->cancelNew();
+    EXPECT_EQ(view->currentValues()[columnIndex("LastName")], "Birch");
+
+    view->addNew();
+    view->moveFirst();
+    EXPECT_FALSE(view->isAdding());
+    EXPECT_EQ(view->count(), 2);
+    EXPECT_EQ(shellLines(path_, "SELECT count(*) FROM \"Add\";"), QStringList{"2"});
+}
+
+// The Search button: from the first entry, find next until nothing is found.
+QString searchEndsOn(BookView& view, const QString& column, const QString& pattern)
+{
+    view.moveFirst();
+    while (view.findNext(column, pattern)) {
+    }
+    return view.currentValues()[columnIndex("LastName")];
+}
+
+TEST_F(BookEngine, SearchEndsOnTheLastMatchOrStaysWhereItStarted)
+{
+    insertRows({{{"LastName", "Cedarwood"}, {"City", "Reno"}},
+                {{"LastName", "Ash"}, {"City", "Boston"}},
+                {{"LastName", "O'Neil"}, {"City", "Dover"}},
+                {{"LastName", "Cedar"}, {"City", "Bangor"}},
+                {{"LastName", "Birch"}}});  // City NULL
+    auto view = openView();
+    const struct {
+        QString column, pattern, endsOn;
+    } cases[] = {
+        {"LastName", "Cedar*", "Cedarwood"},
+        {"LastName", "Cedar", "Cedar"},
+        {"LastName", "cedar", "Cedar"},
+        {"LastName", "Oak", "Ash"},          // no match: the first entry stays
+        {"LastName", "Ash", "Ash"},          // a match on the first entry only
+        {"LastName", "O'Neil", "O'Neil"},    // a quote is part of the pattern
+        {"LastName", "[ab]*", "Birch"},
+        {"City", "B*", "Cedar"},
+        {"City", "", "Birch"},               // the empty pattern finds NULL, as empty text
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.column + " " + c.pattern).toStdString());
+        EXPECT_EQ(searchEndsOn(*view, c.column, c.pattern), c.endsOn);
+    }
+}
+
+TEST_F(BookEngine, FindNextStartsAfterTheCurrentRowAndKeepsThePositionWhenNothingFollows)
+{
+    insertLastNames({"Ash", "Birch", "Ash"});
+    auto view = openView();  // Ash/1, Ash/3, Birch/2
+    view->movePrevious();    // at the beginning: the first row counts
+    EXPECT_TRUE(view->findNext("LastName", "Ash"));
+    EXPECT_EQ(view->position(), 0);
+    EXPECT_TRUE(view->findNext("LastName", "Ash"));
+    EXPECT_EQ(view->position(), 1);
+    EXPECT_FALSE(view->findNext("LastName", "Ash"));
+    EXPECT_EQ(view->position(), 1);
+    EXPECT_TRUE(view->hasCurrent());
+}
+
+TEST_F(BookEngine, SearchSeesChangesMadeThroughTheViewAndByOtherPrograms)
+{
+    insertLastNames({"Ash", "Birch", "Cedar"});
+    auto view = openView();
+    EXPECT_EQ(searchEndsOn(*view, "LastName", "Birch"), "Birch");
+
+    QStringList values = view->currentValues();
+    values[columnIndex("LastName")] = "Elm";
+    view->update(values);
+    EXPECT_EQ(searchEndsOn(*view, "LastName", "Birch"), "Ash");
+
+    shellLines(path_, "UPDATE \"Add\" SET LastName = 'Birch' WHERE LastName = 'Cedar';");
+    EXPECT_EQ(searchEndsOn(*view, "LastName", "Birch"), "Birch");
+}
+
+TEST_F(BookEngine, FindNextRefusesABadPatternOrColumnAndStaysPut)
+{
+    insertLastNames({"Ash", "Birch"});
+    auto view = openView();
+    view->moveLast();
+    const struct {
+        QString column, pattern, message;
+    } cases[] = {
+        {"LastName", "[abc", "The search pattern has a '[' without a closing ']'."},
+        {"Nickname", "*", "The view has no column \"Nickname\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        try {
+            view->findNext(c.column, c.pattern);
+            ADD_FAILURE() << "accepted";
+        } catch (const EngineError& e) {
+            EXPECT_EQ(e.kind(), EngineFailure::Other);
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_EQ(view->position(), 1);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// Real book files for tests.
+#pragma once
+
+#include "book/bookschema.h"
+#include "platform/bookengine.h"
+
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace qel::test {
+
+using Entry = QMap<QString, QString>;  // column -> value; missing columns empty
+
+inline QStringList rowValues(const Entry& entry)
+{
+    QStringList values;
+    for (const ColumnDef& c : bookColumns())
+        values << entry.value(c.name);
+    return values;
+}
+
+// Writes a new book at path holding the entries in this row order.
+inline void makeBook(const QString& path, const std::vector<Entry>& entries)
+{
+    auto db = Database::create(path);
+    db->createTable(kBookTable, bookColumns());
+    BookView view(*db, kBookTable, bookColumnNames(), QStringLiteral("LastName"));
+    for (const Entry& e : entries) {
+        view.addNew();
+        view.update(rowValues(e));
+    }
+}
+
+struct OpenedBook {
+    std::unique_ptr<Database> db;
+    std::unique_ptr<BookView> view;
+};
+
+inline OpenedBook openBook(const QString& path, const QString& sortColumn = QStringLiteral("LastName"))
+{
+    OpenedBook book;
+    book.db = Database::open(path);
+    book.view = std::make_unique<BookView>(*book.db, kBookTable, bookColumnNames(), sortColumn);
+    return book;
+}
+
+// Runs SQL through the sqlite3 shell, an outside reader of the file.
+inline QString sqliteShell(const QString& path, const QString& sql)
+{
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), path, sql});
+    shell.waitForFinished(20000);
+    return QString::fromUtf8(shell.readAllStandardOutput()) + QString::fromUtf8(shell.readAllStandardError());
+}
+
+}  // namespace qel::test

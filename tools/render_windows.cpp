@@ -1,0 +1,127 @@
+// Draws every window of the program into PNG files, for looking at them:
+// render-windows <folder>
+#include "app/aboutwindow.h"
+#include "app/app.h"
+#include "app/mainwindow.h"
+#include "book/bookschema.h"
+#include "platform/dialogs.h"
+#include "platform/helpviewer.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace qel;
+
+namespace {
+
+// Answers nothing and shows nothing: the pictures need no boxes.
+class SilentDialogs : public Dialogs {
+public:
+    BoxAnswer message(QWidget*, BoxIcon, BoxButtons, const QString&, const QString& text) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return BoxAnswer::No;
+    }
+    FileAnswer saveFile(QWidget*, const FileRequest&) override { return {}; }
+    FileAnswer openFile(QWidget*, const FileRequest&) override { return {}; }
+};
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
+bool save(QWidget* w, const QDir& folder, const QString& name)
+{
+    settle();
+    const QString file = folder.filePath(name + ".png");
+    if (!w->grab().save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return true;
+}
+
+// A small book so that the entry fields have something to show.
+void fillSampleBook(const QString& path)
+{
+    auto db = Database::create(path);
+    db->createTable(kBookTable, bookColumns());
+    BookView view(*db, kBookTable, bookColumnNames(), QStringLiteral("LastName"));
+    const QStringList sample = {"Margaret", "Ashworth", "1412 Elmwood Avenue\nApartment 3", "Buffalo", "NY",
+                                "14222", "716", "555", "0143", "716", "555", "8890",
+                                "m.ashworth@example.com", "0", "3", "Birthday in May; prefers calls after six."};
+    view.addNew();
+    view.update(sample);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    useProgramFont();
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: render-windows <folder>\n");
+        return 2;
+    }
+    QDir folder(QString::fromLocal8Bit(argv[1]));
+    if (!folder.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot make %s\n", argv[1]);
+        return 1;
+    }
+    SilentDialogs dialogs;
+    BrowserHelpViewer help;
+    const QString programDir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
+    App app({&dialogs, &help, programDir});
+    MainWindow& main = app.mainWindow();
+    main.show();
+    bool ok = save(&main, folder, QStringLiteral("main-empty"));
+
+    QTemporaryDir temp;
+    const QString book = temp.filePath(QStringLiteral("sample.qel"));
+    fillSampleBook(book);
+    auto db = Database::open(book);
+    auto view = std::make_unique<BookView>(*db, kBookTable, bookColumnNames(), QStringLiteral("LastName"));
+    main.ui().Data1->setRecordSet(std::move(db), std::move(view));
+    main.ui().FileNm->setText(QStringLiteral("File: ") + book);
+    main.ShowAllFields();
+    main.gotrecord();
+    main.ui().menu50->setChecked(true);
+    main.ui().Data1->show();
+    ok &= save(&main, folder, QStringLiteral("main-entry"));
+
+    for (QMenu* menu : main.menuBar()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) {
+        menu->popup(main.mapToGlobal(QPoint(0, 0)));
+        ok &= save(menu, folder, QStringLiteral("menu-") + menu->objectName());
+        for (QMenu* sub : menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) {
+            sub->popup(main.mapToGlobal(QPoint(0, 0)));
+            ok &= save(sub, folder, QStringLiteral("menu-") + sub->objectName());
+            sub->hide();
+        }
+        menu->hide();
+    }
+
+    app.showAbout();
+    ok &= save(&app.aboutWindow(), folder, QStringLiteral("about"));
+    app.restoreMainWindow();
+
+    try {
+        main.HelpForceFile();
+        if (help.window())
+            ok &= save(help.window(), folder, QStringLiteral("help"));
+    } catch (const HelpError& e) {
+        std::fprintf(stderr, "help: %s\n", e.what());
+    }
+    return ok ? 0 : 1;
+}
