@@ -9,6 +9,7 @@ AboutWindow::AboutWindow(QWidget* parent)
 {
     ui_.setupUi(this);
     setFixedSize(size());
+    move(615 / 15, 1830 / 15);
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);

@@ -2,6 +2,7 @@
 
 #include "app/aboutwindow.h"
 #include "app/mainwindow.h"
+#include "prefs/deffillwindow.h"
 
 #include <QApplication>
 #include <QFont>
@@ -13,6 +14,7 @@ App::App(const Services& services) : services_(services) {}
 App::~App()
 {
     delete about_;
+    delete defFill_;
 }
 
 MainWindow& App::mainWindow()
@@ -31,9 +33,21 @@ AboutWindow& App::aboutWindow()
     return *about_;
 }
 
+DefFillWindow& App::defFillWindow()
+{
+    if (!defFill_) {
+        defFill_ = new DefFillWindow;
+        connect(defFill_, &DefFillWindow::done, this, [this] { mainWindow().setEnabled(true); });
+    }
+    return *defFill_;
+}
+
 void App::start()
 {
-    mainWindow().show();
+    MainWindow& main = mainWindow();
+    // No book is open yet.
+    main.ui().menu11->setEnabled(false);
+    main.show();
 }
 
 void App::quit()

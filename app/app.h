@@ -12,6 +12,7 @@
 namespace qel {
 
 class AboutWindow;
+class DefFillWindow;
 class Dialogs;
 class HelpViewer;
 class MainWindow;
@@ -34,6 +35,8 @@ public:
     MainWindow& mainWindow();
     AboutWindow& aboutWindow();
     bool hasAboutWindow() const { return !about_.isNull(); }
+    DefFillWindow& defFillWindow();
+    bool hasDefFillWindow() const { return !defFill_.isNull(); }
 
     // Begins the run: the main window is created and shown.
     void start();
@@ -49,6 +52,7 @@ private:
     Services services_;
     std::unique_ptr<MainWindow> main_;
     QPointer<AboutWindow> about_;
+    QPointer<DefFillWindow> defFill_;
 };
 
 // Applies the program's default font: Liberation Sans 8 pt.

@@ -1,10 +1,13 @@
 #include "app/mainwindow.h"
 
 #include "app/app.h"
+#include "book/bookfiles.h"
+#include "book/entryediting.h"
 #include "book/searchbrowse.h"
 #include "dialer/phonetype.h"
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
+#include "prefs/defaultfill.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -76,7 +79,10 @@ MainWindow::MainWindow(App& app) : app_(app)
 
     // Subsystems that carry out commands of this window.
     new PhoneTypes(*this);
-    new SearchBrowse(*this);
+    bookFiles_ = new BookFiles(*this);
+    entries_ = new EntryEditing(*this);
+    search_ = new SearchBrowse(*this);
+    defaultFill_ = new DefaultFill(*this);
 
     load();
 }
@@ -87,8 +93,9 @@ void MainWindow::applyLook()
 {
     // The layout gives the inside of the window; the border is the window
     // manager's and the menu bar sits above.
-    ui_.centralwidget->setFixedSize(476, 392);
+    ui_.centralwidget->setFixedSize(7140 / 15, 5880 / 15);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    move(240 / 15, 825 / 15);
 
     for (const Look& look : kLooks) {
         auto* w = findChild<QWidget*>(QLatin1String(look.name));

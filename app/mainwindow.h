@@ -13,6 +13,10 @@ class QRadioButton;
 namespace qel {
 
 class App;
+class BookFiles;
+class DefaultFill;
+class EntryEditing;
+class SearchBrowse;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -25,6 +29,12 @@ public:
     // Option button index (0 Home, 1 Work, 2 Pager/Cellular) of number 1 or 2.
     QRadioButton* radioPhone(int number, int index) const;
     QString helpFile() const { return helpFile_; }
+
+    // The commands of the other subsystems, attached to this window.
+    BookFiles& bookFiles() { return *bookFiles_; }
+    EntryEditing& entries() { return *entries_; }
+    SearchBrowse& search() { return *search_; }
+    DefaultFill& defaultFill() { return *defaultFill_; }
 
     // Record display.
     void ShowAllFields();
@@ -67,6 +77,10 @@ private:
     std::array<QWidget*, 14> entryFields_{};
     std::array<QAction*, 12> entryMenus_{};
     std::array<std::array<QRadioButton*, 3>, 2> radios_{};
+    BookFiles* bookFiles_ = nullptr;
+    EntryEditing* entries_ = nullptr;
+    SearchBrowse* search_ = nullptr;
+    DefaultFill* defaultFill_ = nullptr;
 };
 
 }  // namespace qel

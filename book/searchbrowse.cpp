@@ -1,6 +1,8 @@
 #include "book/searchbrowse.h"
 
+#include "app/app.h"
 #include "app/mainwindow.h"
+#include "platform/dialogs.h"
 
 namespace qel {
 
@@ -14,8 +16,12 @@ QString criteriaColumn(int index)
 
 SearchBrowse::SearchBrowse(MainWindow& window) : QObject(&window), window_(window)
 {
-    connect(window.ui().Combo1, qOverload<int>(&QComboBox::currentIndexChanged), this,
-            &SearchBrowse::criteriaPicked);
+    Ui::QelAddress& ui = window.ui();
+    connect(ui.Combo1, qOverload<int>(&QComboBox::currentIndexChanged), this, &SearchBrowse::criteriaPicked);
+    connect(ui.SearchBut, &QPushButton::clicked, this, &SearchBrowse::search);
+    connect(ui.Menu13, &QAction::triggered, this, &SearchBrowse::findSearchEntry);
+    // The item's own check mark has flipped already when it is triggered.
+    connect(ui.menu50, &QAction::triggered, this, &SearchBrowse::showBar);
 }
 
 void SearchBrowse::criteriaPicked(int index)
@@ -23,6 +29,43 @@ void SearchBrowse::criteriaPicked(int index)
     const QString column = criteriaColumn(index);
     if (!column.isEmpty())
         window_.ui().Crit->setText(column);
+}
+
+void SearchBrowse::search()
+{
+    Ui::QelAddress& ui = window_.ui();
+    Dialogs& dialogs = window_.app().dialogs();
+    try {
+        ui.Data1->moveFirst();
+        // Each find starts after the entry the last one found.
+        while (ui.Data1->findNext(ui.Crit->text(), ui.fldSearchBox->text())) {
+        }
+    } catch (const EngineError& e) {
+        dialogs.message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, QStringLiteral("Find/Search"),
+                        QStringLiteral("The search could not be done: %1").arg(e.message()));
+        return;
+    }
+    dialogs.message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, QStringLiteral("Find/Search"),
+                    QStringLiteral("Entire Address Book Searched"));
+}
+
+void SearchBrowse::findSearchEntry()
+{
+    window_.ui().Combo1->setFocus();
+}
+
+void SearchBrowse::browseEntries()
+{
+    QAction* item = window_.ui().menu50;
+    if (!item->isEnabled())
+        return;
+    item->setChecked(!item->isChecked());
+    showBar();
+}
+
+void SearchBrowse::showBar()
+{
+    window_.ui().Data1->setVisible(window_.ui().menu50->isChecked());
 }
 
 }  // namespace qel

@@ -1,4 +1,4 @@
-// The Search frame and "Browse Entries".
+// The Search frame, "Find/Search Entry" and "Browse Entries".
 #pragma once
 
 #include <QObject>
@@ -17,8 +17,15 @@ class SearchBrowse : public QObject {
 public:
     explicit SearchBrowse(MainWindow& window);
 
+    // Ends on the last entry whose column matches, else on the first entry.
+    void search();
+    void findSearchEntry();
+    // Flips the check mark of "Browse Entries" and the bar with it.
+    void browseEntries();
+
 private:
     void criteriaPicked(int index);
+    void showBar();
     MainWindow& window_;
 };
 

@@ -291,7 +291,7 @@ bool lockBound(int fd)
     lock.l_whence = SEEK_SET;
     lock.l_start = kBoundByte;
     lock.l_len = 1;
-    (void)fd; return true;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
 bool boundByAnyone(int fd)

@@ -29,12 +29,6 @@ Collator::~Collator()
     ucol_close(collator_);
 }
 
-int Collator::compare(const QString& a, const QString& b) const
-{
-    return ucol_strcoll(collator_, reinterpret_cast<const UChar*>(a.utf16()), static_cast<int32_t>(a.size()),
-                        reinterpret_cast<const UChar*>(b.utf16()), static_cast<int32_t>(b.size()));
-}
-
 int Collator::compareUtf8(const char* a, int aLength, const char* b, int bLength) const
 {
     UErrorCode status = U_ZERO_ERROR;

@@ -3,8 +3,6 @@
 // before "résumé").
 #pragma once
 
-#include <QString>
-
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -23,7 +21,6 @@ public:
     Collator& operator=(const Collator&) = delete;
 
     // <0, 0, >0 like strcmp.
-    int compare(const QString& a, const QString& b) const;
     int compareUtf8(const char* a, int aLength, const char* b, int bLength) const;
 
     // Appends the sort key of UTF-16 text to out and returns its length.

@@ -116,6 +116,7 @@ TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThem)
     EXPECT_EQ(w.objectName(), "QelAddress");
     EXPECT_EQ(w.windowTitle(), "QelAddress 2.0");
     EXPECT_EQ(w.centralWidget()->size(), QSize(7140 / 15, 5880 / 15));
+    EXPECT_EQ(w.pos(), QPoint(240 / 15, 825 / 15));
     for (const Placed& p : kPlaced) {
         SCOPED_TRACE(p.name);
         QWidget* c = child(p.name);
@@ -406,6 +407,7 @@ TEST_F(MainWindowTest, AboutMinimisesTheMainWindowUntilLeft)
     EXPECT_TRUE(about.isVisible());
     EXPECT_EQ(about.windowTitle(), "About QelAddress 2.0");
     EXPECT_EQ(about.size(), QSize(6390 / 15, 3540 / 15));
+    EXPECT_EQ(about.pos(), QPoint(615 / 15, 1830 / 15));
     EXPECT_EQ(about.palette().color(QPalette::Window), QColor(Qt::white));
     EXPECT_FALSE(about.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
                                         | Qt::WindowSystemMenuHint));

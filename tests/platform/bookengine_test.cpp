@@ -162,6 +162,24 @@ TEST_F(BookEngine, SortsByTheEnglishOrderIgnoringCaseKeepingAccentsAndRowOrderOn
                                         "Resume/5", "resume/8", "résumé/3"}));
 }
 
+TEST_F(BookEngine, TheCollationIsAvailableToSqlOnTheEnginesConnections)
+{
+    auto db = Database::open(path_);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db->handle(),
+                                 "SELECT 'cedar' = 'Cedar' COLLATE qel_english, 'resume' < 'résumé' COLLATE qel_english, "
+                                 "'résumé' < 'resumes' COLLATE qel_english, 'Birch' < 'ash' COLLATE qel_english",
+                                 -1, &stmt, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db->handle());
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), 1);
+    EXPECT_EQ(sqlite3_column_int(stmt, 1), 1);
+    EXPECT_EQ(sqlite3_column_int(stmt, 2), 1);
+    EXPECT_EQ(sqlite3_column_int(stmt, 3), 0);
+    sqlite3_finalize(stmt);
+}
+
 TEST_F(BookEngine, SortsByTheChosenColumn)
 {
     insertRows({{{"LastName", "Ash"}, {"City", "Zurich"}, {"Memo", "1"}},

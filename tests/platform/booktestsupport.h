@@ -15,6 +15,12 @@
 #include <ostream>
 #include <vector>
 
+// Readable failure output for Qt's strings (lists print through this too).
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace qel {
 
 inline void PrintTo(EngineFailure kind, std::ostream* os)

@@ -1,0 +1,165 @@
+#include "book/bookfiles.h"
+
+#include "app/app.h"
+#include "app/mainwindow.h"
+#include "book/bookschema.h"
+#include "platform/dialogs.h"
+
+#include <QFile>
+
+namespace qel {
+
+namespace {
+
+const QString kCreateTitle = QStringLiteral("Create New Book");
+
+// The messages both file commands give for a failure of the engine.
+QString fileFailureText(EngineFailure kind)
+{
+    switch (kind) {
+    case EngineFailure::InvalidPath: return QStringLiteral("Not A Valid Path.");
+    case EngineFailure::DiskFull: return QStringLiteral("Disk Full.");
+    default: return QStringLiteral("File Error.");
+    }
+}
+
+// Removes a book file with the journal files SQLite may keep beside it, so
+// that a stale journal is never applied to the new book.
+bool removeBookFile(const QString& path)
+{
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+    return QFile::remove(path) || !QFile::exists(path);
+}
+
+}  // namespace
+
+FileRequest bookFileRequest(const QString& title)
+{
+    return {title, QStringLiteral("*.qel"), QStringLiteral("QelAddress Files (*.qel)|*.qel|"),
+            QStringLiteral("qel")};
+}
+
+BookFiles::BookFiles(MainWindow& window) : QObject(&window), window_(window)
+{
+    Ui::QelAddress& ui = window.ui();
+    connect(ui.menu1, &QAction::triggered, this, &BookFiles::createNewBook);
+    connect(ui.menu2, &QAction::triggered, this, &BookFiles::openReopenBook);
+}
+
+void BookFiles::bind(const QString& path, const QString& sortColumn, bool defaultBook)
+{
+    Ui::QelAddress& ui = window_.ui();
+    auto db = Database::open(path);
+    auto view = std::make_unique<BookView>(*db, kBookTable, bookColumnNames(), sortColumn);
+    // What was typed into the entry shown goes into its own book first.
+    ui.Data1->saveIfChanged();
+    ui.Data1->setRecordSet(std::move(db), std::move(view));
+    if (defaultBook)
+        ui.FileNameBox->setText(path);
+    ui.FileNm->setText(QStringLiteral("File: ") + path);
+    ShowBookState();
+}
+
+void BookFiles::OpenBook(const QString& path, const QString& sortColumn)
+{
+    bind(path, sortColumn, false);
+}
+
+bool BookFiles::OpenDefaultBook(const QString& path)
+{
+    try {
+        bind(path, QStringLiteral("LastName"), true);
+        return true;
+    } catch (const EngineError&) {
+        window_.app().dialogs().message(&window_, BoxIcon::Exclamation, BoxButtons::Ok,
+                                        QStringLiteral("Startup File Error"),
+                                        QStringLiteral("Cannot Load Default File as Specified."));
+        return false;
+    }
+}
+
+void BookFiles::ShowBookState()
+{
+    Ui::QelAddress& ui = window_.ui();
+    const bool empty = ui.Data1->isEmpty();
+    if (empty) {
+        window_.ShowNoFields();
+        window_.Norecord();
+    } else {
+        window_.ShowAllFields();
+        window_.gotrecord();
+    }
+    ui.menu11->setEnabled(true);
+    for (QAction* item : {ui.Menu7, ui.menu8, ui.menu9})
+        item->setEnabled(!empty);
+}
+
+void BookFiles::createNewBook()
+{
+    Dialogs& dialogs = window_.app().dialogs();
+    auto tell = [&](const QString& text) {
+        dialogs.message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, kCreateTitle, text);
+    };
+    for (;;) {
+        const FileAnswer answer = dialogs.saveFile(&window_, bookFileRequest(QStringLiteral("Create Book")));
+        if (answer.kind == FileAnswer::Cancelled)
+            return;
+        if (answer.kind == FileAnswer::InvalidName) {
+            tell(QStringLiteral("Invalid File Name."));
+            continue;
+        }
+        const QString path = answer.path;
+        for (;;) {  // after "Yes" to the overwrite question, again with the same path
+            try {
+                {
+                    auto db = Database::create(path);
+                    db->createTable(kBookTable, bookColumns());
+                }
+                OpenBook(path, QStringLiteral("LastName"));
+                return;
+            } catch (const EngineError& e) {
+                if (e.kind() != EngineFailure::FileExists) {
+                    tell(fileFailureText(e.kind()));
+                    break;
+                }
+            }
+            if (dialogs.message(&window_, BoxIcon::Question, BoxButtons::YesNo, kCreateTitle,
+                                QStringLiteral("Book Exists, Overwrite?"))
+                != BoxAnswer::Yes)
+                break;
+            if (Database::isInUse(path)) {
+                tell(QStringLiteral("Sorry, you can't overwrite a database that is open."));
+                break;
+            }
+            if (!removeBookFile(path)) {
+                tell(QStringLiteral("File Error."));
+                break;
+            }
+        }
+    }
+}
+
+void BookFiles::openReopenBook()
+{
+    Dialogs& dialogs = window_.app().dialogs();
+    for (;;) {
+        const FileAnswer answer = dialogs.openFile(&window_, bookFileRequest(QStringLiteral("Open/Reopen Book")));
+        if (answer.kind == FileAnswer::Cancelled)
+            return;
+        QString text;
+        if (answer.kind == FileAnswer::InvalidName) {
+            text = QStringLiteral("Invalid File Name.");
+        } else {
+            try {
+                OpenBook(answer.path, window_.ui().Crit->text());
+                return;
+            } catch (const EngineError& e) {
+                text = fileFailureText(e.kind());
+            }
+        }
+        dialogs.message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, kCreateTitle, text);
+    }
+}
+
+}  // namespace qel

@@ -1,0 +1,38 @@
+// Attaching a book to the main window: "Create New Book", "Open/Reopen Book",
+// the default book of the start-up, and the display that follows the book.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace qel {
+
+class MainWindow;
+struct FileRequest;
+
+class BookFiles : public QObject {
+    Q_OBJECT
+public:
+    explicit BookFiles(MainWindow& window);
+
+    // Opens the book at path sorted by sortColumn (one of the book's columns)
+    // and binds it to the data control; the book bound before is released.
+    // Engine failures are thrown; nothing changes then.
+    void OpenBook(const QString& path, const QString& sortColumn);
+    // The display and menus for a book with or without entries.
+    void ShowBookState();
+    // The default book of the start-up; shows its own message on failure.
+    bool OpenDefaultBook(const QString& path);
+
+    void createNewBook();
+    void openReopenBook();
+
+private:
+    void bind(const QString& path, const QString& sortColumn, bool defaultBook);
+    MainWindow& window_;
+};
+
+// The file dialog of both commands: "*.qel" books.
+FileRequest bookFileRequest(const QString& title);
+
+}  // namespace qel

@@ -1,0 +1,131 @@
+#include "book/entryediting.h"
+
+#include "app/app.h"
+#include "app/mainwindow.h"
+#include "book/bookfiles.h"
+#include "platform/dialogs.h"
+#include "prefs/defaultfill.h"
+
+namespace qel {
+
+EntryEditing::EntryEditing(MainWindow& window) : QObject(&window), window_(window)
+{
+    Ui::QelAddress& ui = window.ui();
+    connect(ui.menu11, &QAction::triggered, this, &EntryEditing::addNewEntry);
+    connect(ui.menu12, &QAction::triggered, this, &EntryEditing::updateEntry);
+    connect(ui.menu14, &QAction::triggered, this, &EntryEditing::deleteCurrentEntry);
+}
+
+void EntryEditing::addNewEntry()
+{
+    Ui::QelAddress& ui = window_.ui();
+    Dialogs& dialogs = window_.app().dialogs();
+    const QString title = QStringLiteral("Add New Entry");
+    try {
+        // The entry shown is saved before it is left; if that fails it stays
+        // as typed and no new entry begins.
+        ui.Data1->saveIfChanged();
+    } catch (const EngineError& e) {
+        dialogs.message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, title,
+                        QStringLiteral("The entry shown could not be saved, so no new entry was started: %1")
+                            .arg(e.message()));
+        return;
+    }
+    try {
+        ui.Data1->moveLast();
+    } catch (const EngineError&) {
+        // An empty book has no last entry; the new one is started all the same.
+    }
+    window_.ShowAllFields();
+    window_.Norecord();
+    ui.Data1->hide();
+    ui.menu11->setEnabled(false);
+    ui.menu12->setEnabled(true);
+    try {
+        ui.Data1->addNew();
+    } catch (const EngineError& e) {
+        dialogs.message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, title,
+                        QStringLiteral("A new entry could not be started: %1").arg(e.message()));
+        window_.bookFiles().ShowBookState();
+        return;
+    }
+    if (ui.menu18->isChecked())
+        window_.defaultFill().fillNewEntry();
+    ui.OptBox1->setText(QStringLiteral("1"));
+    ui.OptBox2->setText(QStringLiteral("1"));
+    // What was put in so far is not yet an entry worth keeping.
+    ui.Data1->takeBaseline();
+}
+
+void EntryEditing::updateEntry()
+{
+    Ui::QelAddress& ui = window_.ui();
+    Dialogs& dialogs = window_.app().dialogs();
+    const QString email = ui.FldEmail->text();
+    if (!email.isEmpty() && email.contains(QLatin1Char(' '))) {
+        const QString title = QStringLiteral("E-Mail Address");
+        if (dialogs.message(&window_, BoxIcon::Question, BoxButtons::YesNo, title,
+                            QStringLiteral("Most E-Mail Addresses Don't Have Spaces, Would You Like to Edit The "
+                                           "E-Mail Address?"))
+            == BoxAnswer::Yes) {
+            dialogs.message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, title,
+                            QStringLiteral("Don't Forget to Update Again!"));
+            return;
+        }
+    }
+    try {
+        ui.Data1->updateRecord();
+        ui.Data1->moveLast();
+    } catch (const EngineError& e) {
+        // The entry stays as typed, and so does the adding mode.
+        dialogs.message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, QStringLiteral("Update Entry"),
+                        QStringLiteral("The entry could not be saved: %1").arg(e.message()));
+        return;
+    }
+    window_.gotrecord();
+    ui.menu11->setEnabled(true);
+    if (ui.menu50->isChecked())
+        ui.Data1->show();
+    ui.FldLastName->setFocus();
+}
+
+void EntryEditing::deleteCurrentEntry()
+{
+    Ui::QelAddress& ui = window_.ui();
+    Dialogs& dialogs = window_.app().dialogs();
+    const QString title = QStringLiteral("Delete");
+    if (dialogs.message(&window_, BoxIcon::Question, BoxButtons::YesNo, title,
+                        QStringLiteral("Are You Sure You Want to Delete This Entry?"))
+        != BoxAnswer::Yes)
+        return;
+    if (ui.Data1->isEmpty()) {
+        window_.Norecord();
+        window_.ShowNoFields();
+        ui.menu11->setEnabled(true);
+        for (QAction* item : {ui.Menu7, ui.menu8, ui.menu9})
+            item->setEnabled(false);
+    } else {
+        try {
+            ui.Data1->deleteCurrent();
+        } catch (const EngineError& e) {
+            // The book refused: the entry is still there, and so is its display.
+            dialogs.message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, title,
+                            QStringLiteral("The entry could not be deleted: %1").arg(e.message()));
+            return;
+        }
+        try {
+            ui.Data1->moveLast();
+            for (QAction* item : {ui.Menu7, ui.menu8, ui.menu9})
+                item->setEnabled(true);
+        } catch (const EngineError&) {
+            dialogs.message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, title,
+                            QStringLiteral("No More Entries to Delete."));
+            window_.Norecord();
+            window_.ShowNoFields();
+            return;
+        }
+    }
+    window_.bookFiles().ShowBookState();
+}
+
+}  // namespace qel

@@ -1,0 +1,252 @@
+// "Create New Book", "Open/Reopen Book", the default book and the display
+// that follows the bound book.
+#include "support/mainfixture.h"
+
+#include <QFile>
+#include <QProcess>
+
+using namespace qel;
+using namespace qel::test;
+
+namespace {
+
+class BookFilesTest : public MainFixture {
+protected:
+    const QString create = QStringLiteral("Create New Book");
+    void expectBookRequest(size_t i, bool save, const QString& title)
+    {
+        ASSERT_LT(i, dialogs.fileDialogs.size());
+        const ShownFileDialog& d = dialogs.fileDialogs[i];
+        EXPECT_EQ(d.save, save);
+        EXPECT_EQ(d.request.title, title);
+        EXPECT_EQ(d.request.fileName, "*.qel");
+        EXPECT_EQ(d.request.filter, "QelAddress Files (*.qel)|*.qel|");
+        EXPECT_EQ(d.request.defaultExtension, "qel");
+    }
+    void expectEmptyBookShown(const QString& path)
+    {
+        EXPECT_EQ(ui.FileNm->text(), "File: " + path);
+        EXPECT_TRUE(fieldsHidden());
+        EXPECT_TRUE(entryMenusOff());
+        EXPECT_TRUE(ui.menu11->isEnabled());
+        EXPECT_TRUE(editMenusOff());
+        EXPECT_TRUE(ui.Data1->isEmpty());
+    }
+};
+
+const std::vector<Entry> kTrees = {
+    {{"LastName", "Cedar"}, {"City", "Albany"}},
+    {{"LastName", "Ash"}, {"City", "Utica"}},
+    {{"LastName", "Birch"}, {"City", "Buffalo"}},
+};
+
+TEST_F(BookFilesTest, CreateNewBookMakesAnEmptyBookAndShowsIt)
+{
+    const QString path = bookPath("new.qel");
+    chooseFile(path);
+    w.entries();  // the commands are attached
+    ui.menu1->trigger();
+    expectBookRequest(0, true, "Create Book");
+    EXPECT_TRUE(dialogs.boxes.empty());
+    expectEmptyBookShown(path);
+    // An outside reader sees one table with the sixteen columns and nothing else.
+    EXPECT_EQ(shell("SELECT type || ' ' || name FROM sqlite_master;", path), "table Add\n");
+    EXPECT_EQ(shell("SELECT group_concat(name, ',') FROM pragma_table_info('Add');", path),
+              "FirstName,LastName,Address,City,State,Zip,Area1,Phone1,Lata1,Area2,Phone2,Lata2,Email,HPPC1,HPPC2,"
+              "Memo\n");
+    EXPECT_EQ(shell("SELECT count(*) FROM \"Add\";", path), "0\n");
+}
+
+TEST_F(BookFilesTest, CreateRestartsAfterEachMessageUntilCancelled)
+{
+    openEntries(kTrees);
+    ui.Data1->moveNext();  // Birch
+    dialogs.files.push_back({FileAnswer::InvalidName, dir.filePath("*.qel")});
+    chooseFile(dir.filePath("no such folder/new.qel"));
+    ui.menu1->trigger();  // then cancelled
+    EXPECT_EQ(dialogs.boxes, (std::vector<ShownBox>{notice(create, "Invalid File Name."),
+                                                   notice(create, "Not A Valid Path.")}));
+    ASSERT_EQ(dialogs.fileDialogs.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        expectBookRequest(i, true, "Create Book");
+    // The bound book stays as it was.
+    EXPECT_EQ(ui.FileNm->text(), "File: " + bookPath());
+    EXPECT_EQ(ui.FldLastName->text(), "Birch");
+    EXPECT_TRUE(fieldsShown());
+    EXPECT_TRUE(entryMenusOn());
+    EXPECT_TRUE(editMenusOn());
+}
+
+TEST_F(BookFilesTest, OverwriteAskedAndAnsweredThreeWays)
+{
+    const QString path = bookPath("old.qel");
+    makeBook(path, kTrees);
+    const QString ask = QStringLiteral("Book Exists, Overwrite?");
+
+    // No: the file is untouched and the dialog comes again.
+    chooseFile(path);
+    dialogs.answers = {BoxAnswer::No};
+    ui.menu1->trigger();
+    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{question(create, ask)});
+    EXPECT_EQ(dialogs.fileDialogs.size(), 2u);
+    EXPECT_EQ(shell("SELECT count(*) FROM \"Add\";", path), "3\n");
+
+    // Yes: replaced by an empty book, which is shown.
+    dialogs.boxes.clear();
+    chooseFile(path);
+    dialogs.answers = {BoxAnswer::Yes};
+    ui.menu1->trigger();
+    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{question(create, ask)});
+    EXPECT_EQ(shell("SELECT count(*) FROM \"Add\";", path), "0\n");
+    expectEmptyBookShown(path);
+
+    // Yes on the book bound now: refused, the book stays open.
+    w.bookFiles().OpenBook(bookPath("old.qel"), "LastName");
+    ui.menu11->trigger();
+    ui.FldLastName->setText("Oak");
+    ui.menu12->trigger();
+    dialogs.boxes.clear();
+    chooseFile(path);
+    dialogs.answers = {BoxAnswer::Yes};
+    ui.menu1->trigger();
+    EXPECT_EQ(dialogs.boxes, (std::vector<ShownBox>{
+                                 question(create, ask),
+                                 notice(create, "Sorry, you can't overwrite a database that is open.")}));
+    EXPECT_EQ(shell("SELECT LastName FROM \"Add\";", path), "Oak\n");
+    EXPECT_EQ(ui.FldLastName->text(), "Oak");
+    EXPECT_EQ(ui.FileNm->text(), "File: " + path);
+}
+
+TEST_F(BookFilesTest, ABookInATransactionElsewhereIsNotOverwritten)
+{
+    const QString path = bookPath("shared.qel");
+    makeBook(path, kTrees);
+    QProcess holder;
+    holder.start("sqlite3", {path});
+    ASSERT_TRUE(holder.waitForStarted());
+    holder.write("BEGIN; SELECT count(*) FROM \"Add\";\n");
+    ASSERT_TRUE(holder.waitForReadyRead(5000));
+    EXPECT_EQ(holder.readAllStandardOutput(), "3\n");
+
+    chooseFile(path);
+    dialogs.answers = {BoxAnswer::Yes};
+    ui.menu1->trigger();
+    EXPECT_EQ(dialogs.boxes, (std::vector<ShownBox>{
+                                 question(create, "Book Exists, Overwrite?"),
+                                 notice(create, "Sorry, you can't overwrite a database that is open.")}));
+    holder.write("ROLLBACK;\n.quit\n");
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(5000));
+    EXPECT_EQ(shell("SELECT count(*) FROM \"Add\";", path), "3\n");
+    EXPECT_EQ(ui.FileNm->text(), "");
+}
+
+TEST_F(BookFilesTest, OpenSortsByTheChosenCriteria)
+{
+    makeBook(bookPath(), kTrees);
+    chooseFile(bookPath());
+    ui.menu2->trigger();
+    expectBookRequest(0, false, "Open/Reopen Book");
+    EXPECT_EQ(ui.FldLastName->text(), "Ash");
+    EXPECT_TRUE(fieldsShown());
+    EXPECT_TRUE(entryMenusOn());
+    EXPECT_TRUE(editMenusOn());
+    EXPECT_TRUE(ui.menu11->isEnabled());
+
+    ui.Combo1->setCurrentIndex(3);  // City: no new order yet
+    EXPECT_EQ(ui.Crit->text(), "City");
+    ui.Data1->moveNext();
+    EXPECT_EQ(ui.FldLastName->text(), "Birch");
+    chooseFile(bookPath());
+    ui.menu2->trigger();
+    QStringList order;
+    for (int i = 0; i < 3; ++i, ui.Data1->moveNext())
+        order << ui.FldCity->text();
+    EXPECT_EQ(order, QStringList({"Albany", "Buffalo", "Utica"}));
+
+    ui.Combo1->setCurrentIndex(1);
+    chooseFile(bookPath());
+    ui.menu2->trigger();
+    EXPECT_EQ(ui.FldLastName->text(), "Ash");
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(BookFilesTest, OpenFailuresAreToldUnderCreateNewBook)
+{
+    openEntries(kTrees);
+    QFile text(bookPath("notes.qel"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a book at all\n");
+    text.close();
+    QFile(bookPath("empty.qel")).open(QIODevice::WriteOnly);
+    chooseFile(bookPath("missing.qel"));
+    chooseFile(bookPath("notes.qel"));
+    chooseFile(bookPath("empty.qel"));
+    chooseFile(dir.filePath("gone/friends.qel"));
+    dialogs.files.push_back({FileAnswer::InvalidName, dir.filePath("*.qel")});
+    ui.menu2->trigger();
+    EXPECT_EQ(dialogs.boxes,
+              (std::vector<ShownBox>{notice(create, "File Error."), notice(create, "File Error."),
+                                     notice(create, "File Error."), notice(create, "Not A Valid Path."),
+                                     notice(create, "Invalid File Name.")}));
+    EXPECT_EQ(dialogs.fileDialogs.size(), 6u);
+    // Nothing was made of the missing file, and the bound book stayed.
+    EXPECT_FALSE(QFile::exists(bookPath("missing.qel")));
+    EXPECT_EQ(ui.FileNm->text(), "File: " + bookPath());
+    EXPECT_EQ(ui.FldLastName->text(), "Ash");
+}
+
+TEST_F(BookFilesTest, OpeningAnEmptyBookLeavesOnlyAddNewEntry)
+{
+    openEntries(kTrees);
+    const QString path = bookPath("empty.qel");
+    makeBook(path, {});
+    chooseFile(path);
+    ui.menu2->trigger();
+    expectEmptyBookShown(path);
+}
+
+TEST_F(BookFilesTest, DefaultBookOpensByLastNameOrTellsOnce)
+{
+    makeBook(bookPath(), kTrees);
+    ui.Combo1->setCurrentIndex(3);
+    EXPECT_TRUE(w.bookFiles().OpenDefaultBook(bookPath()));
+    EXPECT_EQ(ui.FileNameBox->text(), bookPath());
+    EXPECT_EQ(ui.FileNm->text(), "File: " + bookPath());
+    EXPECT_EQ(ui.FldLastName->text(), "Ash");
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    for (const QString& bad : {QString(), bookPath("missing.qel"), dir.path()}) {
+        dialogs.boxes.clear();
+        EXPECT_FALSE(w.bookFiles().OpenDefaultBook(bad)) << bad.toStdString();
+        EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{notice("Startup File Error",
+                                                              "Cannot Load Default File as Specified.")});
+    }
+    EXPECT_EQ(ui.FileNameBox->text(), bookPath());
+}
+
+TEST_F(BookFilesTest, ChangedEntryIsSavedWhenAnotherBookIsOpened)
+{
+    openEntries(kTrees);
+    ui.FldCity->setText("Rochester");
+    const QString other = bookPath("other.qel");
+    makeBook(other, {});
+    chooseFile(other);
+    ui.menu2->trigger();
+    EXPECT_EQ(shell("SELECT City FROM \"Add\" WHERE LastName = 'Ash';"), "Rochester\n");
+}
+
+TEST(BookFileDialog, FilterAndDefaultExtension)
+{
+    EXPECT_EQ(toDialogFilter("QelAddress Files (*.qel)|*.qel|"), "QelAddress Files (*.qel)");
+    EXPECT_EQ(toDialogFilter("Books|*.qel|All|*.*|"), "Books (*.qel);;All (*.*)");
+    const struct {
+        const char* typed;
+        const char* path;
+    } names[] = {{"/home/a/friends", "/home/a/friends.qel"}, {"/home/a/friends.qel", "/home/a/friends.qel"},
+                 {"/home/a/friends.old", "/home/a/friends.old"}, {"/home/a.b/friends", "/home/a.b/friends.qel"}};
+    for (const auto& n : names)
+        EXPECT_EQ(withDefaultExtension(n.typed, "qel"), n.path) << n.typed;
+}
+
+}  // namespace

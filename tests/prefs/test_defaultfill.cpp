@@ -1,0 +1,105 @@
+// The default-fill window and its two menu items.
+#include "prefs/deffillwindow.h"
+#include "support/mainfixture.h"
+
+#include <QGroupBox>
+#include <QLabel>
+
+using namespace qel;
+using namespace qel::test;
+
+namespace {
+
+using DefaultFillTest = MainFixture;
+
+TEST_F(DefaultFillTest, WindowIsLaidOutWithItsLimits)
+{
+    DefFillWindow& fill = app.defFillWindow();
+    EXPECT_EQ(fill.windowTitle(), "AutoFill Preferences");
+    EXPECT_TRUE(fill.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(fill.geometry(), QRect(1680 / 15, 2280 / 15, 4065 / 15, 3060 / 15));
+    const struct {
+        const char* name;
+        const char* caption;
+        int left, top, width, height;
+        int limit;
+    } controls[] = {
+        {"Shape1", "", 15, 15, 4020, 3030, 0},
+        {"Frame1", "Fields Available", 180, 120, 3675, 2385, 0},
+        {"Label10", "City", 180, 300, 375, 195, 0},
+        {"DefFillCity", "", 180, 540, 1665, 285, 20},
+        {"Label1", "State", 1950, 300, 525, 195, 0},
+        {"DefFillState", "", 1950, 540, 1515, 285, 20},
+        {"Label2", "Zip", 210, 930, 405, 195, 0},
+        {"DefFillZip", "", 180, 1170, 1665, 285, 10},
+        {"Label3", "Area1", 1950, 930, 540, 195, 0},
+        {"DefFillArea1", "", 1950, 1170, 705, 285, 3},
+        {"Label4", "Area2", 2760, 930, 615, 195, 0},
+        {"DefFillArea2", "", 2760, 1170, 705, 285, 3},
+        {"Label5", "E-Mail", 210, 1590, 705, 195, 0},
+        {"DefFillEmail", "", 180, 1830, 3315, 285, 60},
+        {"AutoFillButton", "Done", 1260, 2640, 1515, 315, 0},
+    };
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.name);
+        auto* widget = fill.findChild<QWidget*>(c.name);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->geometry(), QRect(c.left / 15, c.top / 15, c.width / 15, c.height / 15));
+        QString caption;
+        if (auto* l = qobject_cast<QLabel*>(widget))
+            caption = l->text();
+        else if (auto* g = qobject_cast<QGroupBox*>(widget))
+            caption = g->title();
+        else if (auto* b = qobject_cast<QPushButton*>(widget))
+            caption = b->text();
+        EXPECT_EQ(caption, c.caption);
+        if (auto* f = qobject_cast<FieldEdit*>(widget)) {
+            EXPECT_EQ(f->typingLimit(), c.limit);
+            EXPECT_EQ(f->text(), "");
+        }
+        if (auto* l = qobject_cast<QLabel*>(widget)) {
+            EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width());
+        }
+    }
+    QStringList tabs;
+    for (QWidget* c = fill.ui().DefFillCity; tabs.size() < 7; c = c->nextInFocusChain())
+        if (c->focusPolicy() & Qt::TabFocus)
+            tabs << c->objectName();
+    EXPECT_EQ(tabs, QStringList({"DefFillCity", "DefFillState", "DefFillZip", "DefFillArea1", "DefFillArea2",
+                                 "DefFillEmail", "AutoFillButton"}));
+}
+
+TEST_F(DefaultFillTest, PreferencesDisableTheMainWindowUntilDone)
+{
+    w.show();
+    EXPECT_FALSE(ui.menu18->isChecked());
+    ui.Menu19->trigger();
+    DefFillWindow& fill = app.defFillWindow();
+    EXPECT_FALSE(w.isEnabled());
+    EXPECT_TRUE(fill.isVisible());
+
+    fill.ui().DefFillCity->setFocus();
+    QTest::keyClicks(fill.ui().DefFillCity, "Buffalo");
+    fill.ui().DefFillEmail->setFocus();
+    QTest::keyClicks(fill.ui().DefFillEmail, QString(70, QLatin1Char('e')));
+    EXPECT_EQ(fill.ui().DefFillEmail->text().size(), 60);
+    QTest::mouseClick(fill.ui().AutoFillButton, Qt::LeftButton);
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_FALSE(fill.isVisible());
+
+    ui.Menu19->trigger();
+    EXPECT_EQ(&app.defFillWindow(), &fill);
+    EXPECT_EQ(fill.ui().DefFillCity->text(), "Buffalo");
+    EXPECT_FALSE(w.isEnabled());
+}
+
+TEST_F(DefaultFillTest, EnableDefaultFillFlipsItsCheckMark)
+{
+    ui.menu18->trigger();
+    EXPECT_TRUE(ui.menu18->isChecked());
+    ui.menu18->trigger();
+    EXPECT_FALSE(ui.menu18->isChecked());
+    EXPECT_FALSE(app.hasDefFillWindow());
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// A main window over fake dialogs and help, with a folder for books.
+#pragma once
+
+#include "app/app.h"
+#include "app/mainwindow.h"
+#include "book/bookfiles.h"
+#include "book/entryediting.h"
+#include "book/searchbrowse.h"
+#include "support/books.h"
+#include "support/fakes.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace qel::test {
+
+class MainFixture : public ::testing::Test {
+protected:
+    FakeDialogs dialogs;
+    FakeHelpViewer help;
+    QTemporaryDir dir;
+    App app{{&dialogs, &help, QStringLiteral(QEL_PROGRAM_DIR)}};
+    MainWindow& w = app.mainWindow();
+    Ui::QelAddress& ui = w.ui();
+
+    QString bookPath(const QString& name = QStringLiteral("friends.qel")) const { return dir.filePath(name); }
+    void showActive()
+    {
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+    // A box the command is expected to show, exclamation and OK.
+    static ShownBox notice(const QString& title, const QString& text)
+    {
+        return {BoxIcon::Exclamation, BoxButtons::Ok, title, text};
+    }
+    static ShownBox question(const QString& title, const QString& text)
+    {
+        return {BoxIcon::Question, BoxButtons::YesNo, title, text};
+    }
+    void chooseFile(const QString& path) { dialogs.files.push_back({FileAnswer::Chosen, path}); }
+    QString shell(const QString& sql, const QString& path = {}) const
+    {
+        return sqliteShell(path.isEmpty() ? bookPath() : path, sql);
+    }
+    // Opens a book made of these entries, as "Open/Reopen Book" would.
+    void openEntries(const std::vector<Entry>& entries, const QString& sort = QStringLiteral("LastName"))
+    {
+        makeBook(bookPath(), entries);
+        w.bookFiles().OpenBook(bookPath(), sort);
+    }
+    bool fieldsShown() const
+    {
+        for (QWidget* f : w.entryFields())
+            if (f->isHidden())
+                return false;
+        return !ui.fldSearchBox->isHidden() && ui.SearchBut->isEnabled();
+    }
+    bool fieldsHidden() const
+    {
+        for (QWidget* f : w.entryFields())
+            if (!f->isHidden())
+                return false;
+        return ui.fldSearchBox->isHidden() && !ui.SearchBut->isEnabled();
+    }
+    bool entryMenusOn() const
+    {
+        for (QAction* a : w.entryMenus())
+            if (!a->isEnabled())
+                return false;
+        return true;
+    }
+    bool entryMenusOff() const
+    {
+        for (QAction* a : w.entryMenus())
+            if (a->isEnabled())
+                return false;
+        return true;
+    }
+    bool editMenusOn() const { return ui.Menu7->isEnabled() && ui.menu8->isEnabled() && ui.menu9->isEnabled(); }
+    bool editMenusOff() const
+    {
+        return !ui.Menu7->isEnabled() && !ui.menu8->isEnabled() && !ui.menu9->isEnabled();
+    }
+};
+
+}  // namespace qel::test
