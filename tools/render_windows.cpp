@@ -6,6 +6,8 @@
 #include "book/bookschema.h"
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
+#include "prefs/defaultfill.h"
+#include "prefs/deffillwindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -111,6 +113,10 @@ int main(int argc, char* argv[])
         }
         menu->hide();
     }
+
+    main.defaultFill().showPreferences();
+    ok &= save(&app.defFillWindow(), folder, QStringLiteral("deffill"));
+    app.defFillWindow().ui().AutoFillButton->click();
 
     app.showAbout();
     ok &= save(&app.aboutWindow(), folder, QStringLiteral("about"));

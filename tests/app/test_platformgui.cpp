@@ -1,0 +1,127 @@
+// The real message boxes, file dialog and help viewer, driven offscreen.
+#include "platform/dialogs.h"
+#include "platform/helpviewer.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+using namespace qel;
+
+namespace {
+
+// Acts on the modal window once it is up.
+void whenModal(std::function<void(QWidget*)> act)
+{
+    QTimer::singleShot(0, [act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            ADD_FAILURE() << "no modal window came up";
+            return;
+        }
+        act(modal);
+    });
+}
+
+TEST(QtDialogsTest, MessageBoxShowsWhatItIsGivenAndAnswers)
+{
+    QtDialogs dialogs;
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    whenModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = box->standardButtons();
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(dialogs.message(nullptr, BoxIcon::Question, BoxButtons::YesNo, "Delete",
+                              "Are You Sure You Want to Delete This Entry?"),
+              BoxAnswer::No);
+    EXPECT_EQ(title, "Delete");
+    EXPECT_EQ(text, "Are You Sure You Want to Delete This Entry?");
+    EXPECT_EQ(icon, QMessageBox::Question);
+    EXPECT_EQ(buttons, QMessageBox::Yes | QMessageBox::No);
+
+    whenModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        icon = box->icon();
+        buttons = box->standardButtons();
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(dialogs.message(nullptr, BoxIcon::Exclamation, BoxButtons::Ok, "Delete", "No More Entries to Delete."),
+              BoxAnswer::Ok);
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_EQ(buttons, QMessageBox::Ok);
+}
+
+TEST(QtDialogsTest, SaveDialogGivesATypedNameTheDefaultExtension)
+{
+    QTemporaryDir dir;
+    QtDialogs dialogs;
+    const FileRequest request{"Create Book", "*.qel", "QelAddress Files (*.qel)|*.qel|", "qel"};
+    QString shownTitle;
+    QStringList filters;
+    whenModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        shownTitle = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        dialog->setDirectory(dir.path());
+        dialog->findChild<QLineEdit*>("fileNameEdit")->setText("friends");
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    const FileAnswer answer = dialogs.saveFile(nullptr, request);
+    EXPECT_EQ(answer.kind, FileAnswer::Chosen);
+    EXPECT_EQ(answer.path, dir.filePath("friends.qel"));
+    EXPECT_EQ(shownTitle, "Create Book");
+    EXPECT_EQ(filters, QStringList{"QelAddress Files (*.qel)"});
+
+    whenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    EXPECT_EQ(dialogs.openFile(nullptr, request).kind, FileAnswer::Cancelled);
+}
+
+TEST(HelpViewerTest, ShowsTheFileAndItsTopics)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("help.html");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("<html><body><a name=\"0\"></a><h1>Contents</h1></body></html>");
+    out.close();
+    QWidget active;
+    BrowserHelpViewer viewer;
+    viewer.request(&active, file, HelpViewer::ShowFile, 0);
+    ASSERT_NE(viewer.window(), nullptr);
+    EXPECT_TRUE(viewer.window()->isVisible());
+    EXPECT_EQ(viewer.window()->source(), QUrl::fromLocalFile(file));
+    EXPECT_TRUE(viewer.window()->toPlainText().contains("Contents"));
+    viewer.request(&active, file, HelpViewer::ShowTopic, 0);
+
+    EXPECT_THROW(viewer.request(nullptr, file, HelpViewer::ShowFile, 0), HelpError);
+    EXPECT_THROW(viewer.request(&active, dir.filePath("missing.html"), HelpViewer::ShowFile, 0), HelpError);
+    EXPECT_THROW(viewer.request(&active, file, 4, 0), HelpError);
+}
+
+TEST(HelpViewerTest, TheProgramsHelpFileHasItsContentsTopic)
+{
+    const QString file = QStringLiteral(QEL_PROGRAM_DIR "/qelhelp.html");
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << file.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(in.readAll()).contains("<a name=\"0\""));
+}
+
+}  // namespace
