@@ -4,6 +4,7 @@
 //
 // The books are generated once per size with random but plausible entries
 // in all sixteen columns and kept in the build folder.
+#include "book/bookschema.h"
 #include "platform/bookengine.h"
 
 #include <QDir>
@@ -22,23 +23,6 @@
 
 namespace {
 
-const std::vector<qel::ColumnDef>& bookColumns()
-{
-    static const std::vector<qel::ColumnDef> columns{
-        {"FirstName", 20}, {"LastName", 20}, {"Address", 150}, {"City", 20}, {"State", 20}, {"Zip", 10},
-        {"Area1", 3},      {"Phone1", 3},    {"Lata1", 4},     {"Area2", 3}, {"Phone2", 3}, {"Lata2", 4},
-        {"Email", 100},    {"HPPC1", 1},     {"HPPC2", 1},     {"Memo", 200},
-    };
-    return columns;
-}
-
-QStringList columnNames()
-{
-    QStringList names;
-    for (const auto& c : bookColumns())
-        names << c.name;
-    return names;
-}
 
 // One hundred last names, exactly one beginning with Q: the pattern "Q*"
 // then matches about 1% of the entries.
@@ -137,14 +121,14 @@ void check(sqlite3* db, int rc, int expected = SQLITE_OK)
 void generateBook(const QString& path, int n)
 {
     auto db = qel::Database::create(path);
-    db->createTable("Add", bookColumns());
+    db->createTable("Add", qel::bookColumns());
     sqlite3* h = db->handle();
     check(h, sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr));
     QStringList params;
     QStringList cols;
-    for (int i = 0; i < static_cast<int>(bookColumns().size()); ++i) {
+    for (int i = 0; i < static_cast<int>(qel::bookColumns().size()); ++i) {
         params << QStringLiteral("?%1").arg(i + 1);
-        cols << '"' + bookColumns()[static_cast<std::size_t>(i)].name + '"';
+        cols << '"' + qel::bookColumns()[static_cast<std::size_t>(i)].name + '"';
     }
     const QByteArray sql =
         QStringLiteral("INSERT INTO \"Add\" (%1) VALUES (%2)").arg(cols.join(','), params.join(',')).toUtf8();
@@ -194,7 +178,7 @@ void BM_OpenSortedView(benchmark::State& state)
     int count = 0;
     for (auto _ : state) {
         auto db = qel::Database::open(path);
-        qel::BookView view(*db, "Add", columnNames(), "LastName");
+        qel::BookView view(*db, "Add", qel::bookColumnNames(), "LastName");
         count = view.count();
         benchmark::DoNotOptimize(count);
     }
@@ -222,7 +206,7 @@ void BM_SearchPass(benchmark::State& state)
     int found = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto view = std::make_unique<qel::BookView>(*db, "Add", columnNames(), "LastName");
+        auto view = std::make_unique<qel::BookView>(*db, "Add", qel::bookColumnNames(), "LastName");
         state.ResumeTiming();
         found = searchPass(*view, pattern);
         state.PauseTiming();
@@ -239,7 +223,7 @@ void BM_SearchPassAgain(benchmark::State& state)
     const QString path = bookPath(static_cast<int>(state.range(0)));
     const QString pattern = QString::fromLatin1(kPatterns[state.range(1)]);
     auto db = qel::Database::open(path);
-    qel::BookView view(*db, "Add", columnNames(), "LastName");
+    qel::BookView view(*db, "Add", qel::bookColumnNames(), "LastName");
     int found = searchPass(view, pattern);
     for (auto _ : state)
         found = searchPass(view, pattern);

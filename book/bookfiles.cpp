@@ -13,16 +13,6 @@ namespace {
 
 const QString kCreateTitle = QStringLiteral("Create New Book");
 
-// The messages both file commands give for a failure of the engine.
-QString fileFailureText(EngineFailure kind)
-{
-    switch (kind) {
-    case EngineFailure::InvalidPath: return QStringLiteral("Not A Valid Path.");
-    case EngineFailure::DiskFull: return QStringLiteral("Disk Full.");
-    default: return QStringLiteral("File Error.");
-    }
-}
-
 // Removes a book file with the journal files SQLite may keep beside it, so
 // that a stale journal is never applied to the new book.
 bool removeBookFile(const QString& path)
@@ -33,6 +23,18 @@ bool removeBookFile(const QString& path)
 }
 
 }  // namespace
+
+QString fileFailureText(EngineFailure kind)
+{
+    switch (kind) {
+    case EngineFailure::InvalidPath: return QStringLiteral("Not A Valid Path.");
+    case EngineFailure::DiskFull: return QStringLiteral("Disk Full.");
+    case EngineFailure::FileExists:
+    case EngineFailure::InUse:
+    case EngineFailure::Other: break;
+    }
+    return QStringLiteral("File Error.");
+}
 
 FileRequest bookFileRequest(const QString& title)
 {

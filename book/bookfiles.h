@@ -2,6 +2,8 @@
 // the default book of the start-up, and the display that follows the book.
 #pragma once
 
+#include "platform/bookengine.h"
+
 #include <QObject>
 #include <QString>
 
@@ -32,6 +34,8 @@ private:
     MainWindow& window_;
 };
 
+// What both file commands say of a failure of the engine.
+QString fileFailureText(EngineFailure kind);
 // The file dialog of both commands: "*.qel" books.
 FileRequest bookFileRequest(const QString& title);
 

@@ -74,6 +74,8 @@ void DataControl::bind()
 
 void DataControl::setRecordSet(std::unique_ptr<Database> db, std::unique_ptr<BookView> view)
 {
+    if (view_)
+        report(DataAction::Close);
     // The old view goes before its connection.
     view_.reset();
     db_.reset();

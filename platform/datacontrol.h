@@ -40,7 +40,8 @@ public:
 
     // Takes the book: the database and the view opened on it. The book held
     // before is released and closed; the first row becomes current and is
-    // shown. Passing nothing releases the book.
+    // shown. Passing nothing releases the book. Releasing a book is reported
+    // as Close; what was typed is the caller's to save first.
     void setRecordSet(std::unique_ptr<Database> db, std::unique_ptr<BookView> view);
     BookView* recordSet() const { return view_.get(); }
     Database* database() const { return db_.get(); }

@@ -202,7 +202,9 @@ TEST_F(DataControlTest, ReplacingTheBookReleasesTheOldOne)
 {
     open(kTrees);
     EXPECT_TRUE(Database::isInUse(path));
+    actions.clear();
     data->setRecordSet(nullptr, nullptr);
+    EXPECT_EQ(actions, std::vector<DataAction>{DataAction::Close});
     EXPECT_FALSE(Database::isInUse(path));
     EXPECT_EQ(data->recordSet(), nullptr);
     EXPECT_FALSE(data->isEmpty());

@@ -236,6 +236,17 @@ TEST_F(BookFilesTest, ChangedEntryIsSavedWhenAnotherBookIsOpened)
     EXPECT_EQ(shell("SELECT City FROM \"Add\" WHERE LastName = 'Ash';"), "Rochester\n");
 }
 
+TEST(BookFileMessages, EachFailureClassHasItsWords)
+{
+    const std::pair<EngineFailure, const char*> texts[] = {
+        {EngineFailure::InvalidPath, "Not A Valid Path."}, {EngineFailure::DiskFull, "Disk Full."},
+        {EngineFailure::InUse, "File Error."},             {EngineFailure::Other, "File Error."},
+        {EngineFailure::FileExists, "File Error."},
+    };
+    for (const auto& [kind, text] : texts)
+        EXPECT_EQ(fileFailureText(kind), text) << failureName(kind);
+}
+
 TEST(BookFileDialog, FilterAndDefaultExtension)
 {
     EXPECT_EQ(toDialogFilter("QelAddress Files (*.qel)|*.qel|"), "QelAddress Files (*.qel)");
