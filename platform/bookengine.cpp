@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -118,6 +119,14 @@ QString failureMessage(EngineFailure kind, int code, int systemErrno, const QStr
         return QStringLiteral("The file %1 does not exist.").arg(path);
     if ((code & 0xff) == SQLITE_CANTOPEN && systemErrno == EISDIR)
         return QStringLiteral("%1 is a folder, not a file.").arg(path);
+    if (code == SQLITE_CONSTRAINT_CHECK) {
+        // Our own length limit: say which field and how long it may be.
+        static const QRegularExpression limit(QStringLiteral("length\\(\"([^\"]+)\"\\) <= (\\d+)"));
+        const QRegularExpressionMatch m = limit.match(engineText);
+        if (m.hasMatch())
+            return QStringLiteral("%1 can hold at most %2 characters; the value is longer.")
+                .arg(m.captured(1), m.captured(2));
+    }
     return engineText;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTimer>
 
 using namespace qel;
 using namespace qel::test;
@@ -234,6 +235,28 @@ TEST_F(BookFilesTest, ChangedEntryIsSavedWhenAnotherBookIsOpened)
     chooseFile(other);
     ui.menu2->trigger();
     EXPECT_EQ(shell("SELECT City FROM \"Add\" WHERE LastName = 'Ash';"), "Rochester\n");
+}
+
+TEST_F(BookFilesTest, ClosingSavesTheChangedEntryOrStaysOpenWhenItCannot)
+{
+    openEntries(kTrees);
+    app.start();
+    ui.FldEmail->setText(QString(101, QLatin1Char('e')));  // refused by the book
+    w.close();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(dialogs.boxes,
+              std::vector<ShownBox>{notice("Quit QelAddress",
+                                           "The changed entry could not be saved: Email can hold at most 100 "
+                                           "characters; the value is longer.\nQelAddress stays open so that "
+                                           "nothing you typed is lost.")});
+
+    ui.FldEmail->setText("ash@example.com");
+    bool ended = false;
+    QTimer::singleShot(0, [&] { ended = w.close(); });
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(shell("SELECT Email FROM \"Add\" WHERE LastName = 'Ash';"), "ash@example.com\n");
 }
 
 TEST(BookFileMessages, EachFailureClassHasItsWords)

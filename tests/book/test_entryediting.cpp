@@ -2,6 +2,8 @@
 #include "prefs/deffillwindow.h"
 #include "support/mainfixture.h"
 
+#include <QToolButton>
+
 using namespace qel;
 using namespace qel::test;
 
@@ -227,11 +229,21 @@ TEST_F(EntryEditingTest, RefusedSaveKeepsTheEntryAsTyped)
     // refuses it and the command says so.
     ui.FldEmail->setText(QString(101, QLatin1Char('e')));
     ui.menu12->trigger();
-    ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].title, "Update Entry");
-    EXPECT_TRUE(dialogs.boxes[0].text.startsWith("The entry could not be saved: "));
+    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{notice(
+                                 "Update Entry",
+                                 "The entry could not be saved: Email can hold at most 100 characters; the "
+                                 "value is longer.")});
     EXPECT_EQ(ui.FldEmail->text().size(), 101);
     EXPECT_EQ(ui.FldLastName->text(), "Ash");
+
+    // The navigation bar says so too, and stays on the entry.
+    dialogs.boxes.clear();
+    ui.menu50->trigger();
+    QTest::mouseClick(ui.Data1->findChild<QToolButton*>("DataNext"), Qt::LeftButton);
+    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{notice(
+                                 "QelAddress 2.0", "Email can hold at most 100 characters; the value is longer.")});
+    EXPECT_EQ(ui.FldLastName->text(), "Ash");
+    EXPECT_EQ(ui.FldEmail->text().size(), 101);
 }
 
 }  // namespace

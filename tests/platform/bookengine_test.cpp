@@ -142,6 +142,9 @@ TEST_F(BookEngine, ValuesUpToTheirColumnLengthAreKeptAndLongerOnesRefused)
         } catch (const EngineError& e) {
             EXPECT_EQ(e.kind(), EngineFailure::Other);
             EXPECT_EQ(e.code(), SQLITE_CONSTRAINT_CHECK);
+            EXPECT_EQ(e.message(), QStringLiteral("%1 can hold at most %2 characters; the value is longer.")
+                                       .arg(c.name)
+                                       .arg(c.maxLength));
         }
         EXPECT_TRUE(view->isAdding());  // a refused row stays pending, to be corrected
         view->cancelNew();
