@@ -2,7 +2,9 @@
 
 #include "app/aboutwindow.h"
 #include "app/mainwindow.h"
+#include "app/startupwindow.h"
 #include "prefs/deffillwindow.h"
+#include "prefs/prefswindow.h"
 
 #include <QApplication>
 #include <QFont>
@@ -15,6 +17,9 @@ App::~App()
 {
     delete about_;
     delete defFill_;
+    startUp_.reset();
+    prefs_.reset();
+    main_.reset();
 }
 
 MainWindow& App::mainWindow()
@@ -42,12 +47,23 @@ DefFillWindow& App::defFillWindow()
     return *defFill_;
 }
 
+PrefsWindow& App::prefsWindow()
+{
+    if (!prefs_)
+        prefs_ = std::make_unique<PrefsWindow>(*this);
+    return *prefs_;
+}
+
+StartUpWindow& App::startUpWindow()
+{
+    if (!startUp_)
+        startUp_ = std::make_unique<StartUpWindow>(*this);
+    return *startUp_;
+}
+
 void App::start()
 {
-    MainWindow& main = mainWindow();
-    // No book is open yet.
-    main.ui().menu11->setEnabled(false);
-    main.show();
+    startUpWindow().run();
 }
 
 void App::quit()

@@ -16,6 +16,8 @@ class DefFillWindow;
 class Dialogs;
 class HelpViewer;
 class MainWindow;
+class PrefsWindow;
+class StartUpWindow;
 
 class App : public QObject {
     Q_OBJECT
@@ -36,9 +38,11 @@ public:
     AboutWindow& aboutWindow();
     bool hasAboutWindow() const { return !about_.isNull(); }
     DefFillWindow& defFillWindow();
+    PrefsWindow& prefsWindow();
+    StartUpWindow& startUpWindow();
     bool hasDefFillWindow() const { return !defFill_.isNull(); }
 
-    // Begins the run: the main window is created and shown.
+    // Begins the run with the start-up window.
     void start();
     // Ends the run at once.
     void quit();
@@ -53,6 +57,8 @@ private:
     std::unique_ptr<MainWindow> main_;
     QPointer<AboutWindow> about_;
     QPointer<DefFillWindow> defFill_;
+    std::unique_ptr<PrefsWindow> prefs_;
+    std::unique_ptr<StartUpWindow> startUp_;
 };
 
 // Applies the program's default font: Liberation Sans 8 pt.

@@ -4,10 +4,13 @@
 #include "book/bookfiles.h"
 #include "book/entryediting.h"
 #include "book/searchbrowse.h"
+#include "dialer/dialer.h"
 #include "dialer/phonetype.h"
+#include "export/export.h"
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
 #include "prefs/defaultfill.h"
+#include "prefs/prefswindow.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -63,6 +66,7 @@ MainWindow::MainWindow(App& app) : app_(app)
         w->installEventFilter(this);
     connect(ui_.menu5, &QAction::triggered, this, &QWidget::close);
     connect(ui_.menu32, &QAction::triggered, &app_, &App::showAbout);
+    connect(ui_.menu28, &QAction::triggered, this, [this] { app_.prefsWindow().showForEditing(); });
     connect(ui_.OptBox1, &QLineEdit::textChanged, this, [this](const QString& t) { mirrorPhoneType(1, t); });
     connect(ui_.OptBox2, &QLineEdit::textChanged, this, [this](const QString& t) { mirrorPhoneType(2, t); });
     for (int n = 1; n <= 2; ++n)
@@ -83,6 +87,8 @@ MainWindow::MainWindow(App& app) : app_(app)
     entries_ = new EntryEditing(*this);
     search_ = new SearchBrowse(*this);
     defaultFill_ = new DefaultFill(*this);
+    attachExport(*this);
+    attachDialer(*this);
 
     load();
 }

@@ -1,8 +1,10 @@
-# The book engine: SQLite, the ICU collation and the pattern matcher.
+# Adapters without widgets: the book engine (SQLite, the ICU collation, the
+# pattern matcher) and the code page of the preferences file (ICU).
 add_library(qelengine STATIC
   ${CMAKE_CURRENT_LIST_DIR}/bookengine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/collation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/patternmatch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/codepage.cpp
 )
 target_include_directories(qelengine PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(qelengine PUBLIC Qt6::Core PRIVATE PkgConfig::SQLITE3 PkgConfig::ICU)

@@ -362,9 +362,9 @@ TEST_F(MainWindowTest, LoadLeavesNoEntryShownAndLastNameChosen)
 
 TEST_F(MainWindowTest, ClosingOrQuitEndsTheProgram)
 {
-    app.start();
+    w.show();
     EXPECT_TRUE(endsProgram([&] { w.close(); }));
-    app.start();
+    w.show();
     EXPECT_TRUE(endsProgram([&] { child<QAction>("menu5")->trigger(); }));
 }
 

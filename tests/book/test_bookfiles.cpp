@@ -240,7 +240,7 @@ TEST_F(BookFilesTest, ChangedEntryIsSavedWhenAnotherBookIsOpened)
 TEST_F(BookFilesTest, ClosingSavesTheChangedEntryOrStaysOpenWhenItCannot)
 {
     openEntries(kTrees);
-    app.start();
+    w.show();
     ui.FldEmail->setText(QString(101, QLatin1Char('e')));  // refused by the book
     w.close();
     EXPECT_TRUE(w.isVisible());

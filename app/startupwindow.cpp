@@ -1,0 +1,135 @@
+#include "app/startupwindow.h"
+
+#include "app/app.h"
+#include "app/mainwindow.h"
+#include "book/bookfiles.h"
+#include "platform/dialogs.h"
+#include "prefs/prefswindow.h"
+#include "prefs/settings.h"
+
+#include <QCloseEvent>
+
+namespace qel {
+
+namespace {
+
+void makeWhite(QWidget* w)
+{
+    QPalette white = w->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    w->setPalette(white);
+    w->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+PersonalizeWindow::PersonalizeWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    ui_.setupUi(this);
+    setFixedSize(size());
+    makeWhite(this);
+    ui_.Shape1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ui_.PersonName->setTypingLimit(40);
+    connect(ui_.PersonOK, &QPushButton::clicked, this, [this] { emit confirmed(ui_.PersonName->text()); });
+    connect(ui_.PersonName, &QLineEdit::returnPressed, ui_.PersonOK, &QPushButton::click);
+}
+
+StartUpWindow::StartUpWindow(App& app) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), app_(app)
+{
+    ui_.setupUi(this);
+    setFixedSize(size());
+    move(2055 / 15, 1425 / 15);
+    makeWhite(this);
+    ui_.Shape1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(ui_.StartBut2, &QPushButton::clicked, this, &StartUpWindow::cool);
+}
+
+StartUpWindow::~StartUpWindow()
+{
+    delete personalize_;
+}
+
+void StartUpWindow::run()
+{
+    show();
+    PrefsWindow& prefs = app_.prefsWindow();
+    const std::optional<Settings> settings = loadPreferences(app_.programDir());
+    if (!settings) {
+        firstRun();
+        return;
+    }
+    prefs.setSettings(*settings);
+
+    MainWindow& main = app_.mainWindow();
+    Ui::Prefs& p = prefs.ui();
+    if (p.FComm->text() == QLatin1String("N")) {
+        main.ui().Ringie1->hide();
+        main.ui().Ringie2->hide();
+    }
+    if (p.FStart->text() == QLatin1String("2") && main.bookFiles().OpenDefaultBook(p.FFile->text())) {
+        show();
+        main.ui().menu54->setText(p.FProgram->text());
+        return;
+    }
+    show();
+    main.ui().menu11->setEnabled(false);
+    main.ui().menu54->setText(p.FProgram->text());
+}
+
+void StartUpWindow::firstRun()
+{
+    setEnabled(false);
+    if (!personalize_) {
+        personalize_ = new PersonalizeWindow;
+        connect(personalize_, &PersonalizeWindow::confirmed, this, &StartUpWindow::personalized);
+    }
+    // Centred on the start-up window, above it.
+    personalize_->move(geometry().center() - personalize_->rect().center());
+    personalize_->show();
+    personalize_->raise();
+    personalize_->activateWindow();
+    app_.mainWindow().ui().menu11->setEnabled(false);
+}
+
+void StartUpWindow::personalized(const QString& name)
+{
+    Dialogs& dialogs = app_.dialogs();
+    if (name.isEmpty()) {
+        dialogs.message(personalize_, BoxIcon::Exclamation, BoxButtons::Ok, QStringLiteral("Personalize"),
+                        QStringLiteral("Please Enter Your First and Last Name."));
+        return;
+    }
+    const Settings settings = firstRunSettings(name);
+    app_.prefsWindow().setSettings(settings);
+    if (const std::optional<QString> failure = savePreferences(app_.programDir(), settings)) {
+        // The program runs with these values all the same; the next start asks again.
+        dialogs.message(personalize_, BoxIcon::Exclamation, BoxButtons::Ok, QStringLiteral("Prefs"),
+                        QStringLiteral("The preferences could not be saved: %1").arg(*failure));
+    }
+    dialogs.message(personalize_, BoxIcon::Exclamation, BoxButtons::Ok, QStringLiteral("Prefs"),
+                    QStringLiteral("Default Settings Are Now Being Added."));
+    MainWindow& main = app_.mainWindow();
+    main.ui().Ringie1->hide();
+    main.ui().Ringie2->hide();
+    personalize_->hide();
+    setEnabled(true);
+}
+
+void StartUpWindow::cool()
+{
+    hide();
+    app_.mainWindow().show();
+}
+
+void StartUpWindow::closeEvent(QCloseEvent* event)
+{
+    // While the first-run window has control, the start-up window waits.
+    if (!isEnabled()) {
+        event->ignore();
+        return;
+    }
+    event->ignore();
+    cool();
+}
+
+}  // namespace qel

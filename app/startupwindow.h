@@ -1,0 +1,53 @@
+// The start-up window: shown while the preferences are read and the default
+// book is opened; "Cool!" hands over to the main window. On a first run it
+// first asks, in the Personalize window, for the owner's name.
+#pragma once
+
+#include "ui_personalize.h"
+#include "ui_startup.h"
+
+#include <QWidget>
+
+namespace qel {
+
+class App;
+
+class PersonalizeWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit PersonalizeWindow(QWidget* parent = nullptr);
+    Ui::Personalize& ui() { return ui_; }
+
+signals:
+    void confirmed(const QString& name);
+
+private:
+    Ui::Personalize ui_;
+};
+
+class StartUpWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit StartUpWindow(App& app);
+    ~StartUpWindow() override;
+    Ui::StartUp& ui() { return ui_; }
+    // The first-run window, while there is one.
+    PersonalizeWindow* personalize() const { return personalize_; }
+
+    // The start-up sequence: runs once, when the program begins.
+    void run();
+    // "Cool!": the main window takes over.
+    void cool();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void firstRun();
+    void personalized(const QString& name);
+    App& app_;
+    Ui::StartUp ui_;
+    PersonalizeWindow* personalize_ = nullptr;
+};
+
+}  // namespace qel

@@ -1,0 +1,7 @@
+#include "dialer/dialer.h"
+
+namespace qel {
+
+void attachDialer(MainWindow&) {}
+
+}  // namespace qel

@@ -1,0 +1,7 @@
+#include "export/export.h"
+
+namespace qel {
+
+void attachExport(MainWindow&) {}
+
+}  // namespace qel

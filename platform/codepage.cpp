@@ -1,0 +1,63 @@
+#include "platform/codepage.h"
+
+#include <unicode/ucnv.h>
+
+#include <memory>
+
+namespace qel {
+
+namespace {
+
+struct CloseConverter {
+    void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using Converter = std::unique_ptr<UConverter, CloseConverter>;
+
+Converter openCp1252()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    Converter converter(ucnv_open("windows-1252", &status));
+    if (U_FAILURE(status))
+        converter.reset();
+    return converter;
+}
+
+}  // namespace
+
+QString fromCp1252(const QByteArray& bytes)
+{
+    Converter converter = openCp1252();
+    if (!converter || bytes.isEmpty())
+        return QString::fromLatin1(bytes);
+    QString text(bytes.size() * 2 + 1, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()),
+                                         int32_t(text.size()), bytes.constData(), int32_t(bytes.size()), &status);
+    if (U_FAILURE(status))
+        return QString::fromLatin1(bytes);
+    text.truncate(length);
+    return text;
+}
+
+std::optional<QByteArray> toCp1252(const QString& text)
+{
+    Converter converter = openCp1252();
+    if (!converter)
+        return std::nullopt;
+    if (text.isEmpty())
+        return QByteArray();
+    // A character the code page lacks is an error, not a silent '?'.
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    QByteArray bytes(text.size() * 2 + 1, Qt::Uninitialized);
+    status = U_ZERO_ERROR;
+    const int32_t length = ucnv_fromUChars(converter.get(), bytes.data(), int32_t(bytes.size()),
+                                           reinterpret_cast<const UChar*>(text.constData()), int32_t(text.size()),
+                                           &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    bytes.truncate(length);
+    return bytes;
+}
+
+}  // namespace qel

@@ -1,0 +1,193 @@
+#include "prefs/prefswindow.h"
+
+#include "app/app.h"
+#include "app/mainwindow.h"
+#include "platform/boundfields.h"
+#include "platform/dialogs.h"
+#include "prefs/settings.h"
+
+#include <QCloseEvent>
+
+namespace qel {
+
+namespace {
+
+const QStringList kBaudRates = {QStringLiteral("300"),  QStringLiteral("1200"), QStringLiteral("2400"),
+                                QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("19200")};
+
+bool isPort(const QString& comm)
+{
+    return comm == QLatin1String("1") || comm == QLatin1String("2") || comm == QLatin1String("3")
+           || comm == QLatin1String("4");
+}
+
+}  // namespace
+
+PrefsWindow::PrefsWindow(App& app) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), app_(app)
+{
+    ui_.setupUi(this);
+    setFixedSize(size());
+    move(1065 / 15, 705 / 15);
+    QPalette grey = palette();
+    grey.setColor(QPalette::Window, QColor(192, 192, 192));
+    setPalette(grey);
+    setAutoFillBackground(true);
+
+    // The two options and the hidden start mode always agree.
+    connect(ui_.OptUseDef_0, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            ui_.FStart->setText(QStringLiteral("1"));
+    });
+    connect(ui_.OptUseDef_1, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            ui_.FStart->setText(QStringLiteral("2"));
+    });
+    connect(ui_.FStart, &QLineEdit::textChanged, this, &PrefsWindow::startModeChanged);
+    startModeChanged(ui_.FStart->text());
+
+    connect(ui_.SetDefBut, &QPushButton::clicked, this, &PrefsWindow::chooseDefaultBook);
+    connect(ui_.CustBut, &QPushButton::clicked, this, &PrefsWindow::chooseBringUpProgram);
+    connect(ui_.MakeDefBut, &QPushButton::clicked, this, &PrefsWindow::saveChanges);
+}
+
+void PrefsWindow::startModeChanged(const QString& mode)
+{
+    QRadioButton* selected = mode == QLatin1String("1") ? ui_.OptUseDef_0 : ui_.OptUseDef_1;
+    if (!selected->isChecked())
+        selected->setChecked(true);  // the other one clears itself
+    else if (selected == ui_.OptUseDef_1 && mode != QLatin1String("2"))
+        ui_.FStart->setText(QStringLiteral("2"));
+}
+
+void PrefsWindow::showForEditing()
+{
+    app_.mainWindow().setEnabled(false);
+    show();
+    raise();
+    activateWindow();
+}
+
+void PrefsWindow::leave()
+{
+    app_.mainWindow().setEnabled(true);
+    hide();
+}
+
+void PrefsWindow::closeEvent(QCloseEvent* event)
+{
+    // Closed from outside: leave without saving, but keep the fields, which
+    // are the settings of this run.
+    event->ignore();
+    leave();
+}
+
+void PrefsWindow::chooseDefaultBook()
+{
+    const FileRequest request{QStringLiteral("Select Default Book"), QStringLiteral("*.qel"),
+                              QStringLiteral("QelAddress Files (*.qel)|*.qel|"), QStringLiteral("qel")};
+    const FileAnswer answer = app_.dialogs().openFile(this, request);
+    if (answer.kind == FileAnswer::Chosen) {
+        ui_.FFile->setText(answer.path);
+        return;
+    }
+    ui_.FFile->setText(QString());
+    ui_.FStart->setText(QStringLiteral("1"));
+    app_.dialogs().message(this, BoxIcon::Exclamation, BoxButtons::Ok, QStringLiteral("Select Default File"),
+                           QStringLiteral("No Book Selected"));
+}
+
+void PrefsWindow::chooseBringUpProgram()
+{
+    // A program's name keeps its own extension: no book extension is added.
+    const FileRequest request{QStringLiteral("Select 'Bring Up' Program"), QStringLiteral("*.exe"),
+                              QStringLiteral("Program Files (*.exe)|*.exe|All Files (*)|*|"), QString()};
+    const FileAnswer answer = app_.dialogs().openFile(this, request);
+    if (answer.kind == FileAnswer::Chosen) {
+        ui_.FPat->setText(answer.path);
+        return;
+    }
+    app_.dialogs().message(this, BoxIcon::Exclamation, BoxButtons::Ok, QStringLiteral("Default Bring Up"),
+                           QStringLiteral("Cannot Select File, If Its Running, Shut it Down and Reselect."));
+    ui_.FProgram->setText(QStringLiteral("[Set Default in Preferences]"));
+    ui_.FPat->setText(QString());
+}
+
+bool PrefsWindow::saveChanges()
+{
+    Dialogs& dialogs = app_.dialogs();
+    auto ask = [&](const QString& title, const QString& text) {
+        return dialogs.message(this, BoxIcon::Question, BoxButtons::YesNo, title, text) == BoxAnswer::Yes;
+    };
+    auto tell = [&](const QString& title, const QString& text) {
+        dialogs.message(this, BoxIcon::Exclamation, BoxButtons::Ok, title, text);
+    };
+    const QString modem = QStringLiteral("Modem Settings");
+
+    if (ui_.FBaud->text().isEmpty()) {
+        if (ask(modem, QStringLiteral("Modem Baud Rate Cannot be Left Blank, Use Default?")))
+            ui_.FBaud->setText(QStringLiteral("9600"));
+        return false;
+    }
+    if (ui_.FFile->text().isEmpty() && ui_.OptUseDef_1->isChecked()) {
+        const QString title = QStringLiteral("Default File");
+        if (ask(title, QStringLiteral("No Default File Selected, Are You Using a Default File?"))) {
+            tell(title, QStringLiteral("Please Select a Default File."));
+            return false;
+        }
+        ui_.OptUseDef_0->setChecked(true);
+    }
+    if (ui_.FComm->text() == QLatin1String("n") || ui_.FComm->text().isEmpty())
+        ui_.FComm->setText(QStringLiteral("N"));
+    if (ui_.FBaud->text() == QLatin1String("0")) {
+        ui_.FComm->setText(QStringLiteral("N"));
+    } else if (!kBaudRates.contains(ui_.FBaud->text())) {
+        if (!ask(modem, QStringLiteral("Modem Baud Rate Must be '300', '1200', '2400', '4800', '9600', '19200' - "
+                                       "or '0' if no modem is installed. Are you using a modem?")))
+            ui_.FBaud->setText(QStringLiteral("0"));
+        return false;
+    }
+    if (ui_.FInit->text().isEmpty()) {
+        if (ask(modem, QStringLiteral("Modem Init String Cannot Be Left Blank, Use Default?")))
+            ui_.FInit->setText(QStringLiteral("ATDT"));
+        return false;
+    }
+    if (ui_.FHang->text().isEmpty()) {
+        if (ask(modem, QStringLiteral("Modem Hangup String Cannot Be Left Blank, Use Default?")))
+            ui_.FHang->setText(QStringLiteral("ATH++"));
+        return false;
+    }
+    MainWindow& main = app_.mainWindow();
+    const bool port = isPort(ui_.FComm->text());
+    if (!port)
+        ui_.FComm->setText(QStringLiteral("N"));
+    main.ui().Ringie1->setVisible(port);
+    main.ui().Ringie2->setVisible(port);
+
+    if (const std::optional<QString> failure = savePreferences(app_.programDir(), settings())) {
+        tell(QStringLiteral("Save Changes"),
+             QStringLiteral("The preferences could not be saved: %1").arg(*failure));
+        return false;
+    }
+    tell(QStringLiteral("Default Changes"), QStringLiteral("Please Restart QelAddress to Ensure Default Changes Take Effect."));
+    main.ui().menu54->setText(ui_.FProgram->text());
+    leave();
+    return true;
+}
+
+Settings PrefsWindow::settings() const
+{
+    Settings s;
+    const auto& names = settingNames();
+    for (int i = 0; i < kSettingCount; ++i)
+        s[i] = findChild<QLineEdit*>(QLatin1String(names[i]))->text();
+    return s;
+}
+
+void PrefsWindow::setSettings(const Settings& s)
+{
+    const auto& names = settingNames();
+    for (int i = 0; i < kSettingCount; ++i)
+        setFieldText(findChild<QLineEdit*>(QLatin1String(names[i])), s[i]);
+}
+
+}  // namespace qel

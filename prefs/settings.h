@@ -1,0 +1,50 @@
+// The eleven settings and the preferences file "qel20.pre": one line of
+// double-quoted values separated by commas, ending CR LF, in code page 1252.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+namespace qel {
+
+enum Setting {
+    FArea,
+    FComm,
+    FFile,
+    FHang,
+    FInit,
+    FLine,
+    FStart,
+    FPerson,
+    FBaud,
+    FProgram,
+    FPat,
+    kSettingCount
+};
+
+using Settings = std::array<QString, kSettingCount>;
+
+// Field names in file order: "FArea", "FComm", ...
+const std::array<const char*, kSettingCount>& settingNames();
+
+inline const QString kPrefsFileName = QStringLiteral("qel20.pre");
+
+// The values of a first run, with the owner's name.
+Settings firstRunSettings(const QString& person);
+
+// Reads eleven fields by the file's rules; nothing when the text ends first.
+std::optional<Settings> parsePreferences(const QString& text);
+// The one line the program writes, CR LF included.
+QString formatPreferences(const Settings& settings);
+
+// Reading and writing the file in the program folder. Both first make the
+// program folder the current folder.
+std::optional<Settings> loadPreferences(const QString& programDir);
+// Replaces the file whole or not at all. On failure, returns what failed.
+std::optional<QString> savePreferences(const QString& programDir, const Settings& settings);
+
+}  // namespace qel
