@@ -225,7 +225,11 @@ void MainWindow::selectPhoneType(int number, int index)
         }
         return;
     }
-    radioPhone(number, index)->setChecked(true);
+    // Selecting the option already selected is no click.
+    QRadioButton* radio = radioPhone(number, index);
+    if (radio->isChecked())
+        return;
+    radio->setChecked(true);
     emit phoneTypeChosen(number, index);
 }
 
@@ -282,7 +286,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     // What was typed into the shown entry goes into the book before the end.
     try {
-        ui_.Data1->saveIfChanged();
+        ui_.Data1->unload();
     } catch (const EngineError& e) {
         app_.dialogs().message(this, BoxIcon::Exclamation, BoxButtons::Ok, QStringLiteral("Quit QelAddress"),
                                QStringLiteral("The changed entry could not be saved: %1\n"

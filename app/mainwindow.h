@@ -26,7 +26,8 @@ public:
 
     Ui::QelAddress& ui() { return ui_; }
     App& app() { return app_; }
-    // Option button index (0 Home, 1 Work, 2 Pager/Cellular) of number 1 or 2.
+    // Option button index (0 Home, 1 Work, 2 Pager/Cellular) of number 1 or 2;
+    // the layout names them RadioPhone1_0 .. RadioPhone2_2, "_i" for index i.
     QRadioButton* radioPhone(int number, int index) const;
     QString helpFile() const { return helpFile_; }
 

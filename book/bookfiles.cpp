@@ -52,10 +52,11 @@ BookFiles::BookFiles(MainWindow& window) : QObject(&window), window_(window)
 void BookFiles::bind(const QString& path, const QString& sortColumn, bool defaultBook)
 {
     Ui::QelAddress& ui = window_.ui();
+    // What was typed into the entry shown goes into its own book first, before
+    // the keyset of a book (perhaps the same one) is read.
+    ui.Data1->saveIfChanged();
     auto db = Database::open(path);
     auto view = std::make_unique<BookView>(*db, kBookTable, bookColumnNames(), sortColumn);
-    // What was typed into the entry shown goes into its own book first.
-    ui.Data1->saveIfChanged();
     ui.Data1->setRecordSet(std::move(db), std::move(view));
     if (defaultBook)
         ui.FileNameBox->setText(path);
@@ -97,6 +98,20 @@ void BookFiles::ShowBookState()
         item->setEnabled(!empty);
 }
 
+bool BookFiles::saveShownEntry(const QString& title)
+{
+    try {
+        window_.ui().Data1->saveIfChanged();
+        return true;
+    } catch (const EngineError& e) {
+        window_.app().dialogs().message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, title,
+                                        QStringLiteral("The entry shown could not be saved, so its book stays "
+                                                       "open: %1")
+                                            .arg(e.message()));
+        return false;
+    }
+}
+
 void BookFiles::createNewBook()
 {
     Dialogs& dialogs = window_.app().dialogs();
@@ -112,6 +127,8 @@ void BookFiles::createNewBook()
             continue;
         }
         const QString path = answer.path;
+        if (!saveShownEntry(kCreateTitle))
+            return;
         for (;;) {  // after "Yes" to the overwrite question, again with the same path
             try {
                 {
@@ -153,6 +170,8 @@ void BookFiles::openReopenBook()
         if (answer.kind == FileAnswer::InvalidName) {
             text = QStringLiteral("Invalid File Name.");
         } else {
+            if (!saveShownEntry(QStringLiteral("Open/Reopen Book")))
+                return;
             try {
                 OpenBook(answer.path, window_.ui().Crit->text());
                 return;

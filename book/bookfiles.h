@@ -30,6 +30,9 @@ public:
     void openReopenBook();
 
 private:
+    // Saves a changed entry before its book is replaced; tells and returns
+    // false when it cannot.
+    bool saveShownEntry(const QString& title);
     void bind(const QString& path, const QString& sortColumn, bool defaultBook);
     MainWindow& window_;
 };

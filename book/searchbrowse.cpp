@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/mainwindow.h"
+#include "book/bookfiles.h"
 #include "platform/dialogs.h"
 
 namespace qel {
@@ -37,6 +38,20 @@ void SearchBrowse::search()
     Dialogs& dialogs = window_.app().dialogs();
     try {
         ui.Data1->moveFirst();
+    } catch (const EngineError& e) {
+        // A new entry left untouched in an empty book is dropped by the move:
+        // nothing is left to search, and the display goes back to the empty book.
+        if (ui.Data1->isEmpty() && !ui.Data1->recordSet()->isAdding()) {
+            window_.bookFiles().ShowBookState();
+            dialogs.message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, QStringLiteral("Find/Search"),
+                            QStringLiteral("Entire Address Book Searched"));
+            return;
+        }
+        dialogs.message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, QStringLiteral("Find/Search"),
+                        QStringLiteral("The search could not be done: %1").arg(e.message()));
+        return;
+    }
+    try {
         // Each find starts after the entry the last one found.
         while (ui.Data1->findNext(ui.Crit->text(), ui.fldSearchBox->text())) {
         }
@@ -52,15 +67,6 @@ void SearchBrowse::search()
 void SearchBrowse::findSearchEntry()
 {
     window_.ui().Combo1->setFocus();
-}
-
-void SearchBrowse::browseEntries()
-{
-    QAction* item = window_.ui().menu50;
-    if (!item->isEnabled())
-        return;
-    item->setChecked(!item->isChecked());
-    showBar();
 }
 
 void SearchBrowse::showBar()

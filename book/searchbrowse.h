@@ -20,8 +20,6 @@ public:
     // Ends on the last entry whose column matches, else on the first entry.
     void search();
     void findSearchEntry();
-    // Flips the check mark of "Browse Entries" and the bar with it.
-    void browseEntries();
 
 private:
     void criteriaPicked(int index);

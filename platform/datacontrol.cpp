@@ -169,6 +169,12 @@ void DataControl::saveIfChanged()
     saveChanged();
 }
 
+void DataControl::unload()
+{
+    report(DataAction::Unload);
+    saveChanged();
+}
+
 void DataControl::moveFirst()
 {
     report(DataAction::MoveFirst);

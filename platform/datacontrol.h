@@ -66,6 +66,8 @@ public:
     // Saves the current row if it was changed; used before the book is
     // replaced or the program ends.
     void saveIfChanged();
+    // The window goes: reported as Unload, then the changed row is saved.
+    void unload();
 
     // A row counts as changed when a bound value differs from what was shown
     // when it became current (or from the baseline taken since).

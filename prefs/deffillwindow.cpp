@@ -1,5 +1,7 @@
 #include "prefs/deffillwindow.h"
 
+#include <QCloseEvent>
+
 namespace qel {
 
 DefFillWindow::DefFillWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
@@ -11,6 +13,14 @@ DefFillWindow::DefFillWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
         hide();
         emit done();
     });
+}
+
+void DefFillWindow::closeEvent(QCloseEvent* event)
+{
+    // Closed from outside: leave as "Done" does; the values stay.
+    event->ignore();
+    hide();
+    emit done();
 }
 
 }  // namespace qel

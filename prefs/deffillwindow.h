@@ -18,6 +18,9 @@ signals:
     // "Done" was pressed.
     void done();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     Ui::DefFill ui_;
 };

@@ -52,11 +52,11 @@ PrefsWindow::PrefsWindow(App& app) : QWidget(nullptr, Qt::Window | Qt::Frameless
 
 void PrefsWindow::startModeChanged(const QString& mode)
 {
+    // Selecting an option runs its click, which writes its own mode; the
+    // option already selected is no click, so a loaded "3" stays "3".
     QRadioButton* selected = mode == QLatin1String("1") ? ui_.OptUseDef_0 : ui_.OptUseDef_1;
     if (!selected->isChecked())
         selected->setChecked(true);  // the other one clears itself
-    else if (selected == ui_.OptUseDef_1 && mode != QLatin1String("2"))
-        ui_.FStart->setText(QStringLiteral("2"));
 }
 
 void PrefsWindow::showForEditing()

@@ -111,9 +111,10 @@ TEST_F(DataControlTest, EveryActionIsReportedBeforeItIsDone)
     d->addNew();
     d->updateRecord();  // reports nothing
     d->deleteCurrent();
+    d->unload();
     EXPECT_EQ(actions, (std::vector<DataAction>{DataAction::MoveLast, DataAction::MovePrevious,
                                                 DataAction::MoveFirst, DataAction::MoveNext, DataAction::Find,
-                                                DataAction::AddNew, DataAction::Delete}));
+                                                DataAction::AddNew, DataAction::Delete, DataAction::Unload}));
 }
 
 TEST_F(DataControlTest, LeavingAChangedRowSavesIt)

@@ -151,11 +151,13 @@ TEST_F(RecordDisplayTest, SelectingATypeRunsTheClickOnceAndStops)
     EXPECT_EQ(chosen.count(), 2);
     EXPECT_TRUE(ui.Ringie1->isEnabled());
 
-    // The user's click writes the option's code.
+    // The user's click writes the option's code, and runs its handling once.
     w.ShowAllFields();
+    chosen.clear();
     QTest::mouseClick(ui.RadioPhone2_0, Qt::LeftButton);
     EXPECT_EQ(ui.OptBox2->text(), "0");
     EXPECT_TRUE(ui.Ringie2->isEnabled());
+    EXPECT_EQ(chosen.count(), 1);
 }
 
 TEST_F(RecordDisplayTest, NewRowPutsTheFocusIntoTheLastName)

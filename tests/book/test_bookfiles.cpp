@@ -237,6 +237,45 @@ TEST_F(BookFilesTest, ChangedEntryIsSavedWhenAnotherBookIsOpened)
     EXPECT_EQ(shell("SELECT City FROM \"Add\" WHERE LastName = 'Ash';"), "Rochester\n");
 }
 
+TEST_F(BookFilesTest, ReopeningTheSameBookShowsWhatWasJustTyped)
+{
+    openEntries(kTrees);
+    ui.FldLastName->setText("Zed");  // Ash renamed: sorts last now
+    chooseFile(bookPath());
+    ui.menu2->trigger();
+    EXPECT_EQ(ui.FldLastName->text(), "Birch");
+    ui.Data1->moveLast();
+    EXPECT_EQ(ui.FldLastName->text(), "Zed");
+
+    // A new entry typed in adding mode is in the reopened view too.
+    ui.menu11->trigger();
+    ui.FldLastName->setText("Aaron");
+    chooseFile(bookPath());
+    ui.menu2->trigger();
+    EXPECT_EQ(ui.FldLastName->text(), "Aaron");
+    EXPECT_EQ(ui.Data1->recordSet()->count(), 4);
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(BookFilesTest, AnEntryThatCannotBeSavedKeepsItsBookOpen)
+{
+    openEntries(kTrees);
+    ui.FldEmail->setText(QString(101, QLatin1Char('e')));
+    const QString other = bookPath("other.qel");
+    chooseFile(other);
+    ui.menu1->trigger();
+    chooseFile(other);
+    ui.menu2->trigger();
+    const QString why = "Email can hold at most 100 characters; the value is longer.";
+    EXPECT_EQ(dialogs.boxes,
+              (std::vector<ShownBox>{
+                  notice(create, "The entry shown could not be saved, so its book stays open: " + why),
+                  notice("Open/Reopen Book", "The entry shown could not be saved, so its book stays open: " + why)}));
+    EXPECT_FALSE(QFile::exists(other));
+    EXPECT_EQ(ui.FileNm->text(), "File: " + bookPath());
+    EXPECT_EQ(ui.FldEmail->text().size(), 101);
+}
+
 TEST_F(BookFilesTest, ClosingSavesTheChangedEntryOrStaysOpenWhenItCannot)
 {
     openEntries(kTrees);

@@ -51,7 +51,7 @@ TEST_F(SearchTest, SearchesTheChosenColumnWithoutReordering)
     EXPECT_EQ(ui.FldLastName->text(), "Ash");
 }
 
-TEST_F(SearchTest, AMalformedPatternIsToldAndNothingMoves)
+TEST_F(SearchTest, AMalformedPatternIsToldAndEndsOnTheFirstEntry)
 {
     openEntries({{{"LastName", "Ash"}}, {{"LastName", "Birch"}}});
     ui.Data1->moveLast();
@@ -71,6 +71,21 @@ TEST_F(SearchTest, SearchSavesTheChangedEntryItLeaves)
     ui.FldCity->setText("Ithaca");
     searchFor("Nobody");
     EXPECT_EQ(shell("SELECT City FROM \"Add\" WHERE LastName = 'Birch';"), "Ithaca\n");
+}
+
+TEST_F(SearchTest, SearchFromAnUntouchedNewEntryInAnEmptyBook)
+{
+    openEntries({});
+    ui.menu11->trigger();
+    ui.SearchBut->click();
+    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{searched});
+    // Back to the empty book: the next entry can be added.
+    EXPECT_TRUE(fieldsHidden());
+    EXPECT_TRUE(ui.menu11->isEnabled());
+    ui.menu11->trigger();
+    ui.FldLastName->setText("Ash");
+    ui.menu12->trigger();
+    EXPECT_EQ(shell("SELECT LastName FROM \"Add\";"), "Ash\n");
 }
 
 TEST_F(SearchTest, FindSearchEntryGoesToTheCriteriaList)
@@ -109,8 +124,7 @@ TEST_F(SearchTest, BrowseEntriesShowsTheBarOutsideAddingMode)
     w.bookFiles().OpenBook(empty, "LastName");
     EXPECT_TRUE(ui.Data1->isHidden());
     EXPECT_TRUE(ui.menu50->isChecked());
-    w.search().browseEntries();  // disabled with no entries: nothing happens
-    EXPECT_TRUE(ui.menu50->isChecked());
+    EXPECT_FALSE(ui.menu50->isEnabled());
     w.bookFiles().OpenBook(bookPath(), "LastName");
     EXPECT_FALSE(ui.Data1->isHidden());
 }

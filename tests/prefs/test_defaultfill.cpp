@@ -93,6 +93,18 @@ TEST_F(DefaultFillTest, PreferencesDisableTheMainWindowUntilDone)
     EXPECT_FALSE(w.isEnabled());
 }
 
+TEST_F(DefaultFillTest, ClosedFromOutsideItLeavesAsDoneDoes)
+{
+    w.show();
+    ui.Menu19->trigger();
+    DefFillWindow& fill = app.defFillWindow();
+    fill.ui().DefFillZip->setText("14222");
+    fill.close();
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_FALSE(fill.isVisible());
+    EXPECT_EQ(app.defFillWindow().ui().DefFillZip->text(), "14222");
+}
+
 TEST_F(DefaultFillTest, EnableDefaultFillFlipsItsCheckMark)
 {
     ui.menu18->trigger();

@@ -1,0 +1,28 @@
+// Starting other programs: as processes of their own, never through a shell,
+// without waiting for them.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace qel {
+
+struct StartResult {
+    bool started = false;
+    qint64 pid = 0;
+    QString error;  // why it did not start, in plain words
+};
+
+// Starts program with these arguments.
+StartResult startProgram(const QString& program, const QStringList& arguments = {});
+
+// Starts a command line that the user typed. A line naming an existing
+// executable file as a whole (a path with spaces in it) is that program;
+// otherwise the line is split into program and arguments the way a shell
+// would split words, but no shell ever sees it.
+StartResult startCommandLine(const QString& commandLine);
+
+// True while the process with this id exists.
+bool isProcessRunning(qint64 pid);
+
+}  // namespace qel

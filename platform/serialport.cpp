@@ -1,0 +1,91 @@
+#include "platform/serialport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSerialPort>
+
+namespace qel {
+
+SerialPort::SerialPort(QObject* parent) : QObject(parent), port_(new QSerialPort(this))
+{
+    connect(port_, &QSerialPort::readyRead, this, &SerialPort::readyRead);
+    connect(port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+        if (error == QSerialPort::ResourceError && port_->isOpen())
+            emit lost();
+    });
+}
+
+SerialPort::~SerialPort()
+{
+    close();
+}
+
+QString SerialPort::devicePath(const QString& programDir, const QString& port)
+{
+    static const QString kPorts[] = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                     QStringLiteral("4")};
+    for (int i = 0; i < 4; ++i) {
+        if (port != kPorts[i])
+            continue;
+        const QString link = QDir(programDir).filePath(QStringLiteral("devices/com") + kPorts[i]);
+        const QFileInfo info(link);
+        if (info.isSymLink() || info.exists())
+            return link;
+        return QStringLiteral("/dev/ttyS%1").arg(i);
+    }
+    return {};
+}
+
+SerialPort::OpenResult SerialPort::open(const QString& path, qint32 baudRate)
+{
+    close();
+    port_->setPortName(path);
+    if (baudRate <= 0 || !port_->setBaudRate(baudRate) || !port_->setDataBits(QSerialPort::Data8)
+        || !port_->setParity(QSerialPort::NoParity) || !port_->setStopBits(QSerialPort::OneStop)
+        || !port_->setFlowControl(QSerialPort::NoFlowControl))
+        return OpenResult::Failed;
+    if (port_->open(QIODevice::ReadWrite))
+        return OpenResult::Opened;
+    switch (port_->error()) {
+    case QSerialPort::DeviceNotFoundError: return OpenResult::Missing;
+    case QSerialPort::PermissionError: return OpenResult::InUse;
+    default: return OpenResult::Failed;
+    }
+}
+
+bool SerialPort::isOpen() const
+{
+    return port_->isOpen();
+}
+
+void SerialPort::discardInput()
+{
+    if (!port_->isOpen())
+        return;
+    port_->clear(QSerialPort::Input);
+    port_->readAll();
+}
+
+void SerialPort::send(const QByteArray& bytes)
+{
+    if (port_->isOpen())
+        port_->write(bytes);
+}
+
+QByteArray SerialPort::readAll()
+{
+    return port_->isOpen() ? port_->readAll() : QByteArray();
+}
+
+void SerialPort::close()
+{
+    if (!port_->isOpen())
+        return;
+    // Closing drops what is still queued; the hang-up must go out first.
+    port_->flush();
+    if (port_->bytesToWrite() > 0)
+        port_->waitForBytesWritten(1000);
+    port_->close();
+}
+
+}  // namespace qel

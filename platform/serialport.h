@@ -1,0 +1,47 @@
+// The modem's serial port: QSerialPort behind the few operations the dialer
+// needs.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QSerialPort;
+
+namespace qel {
+
+class SerialPort : public QObject {
+    Q_OBJECT
+public:
+    enum class OpenResult { Opened, Missing, InUse, Failed };
+
+    explicit SerialPort(QObject* parent = nullptr);
+    ~SerialPort() override;
+
+    // Port "1" to "4": devices/comN in the program folder when that link is
+    // there (even one that leads nowhere), else /dev/ttyS0 to /dev/ttyS3.
+    // Empty for any other text.
+    static QString devicePath(const QString& programDir, const QString& port);
+
+    // Opens at this speed with 8 data bits, no parity, 1 stop bit and no
+    // flow control.
+    OpenResult open(const QString& path, qint32 baudRate);
+    bool isOpen() const;
+    // Drops what was received and not yet read.
+    void discardInput();
+    // Queues the bytes; they leave as the event loop runs, or at close.
+    void send(const QByteArray& bytes);
+    QByteArray readAll();
+    // Sends what is still queued, for at most a second, then closes.
+    void close();
+
+signals:
+    void readyRead();
+    // The open port stopped working (the device went away).
+    void lost();
+
+private:
+    QSerialPort* port_;
+};
+
+}  // namespace qel

@@ -1,0 +1,122 @@
+// The preferences file: its exact bytes, the reading rules, the program folder.
+#include "prefs/settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace qel;
+
+namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+Settings values(std::initializer_list<const char*> texts)
+{
+    Settings s;
+    int i = 0;
+    for (const char* t : texts)
+        s[i++] = QString::fromLatin1(t);
+    return s;
+}
+
+const QByteArray kFirstRunLine =
+    "\"716\",\"N\",\"\",\"ATH++\",\"ATDT\",\"\",\"1\",\"\",\"9600\",\"[Set Default in Preferences]\",\"\"\r\n";
+
+TEST(PreferencesFile, FirstRunValuesAreWrittenByteForByte)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(savePreferences(dir.path(), firstRunSettings(QString())), std::nullopt);
+    EXPECT_EQ(readBytes(dir.filePath("qel20.pre")), kFirstRunLine);
+    EXPECT_EQ(QDir::currentPath(), QDir(dir.path()).canonicalPath());
+
+    ASSERT_EQ(savePreferences(dir.path(), firstRunSettings("Margaret Ashworth")), std::nullopt);
+    EXPECT_EQ(readBytes(dir.filePath("qel20.pre")),
+              QByteArray(kFirstRunLine).replace("\"1\",\"\",\"9600\"", "\"1\",\"Margaret Ashworth\",\"9600\""));
+}
+
+TEST(PreferencesFile, ReadingRules)
+{
+    const Settings all = values({"716", "2", "/home/a/b,c.qel", "ATH++", "ATDT", "9,", "2", "Ann Oak", "9600",
+                                 "Editor", "/usr/bin/gedit"});
+    const struct {
+        const char* name;
+        QByteArray text;
+        std::optional<Settings> expected;
+    } cases[] = {
+        {"one line", "\"716\",\"2\",\"/home/a/b,c.qel\",\"ATH++\",\"ATDT\",\"9,\",\"2\",\"Ann Oak\",\"9600\","
+                     "\"Editor\",\"/usr/bin/gedit\"\r\n",
+         all},
+        {"a value a line", "\"716\"\r\n\"2\"\r\n\"/home/a/b,c.qel\"\r\n\"ATH++\"\r\n\"ATDT\"\r\n\"9,\"\r\n\"2\"\r\n"
+                           "\"Ann Oak\"\r\n\"9600\"\r\n\"Editor\"\r\n\"/usr/bin/gedit\"\r\n",
+         all},
+        {"unquoted and spaced", "  716,2,\"/home/a/b,c.qel\",ATH++ ,ATDT,\"9,\"  ,2,\"Ann Oak\",9600,Editor,"
+                                "/usr/bin/gedit",
+         values({"716", "2", "/home/a/b,c.qel", "ATH++ ", "ATDT", "9,", "2", "Ann Oak", "9600", "Editor",
+                 "/usr/bin/gedit"})},
+        {"empty fields", "\"\",,\"\",,,,,,,,\r\n", Settings{}},
+        {"more fields and lines", "a,b,c,d,e,f,g,h,i,j,k,l,m\r\nmore\r\n",
+         values({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"})},
+        {"text after the closing quote", "\"a\"x,b,c,d,e,f,g,h,i,j,k", values({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"})},
+        {"ten fields", "a,b,c,d,e,f,g,h,i,j\r\n", std::nullopt},
+        {"an empty file", "", std::nullopt},
+        {"ends after a comma", "a,b,c,d,e,f,g,h,i,j,", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parsePreferences(QString::fromLatin1(c.text)), c.expected) << c.name;
+}
+
+TEST(PreferencesFile, LoadAndSaveRoundTripInCodePage1252)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("qel20.pre");
+    EXPECT_EQ(loadPreferences(dir.path()), std::nullopt);  // no file: a first run
+
+    // Hand-edited: values on several lines, unquoted; é and € in code page 1252.
+    writeBytes(file, "716\r\n\"N\"\r\n\"\",ATH++,ATDT,\"9,\",1,\"Ren\xe9 \x80uro\",9600,\"[Set Default in Preferences]\",\"\"");
+    const std::optional<Settings> loaded = loadPreferences(dir.path());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ((*loaded)[FPerson], QString::fromUtf8("René €uro"));
+    EXPECT_EQ((*loaded)[FLine], "9,");
+    ASSERT_EQ(savePreferences(dir.path(), *loaded), std::nullopt);
+    EXPECT_EQ(readBytes(file), QByteArray("\"716\",\"N\",\"\",\"ATH++\",\"ATDT\",\"9,\",\"1\",\"Ren\xe9 \x80uro\",\"9600\","
+                                          "\"[Set Default in Preferences]\",\"\"\r\n"));
+    // Saved again unchanged: the same bytes.
+    const QByteArray once = readBytes(file);
+    ASSERT_EQ(savePreferences(dir.path(), *loadPreferences(dir.path())), std::nullopt);
+    EXPECT_EQ(readBytes(file), once);
+}
+
+TEST(PreferencesFile, ValuesTheFileCannotHoldAreRefusedAndTheFileKept)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("qel20.pre");
+    writeBytes(file, kFirstRunLine);
+    Settings s = firstRunSettings("Ann");
+    s[FProgram] = "My \"best\" editor";
+    EXPECT_EQ(savePreferences(dir.path(), s), QString("FProgram cannot hold a double quote (\")."));
+    s[FProgram] = QString::fromUtf8("Editor ✓");
+    EXPECT_EQ(savePreferences(dir.path(), s),
+              QString("A value holds a character that the preferences file cannot store."));
+    EXPECT_EQ(readBytes(file), kFirstRunLine);
+
+    // A folder that cannot take the file: told, and nothing half-written.
+    const QString missing = dir.filePath("missing");
+    EXPECT_EQ(savePreferences(missing, firstRunSettings("Ann")),
+              QString(missing + "/qel20.pre could not be written: No such file or directory"));
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// The start-up: preferences read, the default book, the first run, "Cool!".
+#include "app/startupwindow.h"
+#include "prefs/prefswindow.h"
+#include "support/mainfixture.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace qel;
+using namespace qel::test;
+
+namespace {
+
+class StartUpTest : public ::testing::Test {
+protected:
+    FakeDialogs dialogs;
+    FakeHelpViewer help;
+    QTemporaryDir programDir;
+    QTemporaryDir books;
+    std::unique_ptr<App> app;
+
+    void writePrefs(const QByteArray& bytes)
+    {
+        QFile f(programDir.filePath("qel20.pre"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray prefsBytes()
+    {
+        QFile f(programDir.filePath("qel20.pre"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    // The preferences line with start mode, default file, port and program.
+    void writePrefs(const QString& start, const QString& file, const QString& comm = "2",
+                    const QString& program = "Editor")
+    {
+        writePrefs(QStringLiteral("\"716\",\"%1\",\"%2\",\"ATH++\",\"ATDT\",\"\",\"%3\",\"Ann Oak\",\"9600\",\"%4\",\"\"\r\n")
+                       .arg(comm, file, start, program)
+                       .toLatin1());
+    }
+    void start()
+    {
+        app = std::make_unique<App>(App::Services{&dialogs, &help, programDir.path()});
+        app->start();
+    }
+    MainWindow& main() { return app->mainWindow(); }
+    StartUpWindow& startUp() { return app->startUpWindow(); }
+    bool entryShown() { return !main().ui().FldLastName->isHidden(); }
+};
+
+TEST_F(StartUpTest, TheWindowIsAWhiteBorderlessPictureWithItsButton)
+{
+    writePrefs("1", "");
+    start();
+    StartUpWindow& s = startUp();
+    EXPECT_TRUE(s.isVisible());
+    EXPECT_EQ(s.windowTitle(), "QelAddress 2.0");
+    EXPECT_TRUE(s.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(s.geometry(), QRect(2055 / 15, 1425 / 15, 3225 / 15, 4305 / 15));
+    EXPECT_EQ(s.palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_EQ(s.ui().Picture1->geometry(), QRect(60 / 15, 150 / 15, 3105 / 15, 2985 / 15));
+    EXPECT_EQ(s.ui().Picture1->pixmap().size(), QSize(207, 199));
+    EXPECT_EQ(s.ui().Shape1->geometry(), QRect(0, 0, 3225 / 15, 4305 / 15));
+    EXPECT_EQ(s.ui().Shape1->lineWidth(), 3);
+    EXPECT_EQ(s.ui().StartBut2->text(), "Cool!");
+    EXPECT_EQ(s.ui().StartBut2->geometry(), QRect(930 / 15, 3840 / 15, 1365 / 15, 315 / 15));
+    EXPECT_FALSE(main().isVisible());
+
+    QTest::mouseClick(s.ui().StartBut2, Qt::LeftButton);
+    EXPECT_FALSE(s.isVisible());
+    EXPECT_TRUE(main().isVisible());
+}
+
+TEST_F(StartUpTest, DefaultBookIsOpenedByLastName)
+{
+    const QString book = books.filePath("friends.qel");
+    makeBook(book, {{{"LastName", "Cedar"}}, {{"LastName", "Ash"}}});
+    writePrefs("2", book);
+    start();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    startUp().cool();
+    Ui::QelAddress& ui = main().ui();
+    EXPECT_EQ(ui.FldLastName->text(), "Ash");
+    EXPECT_EQ(ui.FileNm->text(), "File: " + book);
+    EXPECT_EQ(ui.FileNameBox->text(), book);
+    EXPECT_TRUE(entryShown());
+    for (QAction* a : main().entryMenus())
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_TRUE(ui.menu11->isEnabled());
+    EXPECT_EQ(ui.menu54->text(), "Editor");
+    EXPECT_FALSE(ui.Ringie1->isHidden());
+    EXPECT_EQ(QDir::currentPath(), QDir(programDir.path()).canonicalPath());
+}
+
+TEST_F(StartUpTest, WithoutADefaultBookAddNewEntryWaitsForOne)
+{
+    const struct {
+        const char* name;
+        const char* start;
+        QString file;
+        bool told;
+    } cases[] = {
+        {"empty default", "2", "", true},
+        {"missing default", "2", "/nowhere/friends.qel", true},
+        {"not a book", "2", QStringLiteral(QEL_PROGRAM_DIR "/qelhelp.html"), true},
+        {"not wanted", "1", "", false},
+        {"other mode", "3", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.boxes.clear();
+        writePrefs(c.start, c.file);
+        start();
+        std::vector<ShownBox> expected;
+        if (c.told)
+            expected.push_back({BoxIcon::Exclamation, BoxButtons::Ok, "Startup File Error",
+                                "Cannot Load Default File as Specified."});
+        EXPECT_EQ(dialogs.boxes, expected);
+        startUp().cool();
+        EXPECT_FALSE(entryShown());
+        EXPECT_FALSE(main().ui().menu11->isEnabled());
+        EXPECT_EQ(main().ui().FileNm->text(), "");
+        EXPECT_EQ(main().ui().menu54->text(), "Editor");
+    }
+}
+
+TEST_F(StartUpTest, PortNHidesTheDialButtons)
+{
+    const struct {
+        const char* comm;
+        bool hidden;
+    } cases[] = {{"N", true}, {"n", false}, {"2", false}, {"", false}};
+    for (const auto& c : cases) {
+        writePrefs("1", "", c.comm, "[Set Default in Preferences]");
+        start();
+        EXPECT_EQ(main().ui().Ringie1->isHidden(), c.hidden) << c.comm;
+        EXPECT_EQ(main().ui().Ringie2->isHidden(), c.hidden) << c.comm;
+        EXPECT_EQ(main().ui().menu54->text(), "[Set Default in Preferences]");
+        EXPECT_EQ(app->prefsWindow().ui().FComm->text(), c.comm);
+        EXPECT_FALSE(app->prefsWindow().isVisible());
+    }
+}
+
+TEST_F(StartUpTest, FirstRunAsksForTheOwnersName)
+{
+    writePrefs("\"716\",\"N\",\"\",\"ATH++\",\"ATDT\",\"\",\"1\",\"\",\"9600\",\"[Set Default in Preferences]\"\r\n");
+    start();  // ten fields: a first run
+    StartUpWindow& s = startUp();
+    ASSERT_NE(s.personalize(), nullptr);
+    PersonalizeWindow& personalize = *s.personalize();
+    EXPECT_TRUE(personalize.isVisible());
+    EXPECT_TRUE(s.isVisible());
+    EXPECT_FALSE(s.isEnabled());
+    EXPECT_FALSE(main().ui().menu11->isEnabled());
+    EXPECT_FALSE(main().isVisible());
+    s.close();  // waits for the name
+    EXPECT_TRUE(s.isVisible());
+
+    personalize.ui().PersonOK->click();
+    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>({{BoxIcon::Exclamation, BoxButtons::Ok, "Personalize",
+                                                     "Please Enter Your First and Last Name."}}));
+    EXPECT_TRUE(personalize.isVisible());
+
+    dialogs.boxes.clear();
+    personalize.ui().PersonName->setText("Margaret Ashworth");
+    personalize.ui().PersonOK->click();
+    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>({{BoxIcon::Exclamation, BoxButtons::Ok, "Prefs",
+                                                     "Default Settings Are Now Being Added."}}));
+    EXPECT_EQ(prefsBytes(), QByteArray("\"716\",\"N\",\"\",\"ATH++\",\"ATDT\",\"\",\"1\",\"Margaret Ashworth\",\"9600\","
+                                       "\"[Set Default in Preferences]\",\"\"\r\n"));
+    EXPECT_EQ(app->prefsWindow().ui().FPerson->text(), "Margaret Ashworth");
+    EXPECT_EQ(app->prefsWindow().ui().FProgram->text(), "[Set Default in Preferences]");
+    EXPECT_FALSE(personalize.isVisible());
+    EXPECT_TRUE(s.isEnabled());
+    EXPECT_TRUE(main().ui().Ringie1->isHidden());
+    EXPECT_EQ(main().ui().menu54->text(), "");
+
+    // A close request does what "Cool!" does.
+    s.close();
+    EXPECT_FALSE(s.isVisible());
+    EXPECT_TRUE(main().isVisible());
+    EXPECT_FALSE(main().ui().menu11->isEnabled());
+}
+
+TEST_F(StartUpTest, NoFileAtAllIsAFirstRunToo)
+{
+    start();
+    ASSERT_NE(startUp().personalize(), nullptr);
+    EXPECT_TRUE(startUp().personalize()->isVisible());
+    EXPECT_EQ(prefsBytes(), "<missing>");
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+}  // namespace
