@@ -36,21 +36,17 @@ QString SerialPort::devicePath(const QString& programDir, const QString& port)
     return {};
 }
 
-SerialPort::OpenResult SerialPort::open(const QString& path, qint32 baudRate)
+bool SerialPort::open(const QString& path, qint32 baudRate)
 {
     close();
     port_->setPortName(path);
     if (baudRate <= 0 || !port_->setBaudRate(baudRate) || !port_->setDataBits(QSerialPort::Data8)
         || !port_->setParity(QSerialPort::NoParity) || !port_->setStopBits(QSerialPort::OneStop)
         || !port_->setFlowControl(QSerialPort::NoFlowControl))
-        return OpenResult::Failed;
-    if (port_->open(QIODevice::ReadWrite))
-        return OpenResult::Opened;
-    switch (port_->error()) {
-    case QSerialPort::DeviceNotFoundError: return OpenResult::Missing;
-    case QSerialPort::PermissionError: return OpenResult::InUse;
-    default: return OpenResult::Failed;
-    }
+        return false;
+    // A missing device, one held by another program (its lock file) and a
+    // speed the device refuses all leave the port closed.
+    return port_->open(QIODevice::ReadWrite);
 }
 
 bool SerialPort::isOpen() const

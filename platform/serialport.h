@@ -13,8 +13,6 @@ namespace qel {
 class SerialPort : public QObject {
     Q_OBJECT
 public:
-    enum class OpenResult { Opened, Missing, InUse, Failed };
-
     explicit SerialPort(QObject* parent = nullptr);
     ~SerialPort() override;
 
@@ -24,8 +22,9 @@ public:
     static QString devicePath(const QString& programDir, const QString& port);
 
     // Opens at this speed with 8 data bits, no parity, 1 stop bit and no
-    // flow control.
-    OpenResult open(const QString& path, qint32 baudRate);
+    // flow control. False when the port is missing, held by another program
+    // or refuses the speed.
+    bool open(const QString& path, qint32 baudRate);
     bool isOpen() const;
     // Drops what was received and not yet read.
     void discardInput();

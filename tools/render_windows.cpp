@@ -3,11 +3,13 @@
 #include "app/aboutwindow.h"
 #include "app/app.h"
 #include "app/mainwindow.h"
+#include "app/startupwindow.h"
 #include "book/bookschema.h"
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
 #include "prefs/defaultfill.h"
 #include "prefs/deffillwindow.h"
+#include "prefs/prefswindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -86,9 +88,21 @@ int main(int argc, char* argv[])
     BrowserHelpViewer help;
     const QString programDir = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
     App app({&dialogs, &help, programDir});
+    // The program folder of a first run: no preferences file yet.
+    QTemporaryDir firstRunDir;
+    App firstRun({&dialogs, &help, firstRunDir.path()});
+    firstRun.start();
+    bool ok = save(&firstRun.startUpWindow(), folder, QStringLiteral("startup"));
+    if (PersonalizeWindow* personalize = firstRun.startUpWindow().personalize())
+        ok &= save(personalize, folder, QStringLiteral("personalize"));
+
     MainWindow& main = app.mainWindow();
     main.show();
-    bool ok = save(&main, folder, QStringLiteral("main-empty"));
+    ok &= save(&main, folder, QStringLiteral("main-empty"));
+    app.prefsWindow().setSettings(firstRunSettings(QStringLiteral("Margaret Ashworth")));
+    app.prefsWindow().showForEditing();
+    ok &= save(&app.prefsWindow(), folder, QStringLiteral("prefs"));
+    app.prefsWindow().close();
 
     QTemporaryDir temp;
     const QString book = temp.filePath(QStringLiteral("sample.qel"));
