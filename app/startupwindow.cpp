@@ -8,6 +8,7 @@
 #include "prefs/settings.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 
 namespace qel {
 
@@ -113,12 +114,27 @@ void StartUpWindow::personalized(const QString& name)
     main.ui().Ringie2->hide();
     personalize_->hide();
     setEnabled(true);
+    // "Cool!" is next: give it the keyboard.
+    activateWindow();
+    ui_.StartBut2->setFocus();
 }
 
 void StartUpWindow::cool()
 {
     hide();
-    app_.mainWindow().show();
+    MainWindow& main = app_.mainWindow();
+    main.show();
+    main.activateWindow();
+}
+
+void StartUpWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses "Cool!", as it would in a dialog.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isEnabled()) {
+        ui_.StartBut2->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void StartUpWindow::closeEvent(QCloseEvent* event)

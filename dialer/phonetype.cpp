@@ -4,6 +4,9 @@
 #include "app/mainwindow.h"
 #include "platform/dialogs.h"
 
+#include <QEvent>
+#include <QRadioButton>
+
 namespace qel {
 
 QString phoneTypeCode(int index)
@@ -15,6 +18,33 @@ QString phoneTypeCode(int index)
 PhoneTypes::PhoneTypes(MainWindow& window) : QObject(&window), window_(window)
 {
     connect(&window, &MainWindow::phoneTypeChosen, this, &PhoneTypes::chooseType);
+    for (int n = 1; n <= 2; ++n)
+        for (int i = 0; i < 3; ++i)
+            window.radioPhone(n, i)->installEventFilter(this);
+}
+
+bool PhoneTypes::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonDblClick)
+        return false;
+    for (int n = 1; n <= 2; ++n)
+        for (int i = 0; i < 3; ++i) {
+            QRadioButton* radio = window_.radioPhone(n, i);
+            if (watched != radio || !radio->isEnabled())
+                continue;
+            clearType(n);
+            // Taken here, the second press never reaches the button, so its
+            // release cannot count as a click that chooses the type again.
+            return true;
+        }
+    return false;
+}
+
+void PhoneTypes::clearType(int number)
+{
+    Ui::QelAddress& ui = window_.ui();
+    (number == 1 ? ui.OptBox1 : ui.OptBox2)->setText(QStringLiteral("1"));
+    (number == 1 ? ui.Ringie1 : ui.Ringie2)->setEnabled(false);
 }
 
 void PhoneTypes::chooseType(int number, int index)

@@ -1,5 +1,6 @@
 // The phone-type options of the two telephone blocks: choosing one stores
-// its code and lets that number be dialled.
+// its code and lets that number be dialled; a double-click takes the type
+// away again.
 #pragma once
 
 #include <QObject>
@@ -19,6 +20,11 @@ public:
 
     // Option "index" of number 1 or 2 was chosen.
     void chooseType(int number, int index);
+    // An option of number 1 or 2 was double-clicked: no type, no dialling.
+    void clearType(int number);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     MainWindow& window_;

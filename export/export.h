@@ -2,11 +2,87 @@
 // copy commands, the Edit menu, "Bring Up..." and "Help...".
 #pragma once
 
+#include "export/entrytext.h"
+#include "export/typingsession.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
 namespace qel {
 
 class MainWindow;
 
 // Connects the commands to the window's menu items.
 void attachExport(MainWindow& window);
+
+class ExportCommands : public QObject {
+    Q_OBJECT
+public:
+    explicit ExportCommands(MainWindow& window);
+
+    // The entry as the main window shows it now, typed changes included.
+    EntryValues shownEntry() const;
+
+    // Helpers menu.
+    void copySingleRecord();
+    void copyAllToClipboard();
+    void copyAllToWrite();
+    void copyAllToNotepad();
+    void help();
+
+    // Edit menu: on the field that last had the focus.
+    void editCopy();
+    void editCut();
+    void editPaste();
+
+    // "Bring Up...".
+    void bringUpProgramManager();
+    void bringUpFileManager();
+    void bringUpUserProgram();
+
+    // The folder that holds the system programs: windows/ in the program
+    // directory.
+    QString windowsDirectory() const;
+    // The field that focus code names, or nothing.
+    QWidget* focusTarget() const;
+
+    // For a slow editor, and for tests.
+    void setWindowWaitLimit(int milliseconds) { waitLimit_ = milliseconds; }
+    void setKeymapHold(int milliseconds) { keymapHold_ = milliseconds; }
+    TypingSession* typingSession() const { return session_; }
+
+signals:
+    // A typing session began; it reports its own end.
+    void typingStarted(qel::TypingSession* session);
+
+private:
+    struct Editor {
+        QString name;     // as the menu shows it
+        QString file;     // in the Windows directory
+        QString title;    // of its boxes
+        QString message;  // when it fails
+    };
+    void copyAllToEditor(const Editor& editor);
+    // Walks the book view from its first row to its end and renders every
+    // entry. A failure shows its box and gives false.
+    // A failure of the first move (saving the shown entry) is told in plain
+    // words; a later one by onLaterFailure.
+    bool renderBook(QChar lineBreak, QString& text, const QString& title,
+                    const std::function<void(const QString& reason)>& onLaterFailure);
+    // After a failed walk: the window shows an entry again.
+    void backToAnEntry();
+    void notice(const QString& title, const QString& text);
+    void stop(const QString& title, const QString& text);
+
+    MainWindow& window_;
+    QPointer<TypingSession> session_;
+    int waitLimit_ = 30000;
+    int keymapHold_ = 10000;
+};
 
 }  // namespace qel

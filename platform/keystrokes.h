@@ -44,7 +44,4 @@ private:
     std::unique_ptr<Impl> d_;
 };
 
-// The process and every process it started, as far as they still run.
-QList<qint64> processFamily(qint64 pid);
-
 }  // namespace qel

@@ -2,6 +2,7 @@
 // without waiting for them.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -22,7 +23,11 @@ StartResult startProgram(const QString& program, const QStringList& arguments = 
 // would split words, but no shell ever sees it.
 StartResult startCommandLine(const QString& commandLine);
 
-// True while the process with this id exists.
+// True while the process with this id runs (a zombie has ended).
 bool isProcessRunning(qint64 pid);
+
+// The process and the processes it started, and theirs, as far as they still
+// run: a launcher may hand over to a child instead of becoming the program.
+QList<qint64> processFamily(qint64 pid);
 
 }  // namespace qel

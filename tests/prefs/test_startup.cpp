@@ -66,7 +66,7 @@ TEST_F(StartUpTest, TheWindowIsAWhiteBorderlessPictureWithItsButton)
     EXPECT_EQ(s.ui().StartBut2->geometry(), QRect(930 / 15, 3840 / 15, 1365 / 15, 315 / 15));
     EXPECT_FALSE(main().isVisible());
 
-    QTest::mouseClick(s.ui().StartBut2, Qt::LeftButton);
+    QTest::keyClick(&s, Qt::Key_Return);  // Enter presses "Cool!"
     EXPECT_FALSE(s.isVisible());
     EXPECT_TRUE(main().isVisible());
 }

@@ -1,0 +1,178 @@
+#include "dialer/dialerwindow.h"
+
+#include "app/app.h"
+#include "app/mainwindow.h"
+#include "dialer/dialstring.h"
+#include "platform/dialogs.h"
+#include "prefs/prefswindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+
+namespace qel {
+
+namespace {
+
+const QString kTitle = QStringLiteral("QelDialer");
+
+}  // namespace
+
+DialerWindow::DialerWindow(MainWindow& main)
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), main_(main)
+{
+    // Not a child of the main window: the window manager would hide it with
+    // the minimised main window.
+    ui_.setupUi(this);
+    setFixedSize(size());
+    move(2205 / 15, 3195 / 15);
+    limit_.setSingleShot(true);
+    connect(&limit_, &QTimer::timeout, this, [this] { finish(End::NoAnswer); });
+    connect(&port_, &SerialPort::readyRead, this, &DialerWindow::readReply);
+    connect(&port_, &SerialPort::lost, this, [this] {
+        if (dialing_)
+            finish(End::Lost);
+    });
+    connect(ui_.DialDial, &QPushButton::clicked, this, &DialerWindow::dial);
+    connect(ui_.DialQuit, &QPushButton::clicked, this, &DialerWindow::quit);
+}
+
+DialerWindow::~DialerWindow()
+{
+    // The program ends with the modem off the line.
+    hangUp();
+}
+
+void DialerWindow::showDialString(const QString& dialString)
+{
+    show();
+    raise();
+    activateWindow();
+    ui_.DialStatus->setText(dialString);
+}
+
+void DialerWindow::tell(const QString& text)
+{
+    main_.app().dialogs().message(this, BoxIcon::Exclamation, BoxButtons::Ok, kTitle, text);
+}
+
+void DialerWindow::dial()
+{
+    if (dialing_)
+        return;
+    const Ui::Prefs& prefs = main_.app().prefsWindow().ui();
+    const QString number = ui_.DialStatus->text();
+    const QString init = prefs.FInit->text();
+    const QString hang = prefs.FHang->text();
+    if (!isDialable(number)) {
+        tell(QStringLiteral("This number cannot be dialed: a telephone number may hold only digits, spaces, "
+                            "the signs - ( ) , * # @ ! and the letters A to D, P, T and W. Correct the "
+                            "entry and dial again."));
+        return;
+    }
+    if (!isModemCommand(init) || !isModemCommand(hang)) {
+        tell(QStringLiteral("The %1 in the Preferences holds characters that are not modem commands. "
+                            "Correct it and dial again.")
+                 .arg(isModemCommand(init) ? QStringLiteral("Modem Hangup String")
+                                           : QStringLiteral("Modem Initialization String")));
+        return;
+    }
+
+    ui_.DialDial->setEnabled(false);
+    bool speed = false;
+    const qint32 baud = prefs.FBaud->text().toInt(&speed);
+    const QString device = SerialPort::devicePath(main_.app().programDir(), prefs.FComm->text());
+    if (device.isEmpty() || !speed || !port_.open(device, baud)) {
+        main_.app().dialogs().message(
+            this, BoxIcon::Information, BoxButtons::Ok, QStringLiteral("QelAddress 2.0"),
+            QStringLiteral("CommPort: Not Available. Change the CommPort Property in the Preferences."));
+        ui_.DialDial->setEnabled(true);
+        return;
+    }
+    // The hang-up of this call is the one set when it was dialled.
+    hangUp_ = commandLine(hang);
+    port_.discardInput();
+    reply_.clear();
+    dialing_ = true;
+    port_.send(dialCommand(init, number));
+    // The modem's answer arrives as events; Quit stays usable as the cancel.
+    limit_.start(replyLimit_);
+}
+
+void DialerWindow::readReply()
+{
+    const QByteArray bytes = port_.readAll();
+    if (!dialing_)
+        return;
+    reply_.append(bytes);
+    if (reply_.state() == ModemReply::State::Ok)
+        finish(End::Answered);
+    else if (reply_.state() == ModemReply::State::Failed)
+        finish(End::Refused, reply_.failure());
+}
+
+void DialerWindow::finish(End end, const QString& failure)
+{
+    dialing_ = false;
+    limit_.stop();
+    if (end == End::Answered) {
+        QApplication::beep();
+        main_.app().dialogs().message(this, BoxIcon::Information, BoxButtons::Ok, QStringLiteral("Number Dialed"),
+                                      QStringLiteral("Please Pick Up the Phone and Either Press Enter or Click OK"));
+    }
+    hangUp();
+    switch (end) {
+    case End::Refused:
+        tell(QStringLiteral("The modem answered \"%1\": the call did not go through.").arg(failure));
+        break;
+    case End::NoAnswer:
+        tell(QStringLiteral("The modem did not answer. Check that it is switched on and connected to the "
+                            "port set in the Preferences."));
+        break;
+    case End::Lost:
+        tell(QStringLiteral("The modem's port stopped working while dialing."));
+        break;
+    case End::Answered:
+    case End::Cancelled: break;
+    }
+    ui_.DialDial->setEnabled(true);
+    leave();
+}
+
+void DialerWindow::hangUp()
+{
+    if (!port_.isOpen())
+        return;
+    port_.send(hangUp_);
+    port_.close();
+}
+
+void DialerWindow::leave()
+{
+    if (!isVisible())
+        return;
+    hide();
+    main_.showNormal();
+}
+
+void DialerWindow::quit()
+{
+    if (dialing_)
+        finish(End::Cancelled);
+    else
+        leave();
+}
+
+void DialerWindow::closeEvent(QCloseEvent* event)
+{
+    // Closed by the window manager: the call is given up and the modem hung
+    // up; the next Dial button makes a new window.
+    dialing_ = false;
+    limit_.stop();
+    hangUp();
+    leave();
+    ui_.DialDial->setEnabled(true);
+    setAttribute(Qt::WA_DeleteOnClose);
+    event->accept();
+}
+
+}  // namespace qel
