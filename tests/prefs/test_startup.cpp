@@ -182,6 +182,17 @@ TEST_F(StartUpTest, FirstRunAsksForTheOwnersName)
     EXPECT_FALSE(main().ui().menu11->isEnabled());
 }
 
+TEST_F(StartUpTest, LongerValuesThanTheBoxesTakeAreLoadedWhole)
+{
+    writePrefs("\"71634\",\"N\",\"\",\"ATH++\",\"ATDT5551212X\",\"9,,\",\"1\",\"Ann\",\"115200\",\"\",\"\"\r\n");
+    start();
+    Ui::Prefs& p = app->prefsWindow().ui();
+    EXPECT_EQ(p.FArea->text(), "71634");
+    EXPECT_EQ(p.FInit->text(), "ATDT5551212X");
+    EXPECT_EQ(p.FLine->text(), "9,,");
+    EXPECT_EQ(p.FBaud->text(), "115200");
+}
+
 TEST_F(StartUpTest, NoFileAtAllIsAFirstRunToo)
 {
     start();
