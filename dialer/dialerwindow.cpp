@@ -83,7 +83,7 @@ void DialerWindow::dial()
     const QString device = SerialPort::devicePath(main_.app().programDir(), prefs.FComm->text());
     if (device.isEmpty() || !speed || !port_.open(device, baud)) {
         main_.app().dialogs().message(
-            this, BoxIcon::Information, BoxButtons::Ok, QStringLiteral("QelAddress 2.0"),
+            this, BoxIcon::None, BoxButtons::Ok, QStringLiteral("QelAddress 2.0"),
             QStringLiteral("CommPort: Not Available. Change the CommPort Property in the Preferences."));
         ui_.DialDial->setEnabled(true);
         return;
@@ -100,6 +100,7 @@ void DialerWindow::dial()
 
 void DialerWindow::readReply()
 {
+    // One read takes everything waiting.
     const QByteArray bytes = port_.readAll();
     if (!dialing_)
         return;
@@ -116,7 +117,7 @@ void DialerWindow::finish(End end, const QString& failure)
     limit_.stop();
     if (end == End::Answered) {
         QApplication::beep();
-        main_.app().dialogs().message(this, BoxIcon::Information, BoxButtons::Ok, QStringLiteral("Number Dialed"),
+        main_.app().dialogs().message(this, BoxIcon::None, BoxButtons::Ok, QStringLiteral("Number Dialed"),
                                       QStringLiteral("Please Pick Up the Phone and Either Press Enter or Click OK"));
     }
     hangUp();

@@ -16,6 +16,7 @@ BoxAnswer QtDialogs::message(QWidget* parent, BoxIcon icon, BoxButtons buttons, 
     case BoxIcon::Question: box.setIcon(QMessageBox::Question); break;
     case BoxIcon::Stop: box.setIcon(QMessageBox::Critical); break;
     case BoxIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case BoxIcon::None: box.setIcon(QMessageBox::NoIcon); break;
     }
     box.setWindowTitle(title);
     box.setText(text);

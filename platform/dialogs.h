@@ -8,7 +8,7 @@ class QWidget;
 
 namespace qel {
 
-enum class BoxIcon { Exclamation, Question, Stop, Information };
+enum class BoxIcon { Exclamation, Question, Stop, Information, None };
 enum class BoxButtons { Ok, YesNo };
 enum class BoxAnswer { Ok, Yes, No };
 

@@ -10,8 +10,12 @@ SerialPort::SerialPort(QObject* parent) : QObject(parent), port_(new QSerialPort
 {
     connect(port_, &QSerialPort::readyRead, this, &SerialPort::readyRead);
     connect(port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
-        if (error == QSerialPort::ResourceError && port_->isOpen())
+        // A device that went away fails every read from then on, and QSerialPort
+        // reports each failure at once: let it go rather than spin on it.
+        if ((error == QSerialPort::ResourceError || error == QSerialPort::ReadError) && port_->isOpen()) {
+            port_->close();
             emit lost();
+        }
     });
 }
 

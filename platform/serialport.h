@@ -36,7 +36,8 @@ public:
 
 signals:
     void readyRead();
-    // The open port stopped working (the device went away).
+    // The open port stopped working (the device went away or cannot be
+    // read) and has been closed.
     void lost();
 
 private:

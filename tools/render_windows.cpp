@@ -5,6 +5,8 @@
 #include "app/mainwindow.h"
 #include "app/startupwindow.h"
 #include "book/bookschema.h"
+#include "dialer/dialer.h"
+#include "dialer/dialerwindow.h"
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
 #include "prefs/defaultfill.h"
@@ -131,6 +133,12 @@ int main(int argc, char* argv[])
     main.defaultFill().showPreferences();
     ok &= save(&app.defFillWindow(), folder, QStringLiteral("deffill"));
     app.defFillWindow().ui().AutoFillButton->click();
+
+    if (auto* dialer = main.findChild<Dialer*>()) {
+        dialer->dialerWindow().showDialString(QStringLiteral("9,1-585-555-0143"));
+        ok &= save(&dialer->dialerWindow(), folder, QStringLiteral("dialer"));
+        dialer->dialerWindow().quit();
+    }
 
     app.showAbout();
     ok &= save(&app.aboutWindow(), folder, QStringLiteral("about"));

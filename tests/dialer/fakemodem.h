@@ -39,16 +39,21 @@ public:
         tcsetattr(master_, TCSANOW, &raw);
         thread_ = std::thread([this] { run(); });
     }
-    ~FakeModem()
-    {
-        stop_ = true;
-        thread_.join();
-        ::close(master_);
-    }
+    ~FakeModem() { unplug(); }
     FakeModem(const FakeModem&) = delete;
     FakeModem& operator=(const FakeModem&) = delete;
 
     QString slavePath() const { return slave_; }
+
+    // The modem goes away: the other side's port stops working.
+    void unplug()
+    {
+        if (!thread_.joinable())
+            return;
+        stop_ = true;
+        thread_.join();
+        ::close(master_);
+    }
 
     // The answer to the next command received.
     void answerNextCommand(const QByteArray& answer)
