@@ -1,7 +1,323 @@
 #include "export/export.h"
 
+#include "app/app.h"
+#include "app/mainwindow.h"
+#include "platform/boundfields.h"
+#include "platform/datacontrol.h"
+#include "platform/dialogs.h"
+#include "platform/helpviewer.h"
+#include "platform/programstart.h"
+#include "prefs/prefswindow.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+
+#include <exception>
+
 namespace qel {
 
-void attachExport(MainWindow&) {}
+namespace {
+
+const QChar kLF(10);
+const QChar kCR(13);
+
+QString selectedText(QWidget* field)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        return line->selectedText();
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(field))
+        return memo->textCursor().selection().toPlainText();
+    return QString();
+}
+
+void removeSelection(QWidget* field)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        // Inserting nothing goes the way of an edit of the user's, through
+        // the box's own checks; del() would take a character when nothing is
+        // selected.
+        if (line->hasSelectedText())
+            line->insert(QString());
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(field)) {
+        QTextCursor cursor = memo->textCursor();
+        if (cursor.hasSelection()) {
+            cursor.removeSelectedText();
+            memo->setTextCursor(cursor);
+        }
+    }
+}
+
+}  // namespace
+
+void attachExport(MainWindow& window)
+{
+    new ExportCommands(window);
+}
+
+ExportCommands::ExportCommands(MainWindow& window) : QObject(&window), window_(window)
+{
+    setObjectName(QStringLiteral("ExportCommands"));
+    Ui::QelAddress& ui = window.ui();
+    connect(ui.menu21, &QAction::triggered, this, &ExportCommands::copySingleRecord);
+    connect(ui.menu24, &QAction::triggered, this, &ExportCommands::copyAllToClipboard);
+    connect(ui.Menu25, &QAction::triggered, this, &ExportCommands::copyAllToWrite);
+    connect(ui.menu26, &QAction::triggered, this, &ExportCommands::copyAllToNotepad);
+    connect(ui.Menu7, &QAction::triggered, this, &ExportCommands::editCopy);
+    connect(ui.menu8, &QAction::triggered, this, &ExportCommands::editCut);
+    connect(ui.menu9, &QAction::triggered, this, &ExportCommands::editPaste);
+    connect(ui.menu3, &QAction::triggered, this, &ExportCommands::bringUpProgramManager);
+    connect(ui.menu52, &QAction::triggered, this, &ExportCommands::bringUpFileManager);
+    connect(ui.menu54, &QAction::triggered, this, &ExportCommands::bringUpUserProgram);
+    connect(ui.menu30, &QAction::triggered, this, &ExportCommands::help);
+}
+
+void ExportCommands::notice(const QString& title, const QString& text)
+{
+    window_.app().dialogs().message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, title, text);
+}
+
+void ExportCommands::stop(const QString& title, const QString& text)
+{
+    window_.app().dialogs().message(&window_, BoxIcon::Stop, BoxButtons::Ok, title, text);
+}
+
+EntryValues ExportCommands::shownEntry() const
+{
+    Ui::QelAddress& ui = window_.ui();
+    EntryValues e;
+    e.lastName = fieldText(ui.FldLastName);
+    e.firstName = fieldText(ui.FldFirstName);
+    e.address = fieldText(ui.FldAddress);
+    e.city = fieldText(ui.FldCity);
+    e.state = fieldText(ui.FldState);
+    e.zip = fieldText(ui.FldZip);
+    e.code1 = fieldText(ui.OptBox1);
+    e.area1 = fieldText(ui.FldArea1);
+    e.pre1 = fieldText(ui.FldPre1);
+    e.lata1 = fieldText(ui.FldLata1);
+    e.code2 = fieldText(ui.OptBox2);
+    e.area2 = fieldText(ui.FldArea2);
+    e.pre2 = fieldText(ui.FldPre2);
+    e.lata2 = fieldText(ui.FldLata2);
+    return e;
+}
+
+// ---- Copying entries -------------------------------------------------------
+
+void ExportCommands::copySingleRecord()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(entryText(shownEntry(), kLF));
+}
+
+bool ExportCommands::renderBook(QChar lineBreak, QString& text, const QString& title,
+                                const std::function<void(const QString&)>& onLaterFailure)
+{
+    DataControl& data = *window_.ui().Data1;
+    if (!data.recordSet() || data.recordSet()->count() == 0)
+        return false;
+    try {
+        data.moveFirst();
+    } catch (const EngineError& e) {
+        // The entry stays as typed; nothing else has moved.
+        notice(title, QStringLiteral("The shown entry could not be saved, so nothing was copied: %1")
+                          .arg(e.message()));
+        return false;
+    }
+    try {
+        while (!data.recordSet()->atEnd()) {
+            appendBookEntry(text, shownEntry(), lineBreak);
+            data.moveNext();
+        }
+    } catch (const std::exception& e) {
+        onLaterFailure(QString::fromUtf8(e.what()));
+        backToAnEntry();
+        return false;
+    }
+    return true;
+}
+
+void ExportCommands::backToAnEntry()
+{
+    DataControl& data = *window_.ui().Data1;
+    BookView* view = data.recordSet();
+    if (!view || view->hasCurrent() || view->isAdding() || view->count() == 0)
+        return;
+    try {
+        data.moveFirst();
+    } catch (const EngineError&) {
+        // Nothing was typed past the last entry; the window simply stays.
+    }
+}
+
+void ExportCommands::copyAllToClipboard()
+{
+    const QString title = QStringLiteral("Helper: Copy to Clipboard");
+    QString text;
+    if (!renderBook(kLF, text, title, [&](const QString& reason) {
+            notice(title, QStringLiteral("The book could not be copied: %1").arg(reason));
+        }))
+        return;
+    // Only the text is set; this command does not empty the clipboard first.
+    QGuiApplication::clipboard()->setText(text);
+    try {
+        window_.ui().Data1->moveFirst();
+    } catch (const EngineError& e) {
+        notice(title, QStringLiteral("The first entry could not be shown again: %1").arg(e.message()));
+    }
+}
+
+void ExportCommands::copyAllToWrite()
+{
+    copyAllToEditor({QStringLiteral("MSWrite"), QStringLiteral("write.exe"), QStringLiteral("Helper: Copy to MSWrite"),
+                     QStringLiteral("Cannot Copy to MSWrite. Make sure WRITE.EXE is in the Windows directory.")});
+}
+
+void ExportCommands::copyAllToNotepad()
+{
+    copyAllToEditor({QStringLiteral("Notepad"), QStringLiteral("NOTEPAD.exe"), QStringLiteral("Helper: Copy to Notepad"),
+                     QStringLiteral("Cannot Copy to Notepad. Make sure NOTEPAD.EXE is in the Windows directory.")});
+}
+
+void ExportCommands::copyAllToEditor(const Editor& editor)
+{
+    if (session_ && session_->isRunning()) {
+        notice(editor.title, QStringLiteral("The book is still being typed into an editor. "
+                                            "Wait until it is done, or cancel it, and try again."));
+        return;
+    }
+    QString text;
+    if (!renderBook(kCR, text, editor.title, [&](const QString&) { stop(editor.title, editor.message); }))
+        return;
+    const StartResult started = startProgram(windowsDirectory() + QLatin1Char('/') + editor.file);
+    if (!started.started) {
+        stop(editor.title, editor.message);
+        backToAnEntry();
+        return;
+    }
+    try {
+        window_.ui().Data1->moveFirst();
+    } catch (const EngineError& e) {
+        notice(editor.title, QStringLiteral("The first entry could not be shown again: %1").arg(e.message()));
+    }
+    // The keystrokes go out after the command has returned, into the window
+    // of the program just started.
+    auto* session = new TypingSession(&window_, editor.title, editor.name, text, started.pid, this);
+    session->setWaitLimit(waitLimit_);
+    session->setKeymapHold(keymapHold_);
+    const QString title = editor.title;
+    const QString message = editor.message;
+    connect(session, &TypingSession::ended, this, [this, title, message](TypingSession::Outcome outcome) {
+        if (outcome == TypingSession::Outcome::Failed)
+            stop(title, message);
+    });
+    session_ = session;
+    emit typingStarted(session);
+    session->start();
+}
+
+// ---- Edit menu ---------------------------------------------------------------
+
+QWidget* ExportCommands::focusTarget() const
+{
+    Ui::QelAddress& ui = window_.ui();
+    QWidget* const targets[15] = {ui.FldFirstName, ui.FldLastName, ui.FldAddress, ui.FldCity,     ui.FldState,
+                                  ui.FldZip,       ui.FldArea1,    ui.FldPre1,    ui.FldLata1,    ui.FldArea2,
+                                  ui.FldPre2,      ui.FldLata2,    ui.FldNotes,   ui.FldEmail,    ui.fldSearchBox};
+    const QString code = ui.FocusLocBox->text();
+    if (code == QLatin1String("0"))
+        return nullptr;
+    bool number = false;
+    const int k = code.toInt(&number);
+    if (!number || k < 1 || k > 15)
+        return nullptr;
+    return targets[k - 1];
+}
+
+void ExportCommands::editCopy()
+{
+    QWidget* target = focusTarget();
+    if (!target)
+        return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(selectedText(target));
+}
+
+void ExportCommands::editCut()
+{
+    QWidget* target = focusTarget();
+    if (!target)
+        return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(selectedText(target));
+    removeSelection(target);
+}
+
+void ExportCommands::editPaste()
+{
+    QWidget* target = focusTarget();
+    if (!target)
+        return;
+    // The user's paste: the box's typing limit applies, as to a paste of its
+    // own.
+    const QString text = QGuiApplication::clipboard()->text();
+    if (auto* line = qobject_cast<QLineEdit*>(target)) {
+        line->insert(text);
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(target)) {
+        if (text.isEmpty())
+            removeSelection(memo);
+        else
+            memo->paste();
+    }
+}
+
+// ---- Launchers and help --------------------------------------------------------
+
+QString ExportCommands::windowsDirectory() const
+{
+    return window_.app().programDir() + QStringLiteral("/windows");
+}
+
+void ExportCommands::bringUpProgramManager()
+{
+    if (!startProgram(windowsDirectory() + QStringLiteral("/progman.exe")).started)
+        stop(QStringLiteral("Start Program Manager"), QStringLiteral("Error: Cannot Find Program Manager."));
+}
+
+void ExportCommands::bringUpFileManager()
+{
+    if (!startProgram(windowsDirectory() + QStringLiteral("/winfile.exe")).started)
+        stop(QStringLiteral("Start File Manager"),
+             QStringLiteral("Error: Make sure WINFILE.EXE is in the Windows directory."));
+}
+
+void ExportCommands::bringUpUserProgram()
+{
+    const QString title = QStringLiteral("Bring Up...");
+    const QString path = window_.app().prefsWindow().ui().FPat->text();
+    if (path.isEmpty()) {
+        notice(title, QStringLiteral("Please Specify a Path"));
+        return;
+    }
+    if (!startCommandLine(path).started)
+        notice(title, QStringLiteral("Program Path is Invalid"));
+}
+
+void ExportCommands::help()
+{
+    try {
+        window_.Help(0);
+    } catch (const std::exception&) {
+        stop(QStringLiteral("Help"), QStringLiteral("Error: Cannot Find Help File."));
+    }
+}
 
 }  // namespace qel

@@ -5,12 +5,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QString>
 #include <QTimer>
 
 #include <memory>
 
-class QProgressDialog;
 class QWidget;
 
 namespace qel {
@@ -36,6 +36,7 @@ public:
     void start();
     void cancel();
     bool isRunning() const { return running_; }
+    qint64 pid() const { return pid_; }
     QProgressDialog* progress() const { return progress_; }
     // Why it failed, for the record; the user sees the command's own message.
     QString failure() const { return failure_; }

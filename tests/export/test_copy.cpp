@@ -1,0 +1,158 @@
+// "Copy Single Record to Clipboard" and "Copy All Records To...", offscreen.
+#include "exportfixture.h"
+
+#include "platform/datacontrol.h"
+
+#include <QImage>
+#include <QMimeData>
+
+using namespace qel;
+using namespace qel::test;
+
+namespace {
+
+class CopyTest : public ExportFixture {};
+
+// In file order; the book view sorts them by last name: Ash, Birch, Cedar.
+const std::vector<Entry> kTrees = {
+    {{"LastName", "Cedar"}, {"FirstName", "Cy"}, {"City", "Albany"}, {"HPPC1", "2"}, {"Area1", "518"},
+     {"Phone1", "555"}, {"Lata1", "0001"}, {"Email", "cy@example.com"}, {"Memo", "memo C"}},
+    {{"LastName", "Ash"}, {"FirstName", "Al"}, {"Address", "1 Elm St\nApt 2"}, {"City", "Buffalo"},
+     {"State", "NY"}, {"Zip", "14222"}, {"HPPC2", "0"}, {"Area2", "716"}, {"Phone2", "555"}, {"Lata2", "0002"}},
+    {{"LastName", "Birch"}, {"State", "CA"}, {"Memo", "memo B"}},
+};
+
+const QString kAsh = "Ash, Al\n1 Elm St\nApt 2\nBuffalo, NY  14222\nHome Phone: (716) 555-0002\n";
+const QString kBirch = "Birch, \nCA  \n";
+const QString kCedar = "Cedar, Cy\nAlbany, \nWork Phone: (518) 555-0001\n";
+
+TEST_F(CopyTest, SingleRecordIsTheShownEntryAsTyped)
+{
+    openEntries(kTrees);
+    ui.Data1->moveNext();  // Birch
+    // Whatever was on the clipboard goes, pictures too.
+    auto* before = new QMimeData;
+    before->setText("old");
+    before->setImageData(QImage(4, 4, QImage::Format_RGB32));
+    QGuiApplication::clipboard()->setMimeData(before);
+
+    ui.FldFirstName->setText("Bo");  // typed, not saved
+    ui.FldCity->setText("Fresno");
+    ui.FldNotes->setPlainText("never copied");
+    ui.FldEmail->setText("never@example.com");
+    ui.menu21->trigger();
+
+    EXPECT_EQ(clipboardText(), "Birch, Bo\nFresno, CA  \n");
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->formats(), QStringList{"text/plain"});
+    // Nothing moved, nothing was saved: the edit is still pending.
+    EXPECT_EQ(ui.Data1->recordSet()->position(), 1);
+    EXPECT_EQ(ui.FldFirstName->text(), "Bo");
+    EXPECT_TRUE(ui.Data1->isChanged());
+    EXPECT_EQ(shell("SELECT FirstName, City FROM \"Add\" WHERE LastName = 'Birch';"), "|\n");
+}
+
+TEST_F(CopyTest, AllRecordsToTheClipboardInViewOrder)
+{
+    openEntries(kTrees);
+    ui.Data1->moveLast();  // Cedar, with a pending edit
+    ui.FldFirstName->setText("Cyd");
+    ui.menu24->trigger();
+
+    const QString cedar = QString(kCedar).replace("Cedar, Cy", "Cedar, Cyd");
+    EXPECT_EQ(clipboardText(), kAsh + "\n\n" + kBirch + "\n\n" + cedar + "\n\n");
+    EXPECT_FALSE(clipboardText().contains('\r'));
+    // The first move saved the edit; the walk ends on the first entry.
+    EXPECT_EQ(shell("SELECT FirstName FROM \"Add\" WHERE LastName = 'Cedar';"), "Cyd\n");
+    EXPECT_EQ(ui.Data1->recordSet()->position(), 0);
+    EXPECT_EQ(ui.FldLastName->text(), "Ash");
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(CopyTest, WalkFollowsTheSortColumnThenEntriesAddedSince)
+{
+    openEntries(kTrees, "City");  // Birch (no city), Cedar (Albany), Ash (Buffalo)
+    ui.menu11->trigger();
+    ui.FldLastName->setText("Aaron");
+    ui.menu12->trigger();  // stored at the end of the view
+    ui.menu24->trigger();
+    EXPECT_EQ(clipboardText(), kBirch + "\n\n" + kCedar + "\n\n" + kAsh + "\n\n" + "Aaron, \n\n\n");
+    EXPECT_EQ(ui.FldLastName->text(), "Birch");
+}
+
+TEST_F(CopyTest, OneEntryGivesItsTextAndTwoBreaks)
+{
+    openEntries({kTrees[2]});
+    ui.menu24->trigger();
+    EXPECT_EQ(clipboardText(), kBirch + "\n\n");
+}
+
+// A missing or unusable editor: its message; nothing typed, the clipboard
+// untouched, the first entry shown.
+struct MissingEditor {
+    const char* name;
+    QAction* Ui::QelAddress::*item;
+    const char* file;
+    const char* title;
+    const char* message;
+    bool present;  // there, but not a program
+};
+void PrintTo(const MissingEditor& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MissingEditorTest : public CopyTest, public ::testing::WithParamInterface<MissingEditor> {};
+
+TEST_P(MissingEditorTest, ShowsTheEditorsMessage)
+{
+    const MissingEditor& c = GetParam();
+    openEntries(kTrees);
+    if (c.present) {
+        QFile file(windowsPath(c.file));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a program\n");
+    }
+    QGuiApplication::clipboard()->setText("before");
+    ui.Data1->moveLast();
+    ui.FldFirstName->setText("Cyd");
+    (ui.*c.item)->trigger();
+
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0], stopBox(c.title, c.message));
+    EXPECT_EQ(commands.typingSession(), nullptr);
+    EXPECT_EQ(clipboardText(), "before");
+    EXPECT_EQ(ui.FldLastName->text(), "Ash");
+    EXPECT_EQ(shell("SELECT FirstName FROM \"Add\" WHERE LastName = 'Cedar';"), "Cyd\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editors, MissingEditorTest,
+    ::testing::Values(
+        MissingEditor{"WriteMissing", &Ui::QelAddress::Menu25, "write.exe", "Helper: Copy to MSWrite",
+                      "Cannot Copy to MSWrite. Make sure WRITE.EXE is in the Windows directory.", false},
+        MissingEditor{"NotepadMissing", &Ui::QelAddress::menu26, "NOTEPAD.exe", "Helper: Copy to Notepad",
+                      "Cannot Copy to Notepad. Make sure NOTEPAD.EXE is in the Windows directory.", false},
+        MissingEditor{"NotepadNotAProgram", &Ui::QelAddress::menu26, "NOTEPAD.exe", "Helper: Copy to Notepad",
+                      "Cannot Copy to Notepad. Make sure NOTEPAD.EXE is in the Windows directory.", true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(CopyTest, AnEntryThatCannotBeSavedStopsTheCopy)
+{
+    openEntries(kTrees);
+    // The engine refuses a value longer than its column; the field's own
+    // limit binds only typing, so the program can put one there.
+    ui.FldZip->setText("12345678901");
+    QGuiApplication::clipboard()->setText("before");
+    ui.menu24->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::Exclamation);
+    EXPECT_EQ(dialogs.boxes[0].title, "Helper: Copy to Clipboard");
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith("The shown entry could not be saved, so nothing was copied: "))
+        << dialogs.boxes[0].text.toStdString();
+    EXPECT_EQ(clipboardText(), "before");
+    // The entry stays as typed.
+    EXPECT_EQ(ui.FldZip->text(), "12345678901");
+    EXPECT_EQ(ui.Data1->recordSet()->position(), 0);
+}
+
+}  // namespace

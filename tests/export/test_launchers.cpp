@@ -1,0 +1,137 @@
+// "Bring Up..." and "Help...".
+#include "exportfixture.h"
+
+#include "prefs/prefswindow.h"
+
+#include <QDir>
+
+using namespace qel;
+using namespace qel::test;
+
+namespace {
+
+class LauncherTest : public ExportFixture {
+protected:
+    void setPath(const QString& path) { app.prefsWindow().ui().FPat->setText(path); }
+};
+
+struct Manager {
+    const char* name;
+    QAction* Ui::QelAddress::*item;
+    const char* file;
+    const char* title;
+    const char* message;
+};
+void PrintTo(const Manager& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ManagerTest : public LauncherTest, public ::testing::WithParamInterface<Manager> {};
+
+TEST_P(ManagerTest, StartsItsProgramFromTheWindowsDirectory)
+{
+    recordingProgram(GetParam().file, "ran");
+    (ui.*GetParam().item)->trigger();
+    EXPECT_EQ(recorded("ran"), "0\n");  // no arguments
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_P(ManagerTest, MissingOrNotAProgram)
+{
+    for (bool present : {false, true}) {
+        SCOPED_TRACE(present ? "not executable" : "missing");
+        dialogs.boxes.clear();
+        if (present) {
+            QFile file(windowsPath(GetParam().file));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("#!/bin/sh\n");
+        }
+        (ui.*GetParam().item)->trigger();
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0], stopBox(GetParam().title, GetParam().message));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BringUp, ManagerTest,
+    ::testing::Values(Manager{"ProgramManager", &Ui::QelAddress::menu3, "progman.exe", "Start Program Manager",
+                              "Error: Cannot Find Program Manager."},
+                      Manager{"FileManager", &Ui::QelAddress::menu52, "winfile.exe", "Start File Manager",
+                              "Error: Make sure WINFILE.EXE is in the Windows directory."}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(LauncherTest, UsersProgramAsAWholePathOrAsACommandLine)
+{
+    QDir(dir.path()).mkdir("My Programs");
+    const QString spaced = dir.filePath("My Programs/run me");
+    writeScript(spaced, recorder("whole"));
+    setPath(spaced);
+    ui.menu54->trigger();
+    EXPECT_EQ(recorded("whole"), "0\n");
+
+    const QString tool = dir.filePath("tool");
+    writeScript(tool, recorder("split"));
+    // Words are split as a shell would, but no shell runs them: the ";" and
+    // what follows are arguments, never a second command.
+    const QString marker = dir.filePath("ran-by-a-shell");
+    setPath(tool + " one \"two words\" three ; touch " + marker);
+    ui.menu54->trigger();
+    EXPECT_EQ(recorded("split"), "6\n[one]\n[two words]\n[three]\n[;]\n[touch]\n[" + marker + "]\n");
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(LauncherTest, UsersProgramRefusals)
+{
+    struct Case {
+        QString path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"", "Please Specify a Path"},
+        {"   ", "Program Path is Invalid"},
+        {dir.filePath("no such program"), "Program Path is Invalid"},
+        {dir.path(), "Program Path is Invalid"},  // a folder
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        dialogs.boxes.clear();
+        setPath(c.path);
+        ui.menu54->trigger();
+        ASSERT_EQ(dialogs.boxes.size(), 1u);
+        EXPECT_EQ(dialogs.boxes[0], notice("Bring Up...", c.message));
+    }
+}
+
+TEST_F(LauncherTest, FirstRunSettingsAskForAPath)
+{
+    app.prefsWindow().setSettings(firstRunSettings(QStringLiteral("Pat")));
+    EXPECT_EQ(app.prefsWindow().ui().FProgram->text(), "[Set Default in Preferences]");
+    ui.menu54->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0], notice("Bring Up...", "Please Specify a Path"));
+}
+
+TEST_F(LauncherTest, HelpShowsTheFileThenTopicZero)
+{
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(ui.Combo1, Qt::Key_F1);
+    ASSERT_EQ(help.requests.size(), 2u);
+    const QString file = QDir(programDir.path()).filePath("qelhelp.html");
+    EXPECT_EQ(help.requests[0].helpFile, file);
+    EXPECT_EQ(help.requests[0].command, 9);
+    EXPECT_EQ(help.requests[1].command, 1);
+    EXPECT_EQ(help.requests[1].data, 0);
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    help.fail = true;
+    ui.menu30->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0], stopBox("Help", "Error: Cannot Find Help File."));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+}  // namespace
