@@ -69,6 +69,17 @@ void FieldEdit::setText(const QString& text)
         validator_->programWrites = false;
 }
 
+void FieldEdit::focusOutEvent(QFocusEvent* event)
+{
+    // The Edit menu acts on the selection of the field that had the focus
+    // last, so leaving the field must not drop it.
+    const int start = selectionStart();
+    const int length = selectedText().size();
+    QLineEdit::focusOutEvent(event);
+    if (start >= 0 && length > 0 && !hasSelectedText())
+        setSelection(start, length);
+}
+
 MemoEdit::MemoEdit(QWidget* parent) : QPlainTextEdit(parent) {}
 
 int MemoEdit::room() const

@@ -19,6 +19,9 @@ public:
     // edit runs its validator on setText too, so it is shadowed here.)
     void setText(const QString& text);
 
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
     class Limit;
     Limit* validator_ = nullptr;

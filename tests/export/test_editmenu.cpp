@@ -70,6 +70,13 @@ TEST_F(EditMenuTest, CommandsActOnTheFieldOfTheFocusCode)
         {"focus on the search list: code 0", [&] { ui.Combo1->setFocus(); }, false},
         {"the file line takes no focus and leaves the code", [&] { QTest::mouseClick(ui.FileNm, Qt::LeftButton); },
          true},
+        {"a Dial button takes the focus, the field keeps its selection",
+         [&] {
+             ui.Ringie1->setEnabled(true);
+             QTest::mouseClick(ui.Ringie1, Qt::LeftButton);
+             ASSERT_EQ(QApplication::focusWidget(), ui.Ringie1);
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
