@@ -255,9 +255,7 @@ void ExportCommands::editCut()
     QWidget* target = focusTarget();
     if (!target)
         return;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(selectedText(target));
+    editCopy();
     removeSelection(target);
 }
 
