@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QWindow>
 
 namespace qel {
 
@@ -87,6 +88,8 @@ void StartUpWindow::firstRun()
     // Centred on the start-up window, above it.
     personalize_->move(geometry().center() - personalize_->rect().center());
     personalize_->show();
+    if (personalize_->windowHandle() && windowHandle())
+        personalize_->windowHandle()->setTransientParent(windowHandle());
     personalize_->raise();
     personalize_->activateWindow();
     app_.mainWindow().ui().menu11->setEnabled(false);
@@ -101,6 +104,12 @@ void StartUpWindow::personalized(const QString& name)
         return;
     }
     const Settings settings = firstRunSettings(name);
+    // A name the file cannot hold is refused here, where it can be mended.
+    if (const std::optional<QString> problem = unstorableValue(settings)) {
+        dialogs.message(personalize_, BoxIcon::Exclamation, BoxButtons::Ok, QStringLiteral("Personalize"),
+                        QStringLiteral("This name cannot be kept: %1").arg(*problem));
+        return;
+    }
     app_.prefsWindow().setSettings(settings);
     if (const std::optional<QString> failure = savePreferences(app_.programDir(), settings)) {
         // The program runs with these values all the same; the next start asks again.
@@ -125,6 +134,12 @@ void StartUpWindow::cool()
     MainWindow& main = app_.mainWindow();
     main.show();
     main.activateWindow();
+}
+
+void PersonalizeWindow::closeEvent(QCloseEvent* event)
+{
+    // The name is needed before the program can go on.
+    event->ignore();
 }
 
 void StartUpWindow::keyPressEvent(QKeyEvent* event)

@@ -21,6 +21,9 @@ public:
 signals:
     void confirmed(const QString& name);
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     Ui::Personalize ui_;
 };

@@ -7,6 +7,7 @@
 #include "prefs/settings.h"
 
 #include <QCloseEvent>
+#include <QWindow>
 
 namespace qel {
 
@@ -61,8 +62,12 @@ void PrefsWindow::startModeChanged(const QString& mode)
 
 void PrefsWindow::showForEditing()
 {
-    app_.mainWindow().setEnabled(false);
+    MainWindow& main = app_.mainWindow();
+    main.setEnabled(false);
     show();
+    // Kept above the disabled main window.
+    if (windowHandle() && main.windowHandle())
+        windowHandle()->setTransientParent(main.windowHandle());
     raise();
     activateWindow();
 }
@@ -99,6 +104,7 @@ void PrefsWindow::chooseDefaultBook()
 void PrefsWindow::chooseBringUpProgram()
 {
     // A program's name keeps its own extension: no book extension is added.
+    // Programs here seldom end in .exe, so every file can be shown as well.
     const FileRequest request{QStringLiteral("Select 'Bring Up' Program"), QStringLiteral("*.exe"),
                               QStringLiteral("Program Files (*.exe)|*.exe|All Files (*)|*|"), QString()};
     const FileAnswer answer = app_.dialogs().openFile(this, request);

@@ -96,7 +96,7 @@ std::optional<Settings> loadPreferences(const QString& programDir)
     return parsePreferences(fromCp1252(file.readAll()));
 }
 
-std::optional<QString> savePreferences(const QString& programDir, const Settings& settings)
+std::optional<QString> unstorableValue(const Settings& settings)
 {
     // The format cannot carry a quote inside a value, nor a character the
     // code page lacks: refuse rather than write what would not read back.
@@ -104,9 +104,16 @@ std::optional<QString> savePreferences(const QString& programDir, const Settings
         if (settings[i].contains(QLatin1Char('"')))
             return QStringLiteral("%1 cannot hold a double quote (\").").arg(QLatin1String(settingNames()[i]));
     }
-    const std::optional<QByteArray> bytes = toCp1252(formatPreferences(settings));
-    if (!bytes)
+    if (!toCp1252(formatPreferences(settings)))
         return QStringLiteral("A value holds a character that the preferences file cannot store.");
+    return std::nullopt;
+}
+
+std::optional<QString> savePreferences(const QString& programDir, const Settings& settings)
+{
+    if (std::optional<QString> problem = unstorableValue(settings))
+        return problem;
+    const std::optional<QByteArray> bytes = toCp1252(formatPreferences(settings));
     QDir::setCurrent(programDir);
     QSaveFile file(QDir(programDir).filePath(kPrefsFileName));
     if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())

@@ -41,6 +41,10 @@ std::optional<Settings> parsePreferences(const QString& text);
 // The one line the program writes, CR LF included.
 QString formatPreferences(const Settings& settings);
 
+// What keeps a value from being written so that it reads back the same: a
+// double quote, or a character outside code page 1252. Nothing when all is well.
+std::optional<QString> unstorableValue(const Settings& settings);
+
 // Reading and writing the file in the program folder. Both first make the
 // program folder the current folder.
 std::optional<Settings> loadPreferences(const QString& programDir);

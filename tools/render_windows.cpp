@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -81,7 +82,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "usage: render-windows <folder>\n");
         return 2;
     }
-    QDir folder(QString::fromLocal8Bit(argv[1]));
+    // Absolute: the start-up makes the program folder the current one.
+    QDir folder(QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath());
     if (!folder.mkpath(QStringLiteral("."))) {
         std::fprintf(stderr, "cannot make %s\n", argv[1]);
         return 1;

@@ -8,15 +8,15 @@
 # The flags make the editor run as a process of its own, not hand over to one
 # already running.
 TEXT_EDITORS='gedit --standalone
-gnome-text-editor
-mousepad
+gnome-text-editor --standalone
+mousepad --disable-server
 kate --new
 kwrite
-pluma
-xed
+featherpad --standalone
 leafpad
 l3afpad
-featherpad'
+pluma
+xed'
 
 # File managers: winfile.exe, and progman.exe on the folder of launchers.
 FILE_MANAGERS='nautilus

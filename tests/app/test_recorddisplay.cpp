@@ -180,6 +180,25 @@ TEST_F(RecordDisplayTest, NewRowPutsTheFocusIntoTheLastName)
     EXPECT_EQ(QApplication::focusWidget(), ui.FldCity);
 }
 
+TEST_F(RecordDisplayTest, ABookWithoutAPathSavesTheEntryAsATypeIsChosen)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("b.qel");
+    test::makeBook(path, {{{"LastName", "Ash"}}});
+    auto book = test::openBook(path);
+    ui.Data1->setRecordSet(std::move(book.db), std::move(book.view));
+    w.ShowAllFields();
+    ui.FldCity->setText("Utica");
+    ui.FileNm->setText("File: x");  // an ordinary file line: nothing saved yet
+    QTest::mouseClick(ui.RadioPhone1_1, Qt::LeftButton);
+    EXPECT_EQ(test::sqliteShell(path, "SELECT City || '|' || HPPC1 FROM \"Add\";"), "|\n");
+    ui.FileNm->setText("File: ");
+    QTest::mouseClick(ui.RadioPhone1_0, Qt::LeftButton);
+    // Saved with what was shown then, before the new code was written.
+    EXPECT_EQ(test::sqliteShell(path, "SELECT City || '|' || HPPC1 FROM \"Add\";"), "Utica|2\n");
+    EXPECT_EQ(ui.OptBox1->text(), "0");
+}
+
 TEST_F(RecordDisplayTest, HelpShowsTheFileThenTheTopicUnderTheHourglass)
 {
     showActive();

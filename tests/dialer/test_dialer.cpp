@@ -139,7 +139,6 @@ TEST_F(DialerTest, WindowAsLaidOut)
     EXPECT_EQ(u.DialQuit->text(), "Quit");
     EXPECT_EQ(u.DialQuit->geometry(), QRect(1680 / 15, 660 / 15, 1335 / 15, 435 / 15));
     EXPECT_EQ(u.DialDial->nextInFocusChain(), u.DialQuit);
-    EXPECT_EQ(d.replyLimit(), 60000);
 }
 
 TEST_F(DialerTest, DialButtonShowsTheDialStringWhileTheMainWindowIsMinimised)

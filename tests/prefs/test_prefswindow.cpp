@@ -2,7 +2,9 @@
 #include "prefs/prefswindow.h"
 #include "support/mainfixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 
@@ -299,6 +301,23 @@ TEST_F(PrefsWindowTest, ClosedFromOutsideKeepsTheSettingsUnsaved)
 }
 
 TEST_F(PrefsWindowTest, AFileThatCannotBeWrittenKeepsTheWindowOpen)
+{
+    // A folder where the file should be: it cannot be replaced.
+    ASSERT_TRUE(QDir(programDir.path()).mkdir("qel20.pre"));
+    fill(withModem("2", "9600"));
+    open();
+    p.MakeDefBut->click();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].title, "Save Changes");
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith("The preferences could not be saved: " + file()
+                                                 + " could not be written: "))
+        << dialogs.boxes[0].text.toStdString();
+    EXPECT_TRUE(prefs.isVisible());
+    EXPECT_FALSE(main.isEnabled());
+    EXPECT_TRUE(QFileInfo(file()).isDir());
+}
+
+TEST_F(PrefsWindowTest, AValueTheFileCannotHoldKeepsTheWindowOpen)
 {
     fill(withModem("2", "9600"));
     p.FProgram->setText("My \"best\" editor");

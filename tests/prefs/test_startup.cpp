@@ -160,6 +160,18 @@ TEST_F(StartUpTest, FirstRunAsksForTheOwnersName)
     EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>({{BoxIcon::Exclamation, BoxButtons::Ok, "Personalize",
                                                      "Please Enter Your First and Last Name."}}));
     EXPECT_TRUE(personalize.isVisible());
+    personalize.close();  // the name is needed: it stays
+    EXPECT_TRUE(personalize.isVisible());
+
+    // A name the preferences file could not read back is refused there.
+    dialogs.boxes.clear();
+    personalize.ui().PersonName->setText("Margaret \"Peg\" Ashworth");
+    personalize.ui().PersonOK->click();
+    EXPECT_EQ(dialogs.boxes,
+              std::vector<ShownBox>({{BoxIcon::Exclamation, BoxButtons::Ok, "Personalize",
+                                      "This name cannot be kept: FPerson cannot hold a double quote (\")."}}));
+    EXPECT_TRUE(personalize.isVisible());
+    EXPECT_FALSE(s.isEnabled());
 
     dialogs.boxes.clear();
     personalize.ui().PersonName->setText("Margaret Ashworth");
@@ -200,6 +212,7 @@ TEST_F(StartUpTest, NoFileAtAllIsAFirstRunToo)
     EXPECT_TRUE(startUp().personalize()->isVisible());
     EXPECT_EQ(prefsBytes(), "<missing>");
     EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(QDir::currentPath(), QDir(programDir.path()).canonicalPath());
 }
 
 }  // namespace
