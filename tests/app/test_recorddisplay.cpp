@@ -28,6 +28,16 @@ protected:
         w.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     }
+    QTemporaryDir dir;
+    QString path = dir.filePath("b.qel");
+    // Binds a book of one entry, its fields shown.
+    void bindBook()
+    {
+        test::makeBook(path, {{{"LastName", "Ash"}}});
+        auto book = test::openBook(path);
+        ui.Data1->setRecordSet(std::move(book.db), std::move(book.view));
+        w.ShowAllFields();
+    }
     std::array<bool, 3> checked(int number)
     {
         return {w.radioPhone(number, 0)->isChecked(), w.radioPhone(number, 1)->isChecked(),
@@ -162,12 +172,7 @@ TEST_F(RecordDisplayTest, SelectingATypeRunsTheClickOnceAndStops)
 
 TEST_F(RecordDisplayTest, NewRowPutsTheFocusIntoTheLastName)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("b.qel");
-    test::makeBook(path, {{{"LastName", "Ash"}}});
-    auto book = test::openBook(path);
-    ui.Data1->setRecordSet(std::move(book.db), std::move(book.view));
-    w.ShowAllFields();
+    bindBook();
     showActive();
     ui.FldCity->setFocus();
     ui.Data1->addNew();
@@ -182,12 +187,7 @@ TEST_F(RecordDisplayTest, NewRowPutsTheFocusIntoTheLastName)
 
 TEST_F(RecordDisplayTest, ABookWithoutAPathSavesTheEntryAsATypeIsChosen)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("b.qel");
-    test::makeBook(path, {{{"LastName", "Ash"}}});
-    auto book = test::openBook(path);
-    ui.Data1->setRecordSet(std::move(book.db), std::move(book.view));
-    w.ShowAllFields();
+    bindBook();
     ui.FldCity->setText("Utica");
     ui.FileNm->setText("File: x");  // an ordinary file line: nothing saved yet
     QTest::mouseClick(ui.RadioPhone1_1, Qt::LeftButton);

@@ -1,9 +1,8 @@
 // The default-fill window and its two menu items.
 #include "prefs/deffillwindow.h"
+#include "support/layout.h"
 #include "support/mainfixture.h"
 
-#include <QGroupBox>
-#include <QLabel>
 
 using namespace qel;
 using namespace qel::test;
@@ -18,12 +17,7 @@ TEST_F(DefaultFillTest, WindowIsLaidOutWithItsLimits)
     EXPECT_EQ(fill.windowTitle(), "AutoFill Preferences");
     EXPECT_TRUE(fill.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(fill.geometry(), QRect(1680 / 15, 2280 / 15, 4065 / 15, 3060 / 15));
-    const struct {
-        const char* name;
-        const char* caption;
-        int left, top, width, height;
-        int limit;
-    } controls[] = {
+    expectLayout(fill, {
         {"Shape1", "", 15, 15, 4020, 3030, 0},
         {"Frame1", "Fields Available", 180, 120, 3675, 2385, 0},
         {"Label10", "City", 180, 300, 375, 195, 0},
@@ -39,34 +33,11 @@ TEST_F(DefaultFillTest, WindowIsLaidOutWithItsLimits)
         {"Label5", "E-Mail", 210, 1590, 705, 195, 0},
         {"DefFillEmail", "", 180, 1830, 3315, 285, 60},
         {"AutoFillButton", "Done", 1260, 2640, 1515, 315, 0},
-    };
-    for (const auto& c : controls) {
-        SCOPED_TRACE(c.name);
-        auto* widget = fill.findChild<QWidget*>(c.name);
-        ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->geometry(), QRect(c.left / 15, c.top / 15, c.width / 15, c.height / 15));
-        QString caption;
-        if (auto* l = qobject_cast<QLabel*>(widget))
-            caption = l->text();
-        else if (auto* g = qobject_cast<QGroupBox*>(widget))
-            caption = g->title();
-        else if (auto* b = qobject_cast<QPushButton*>(widget))
-            caption = b->text();
-        EXPECT_EQ(caption, c.caption);
-        if (auto* f = qobject_cast<FieldEdit*>(widget)) {
-            EXPECT_EQ(f->typingLimit(), c.limit);
-            EXPECT_EQ(f->text(), "");
-        }
-        if (auto* l = qobject_cast<QLabel*>(widget)) {
-            EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width());
-        }
-    }
-    QStringList tabs;
-    for (QWidget* c = fill.ui().DefFillCity; tabs.size() < 7; c = c->nextInFocusChain())
-        if (c->focusPolicy() & Qt::TabFocus)
-            tabs << c->objectName();
-    EXPECT_EQ(tabs, QStringList({"DefFillCity", "DefFillState", "DefFillZip", "DefFillArea1", "DefFillArea2",
-                                 "DefFillEmail", "AutoFillButton"}));
+    });
+    for (FieldEdit* f : fill.findChildren<FieldEdit*>())
+        EXPECT_EQ(f->text(), "") << f->objectName().toStdString();
+    expectTabOrder(fill.ui().DefFillCity, {"DefFillCity", "DefFillState", "DefFillZip", "DefFillArea1", "DefFillArea2",
+                                           "DefFillEmail", "AutoFillButton"});
 }
 
 TEST_F(DefaultFillTest, PreferencesDisableTheMainWindowUntilDone)

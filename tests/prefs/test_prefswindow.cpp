@@ -1,12 +1,11 @@
 // "QelAddress Preferences": the window, its two choosers and Save Changes.
 #include "prefs/prefswindow.h"
+#include "support/layout.h"
 #include "support/mainfixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QLabel>
 
 using namespace qel;
 using namespace qel::test;
@@ -49,11 +48,7 @@ TEST_F(PrefsWindowTest, LaidOutAsAGreyPanelWithItsLimits)
     EXPECT_TRUE(prefs.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(prefs.geometry(), QRect(1065 / 15, 705 / 15, 5505 / 15, 5940 / 15));
     EXPECT_EQ(prefs.palette().color(QPalette::Window), QColor(192, 192, 192));
-    const struct {
-        const char* name;
-        const char* caption;
-        int left, top, width, height, limit;
-    } controls[] = {
+    expectLayout(prefs, {
         {"Shape1", "", 15, 15, 5475, 5910, 0},
         {"Frame1", "Dial Information", 180, 180, 5115, 1515, 0},
         {"Label9", "Your Area Code", 480, 300, 1305, 195, 0},
@@ -84,35 +79,12 @@ TEST_F(PrefsWindowTest, LaidOutAsAGreyPanelWithItsLimits)
         {"FPat", "", 180, 1140, 4755, 285, 0},
         {"MakeDefBut", "Save Changes", 1980, 5460, 1515, 315, 0},
         {"FStart", "", 360, 6120, 855, 315, 0},
-    };
-    for (const auto& c : controls) {
-        SCOPED_TRACE(c.name);
-        auto* widget = prefs.findChild<QWidget*>(c.name);
-        ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->geometry(), QRect(c.left / 15, c.top / 15, c.width / 15, c.height / 15));
-        QString caption;
-        if (auto* l = qobject_cast<QLabel*>(widget)) {
-            caption = l->text();
-            EXPECT_LE(l->fontMetrics().horizontalAdvance(caption), l->width());
-        } else if (auto* g = qobject_cast<QGroupBox*>(widget)) {
-            caption = g->title();
-        } else if (auto* b = qobject_cast<QAbstractButton*>(widget)) {
-            caption = b->text();
-        }
-        EXPECT_EQ(caption, c.caption);
-        if (auto* f = qobject_cast<FieldEdit*>(widget)) {
-            EXPECT_EQ(f->typingLimit(), c.limit);
-        }
-    }
+    });
     EXPECT_TRUE(p.FPerson->isReadOnly());
     EXPECT_TRUE(p.FStart->isHidden());
     EXPECT_TRUE(p.Label9->alignment() & Qt::AlignRight);
-    QStringList tabs;
-    for (QWidget* c = p.FArea; tabs.size() < 15; c = c->nextInFocusChain())
-        if (c->focusPolicy() & Qt::TabFocus)
-            tabs << c->objectName();
-    EXPECT_EQ(tabs, QStringList({"FArea", "FLine", "FComm", "FInit", "FHang", "OptUseDef_0", "SetDefBut", "FFile",
-                                 "MakeDefBut", "OptUseDef_1", "FPerson", "FBaud", "FProgram", "FPat", "CustBut"}));
+    expectTabOrder(p.FArea, {"FArea", "FLine", "FComm", "FInit", "FHang", "OptUseDef_0", "SetDefBut", "FFile",
+                             "MakeDefBut", "OptUseDef_1", "FPerson", "FBaud", "FProgram", "FPat", "CustBut"});
 }
 
 TEST_F(PrefsWindowTest, StartModeAndOptionsAgree)
