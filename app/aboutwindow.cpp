@@ -1,5 +1,7 @@
 #include "app/aboutwindow.h"
 
+#include "platform/windowplace.h"
+
 #include <QCloseEvent>
 
 namespace qel {
@@ -10,10 +12,7 @@ AboutWindow::AboutWindow(QWidget* parent)
     ui_.setupUi(this);
     setFixedSize(size());
     move(615 / 15, 1830 / 15);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
-    setPalette(white);
-    setAutoFillBackground(true);
+    fillBackground(this, Qt::white);
     QFont bold = ui_.AllRightyThen->font();
     bold.setPointSizeF(9.75);
     bold.setBold(true);

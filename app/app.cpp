@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "app/startupwindow.h"
 #include "prefs/deffillwindow.h"
+#include "platform/windowplace.h"
 #include "prefs/prefswindow.h"
 
 #include <QApplication>
@@ -74,10 +75,7 @@ void App::quit()
 void App::showAbout()
 {
     mainWindow().showMinimized();
-    AboutWindow& about = aboutWindow();
-    about.show();
-    about.raise();
-    about.activateWindow();
+    showAbove(&aboutWindow(), nullptr);
 }
 
 void App::restoreMainWindow()

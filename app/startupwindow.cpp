@@ -4,32 +4,20 @@
 #include "app/mainwindow.h"
 #include "book/bookfiles.h"
 #include "platform/dialogs.h"
+#include "platform/windowplace.h"
 #include "prefs/prefswindow.h"
 #include "prefs/settings.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QWindow>
 
 namespace qel {
-
-namespace {
-
-void makeWhite(QWidget* w)
-{
-    QPalette white = w->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    w->setPalette(white);
-    w->setAutoFillBackground(true);
-}
-
-}  // namespace
 
 PersonalizeWindow::PersonalizeWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     ui_.setupUi(this);
     setFixedSize(size());
-    makeWhite(this);
+    fillBackground(this, Qt::white);
     ui_.Shape1->setAttribute(Qt::WA_TransparentForMouseEvents);
     ui_.PersonName->setTypingLimit(40);
     connect(ui_.PersonOK, &QPushButton::clicked, this, [this] { emit confirmed(ui_.PersonName->text()); });
@@ -41,7 +29,7 @@ StartUpWindow::StartUpWindow(App& app) : QWidget(nullptr, Qt::Window | Qt::Frame
     ui_.setupUi(this);
     setFixedSize(size());
     move(2055 / 15, 1425 / 15);
-    makeWhite(this);
+    fillBackground(this, Qt::white);
     ui_.Shape1->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(ui_.StartBut2, &QPushButton::clicked, this, &StartUpWindow::cool);
 }
@@ -87,11 +75,7 @@ void StartUpWindow::firstRun()
     }
     // Centred on the start-up window, above it.
     personalize_->move(geometry().center() - personalize_->rect().center());
-    personalize_->show();
-    if (personalize_->windowHandle() && windowHandle())
-        personalize_->windowHandle()->setTransientParent(windowHandle());
-    personalize_->raise();
-    personalize_->activateWindow();
+    showAbove(personalize_, this);
     app_.mainWindow().ui().menu11->setEnabled(false);
 }
 

@@ -98,13 +98,8 @@ void EntryEditing::deleteCurrentEntry()
                         QStringLiteral("Are You Sure You Want to Delete This Entry?"))
         != BoxAnswer::Yes)
         return;
-    if (ui.Data1->isEmpty()) {
-        window_.Norecord();
-        window_.ShowNoFields();
-        ui.menu11->setEnabled(true);
-        for (QAction* item : {ui.Menu7, ui.menu8, ui.menu9})
-            item->setEnabled(false);
-    } else {
+    // An empty book has nothing to delete; the book's state sets the display.
+    if (!ui.Data1->isEmpty()) {
         try {
             ui.Data1->deleteCurrent();
         } catch (const EngineError& e) {
@@ -115,8 +110,6 @@ void EntryEditing::deleteCurrentEntry()
         }
         try {
             ui.Data1->moveLast();
-            for (QAction* item : {ui.Menu7, ui.menu8, ui.menu9})
-                item->setEnabled(true);
         } catch (const EngineError&) {
             dialogs.message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, title,
                             QStringLiteral("No More Entries to Delete."));

@@ -2,9 +2,9 @@
 
 #include "app/app.h"
 #include "app/mainwindow.h"
+#include "platform/windowplace.h"
 #include "prefs/deffillwindow.h"
 
-#include <QWindow>
 
 namespace qel {
 
@@ -17,13 +17,7 @@ DefaultFill::DefaultFill(MainWindow& window) : QObject(&window), window_(window)
 void DefaultFill::showPreferences()
 {
     window_.setEnabled(false);
-    DefFillWindow& fill = window_.app().defFillWindow();
-    fill.show();
-    // Keep it above the disabled main window.
-    if (fill.windowHandle() && window_.windowHandle())
-        fill.windowHandle()->setTransientParent(window_.windowHandle());
-    fill.raise();
-    fill.activateWindow();
+    showAbove(&window_.app().defFillWindow(), &window_);
 }
 
 void DefaultFill::fillNewEntry()

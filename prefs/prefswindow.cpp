@@ -4,10 +4,10 @@
 #include "app/mainwindow.h"
 #include "platform/boundfields.h"
 #include "platform/dialogs.h"
+#include "platform/windowplace.h"
 #include "prefs/settings.h"
 
 #include <QCloseEvent>
-#include <QWindow>
 
 namespace qel {
 
@@ -29,10 +29,7 @@ PrefsWindow::PrefsWindow(App& app) : QWidget(nullptr, Qt::Window | Qt::Frameless
     ui_.setupUi(this);
     setFixedSize(size());
     move(1065 / 15, 705 / 15);
-    QPalette grey = palette();
-    grey.setColor(QPalette::Window, QColor(192, 192, 192));
-    setPalette(grey);
-    setAutoFillBackground(true);
+    fillBackground(this, QColor(192, 192, 192));
 
     // The two options and the hidden start mode always agree.
     connect(ui_.OptUseDef_0, &QRadioButton::toggled, this, [this](bool on) {
@@ -64,12 +61,7 @@ void PrefsWindow::showForEditing()
 {
     MainWindow& main = app_.mainWindow();
     main.setEnabled(false);
-    show();
-    // Kept above the disabled main window.
-    if (windowHandle() && main.windowHandle())
-        windowHandle()->setTransientParent(main.windowHandle());
-    raise();
-    activateWindow();
+    showAbove(this, &main);
 }
 
 void PrefsWindow::leave()

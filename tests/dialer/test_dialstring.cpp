@@ -3,11 +3,24 @@
 #include "dialer/dialstring.h"
 #include "dialer/modemreply.h"
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace qel;
 
 namespace {
+
+// Hands the reads to the reply one by one; returns all that was read.
+QByteArray feed(ModemReply& reply, const std::vector<const char*>& reads)
+{
+    QByteArray all;
+    for (const char* r : reads) {
+        reply.append(r);
+        all += r;
+    }
+    return all;
+}
 
 TEST(DialString, BuiltFromTheOutsideLineAndTheNumber)
 {
@@ -87,11 +100,7 @@ TEST(ModemReply, OkEndsTheWaitAnywhereAndAcrossReads)
     };
     for (const auto& c : cases) {
         ModemReply reply;
-        QByteArray all;
-        for (const char* r : c.reads) {
-            reply.append(r);
-            all += r;
-        }
+        const QByteArray all = feed(reply, c.reads);
         EXPECT_EQ(reply.state(), c.state) << all.toStdString();
         EXPECT_EQ(reply.text(), all);
     }
@@ -121,11 +130,7 @@ TEST(ModemReply, FinalErrorsAreWholeLines)
     };
     for (const auto& c : cases) {
         ModemReply reply;
-        QByteArray all;
-        for (const char* r : c.reads) {
-            reply.append(r);
-            all += r;
-        }
+        const QByteArray all = feed(reply, c.reads);
         EXPECT_EQ(reply.state(), c.state) << all.toStdString();
         EXPECT_EQ(reply.failure(), c.failure) << all.toStdString();
     }
