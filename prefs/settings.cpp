@@ -15,6 +15,14 @@ const std::array<const char*, kSettingCount>& settingNames()
     return names;
 }
 
+const std::array<const char*, kSettingCount>& settingCaptions()
+{
+    static const std::array<const char*, kSettingCount> captions = {
+        "Your Area Code", "ComPort",  "Default File", "Modem Hangup String", "Modem Initialization String",
+        "For Outside Line Dial", "Start mode", "Personalized for", "Baud", "Program Name", "Program Path"};
+    return captions;
+}
+
 Settings firstRunSettings(const QString& person)
 {
     Settings s;
@@ -100,12 +108,14 @@ std::optional<QString> unstorableValue(const Settings& settings)
 {
     // The format cannot carry a quote inside a value, nor a character the
     // code page lacks: refuse rather than write what would not read back.
+    // The message names the field by the caption the user sees.
     for (int i = 0; i < kSettingCount; ++i) {
+        const QString caption = QLatin1String(settingCaptions()[i]);
         if (settings[i].contains(QLatin1Char('"')))
-            return QStringLiteral("%1 cannot hold a double quote (\").").arg(QLatin1String(settingNames()[i]));
+            return QStringLiteral("\"%1\" cannot hold a double quote (\").").arg(caption);
+        if (!toCp1252(settings[i]))
+            return QStringLiteral("\"%1\" holds a character that the preferences file cannot store.").arg(caption);
     }
-    if (!toCp1252(formatPreferences(settings)))
-        return QStringLiteral("A value holds a character that the preferences file cannot store.");
     return std::nullopt;
 }
 
@@ -116,7 +126,10 @@ std::optional<QString> savePreferences(const QString& programDir, const Settings
     const std::optional<QByteArray> bytes = toCp1252(formatPreferences(settings));
     QDir::setCurrent(programDir);
     QSaveFile file(QDir(programDir).filePath(kPrefsFileName));
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit())
+    // The explicit flush matters: on a full disk commit() alone can report
+    // success after a failed final write and leave an empty file behind.
+    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.flush()
+        || !file.commit())
         return QStringLiteral("%1 could not be written: %2").arg(file.fileName(), file.errorString());
     return std::nullopt;
 }

@@ -30,6 +30,8 @@ using Settings = std::array<QString, kSettingCount>;
 
 // Field names in file order: "FArea", "FComm", ...
 const std::array<const char*, kSettingCount>& settingNames();
+// The captions beside the fields in the preferences window.
+const std::array<const char*, kSettingCount>& settingCaptions();
 
 inline const QString kPrefsFileName = QStringLiteral("qel20.pre");
 

@@ -3,6 +3,7 @@
 // process and by the sqlite3 shell, a file system that is really full, and
 // files that are not books.
 #include "booktestsupport.h"
+#include "support/tinydisk.h"
 
 #include "platform/bookengine.h"
 
@@ -20,8 +21,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -324,41 +323,13 @@ TEST(EngineFailure, AReadTransactionOfTheShellBlocksWritesAsInUse)
     EXPECT_EQ(shellLines(path, "SELECT City IS NULL FROM \"Add\";"), QStringList{"1"});
 }
 
-// Fills a book on a 64 KiB tmpfs of a private mount namespace until the
-// engine gives up. Runs in a child process; reports the failure class by exit
-// status and its message through a pipe.
-constexpr int kCannotIsolate = 3;
+// Fills a book on a 64 KiB tmpfs until the engine gives up; reports the
+// failure class by status and its message through the report.
 constexpr int kNeverFull = 4;
 constexpr int kFailureBase = 10;
 
-bool writeProcFile(const char* file, const std::string& text)
+int fillBook(const QString& folder, int reportFd)
 {
-    const int fd = ::open(file, O_WRONLY);
-    if (fd < 0)
-        return false;
-    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ::close(fd);
-    return ok;
-}
-
-int fillBookOnTinyDisk(const QString& folder, int messageFd)
-{
-    const uid_t uid = ::getuid();
-    const gid_t gid = ::getgid();
-    if (::unshare(CLONE_NEWNS) != 0) {
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-            return kCannotIsolate;
-        writeProcFile("/proc/self/setgroups", "deny");
-        if (!writeProcFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1")
-            || !writeProcFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
-            return kCannotIsolate;
-    }
-    // Keep the mount out of the parent's namespace.
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return kCannotIsolate;
-    const QByteArray where = QFile::encodeName(folder);
-    if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=64k") != 0)
-        return kCannotIsolate;
     try {
         const QString path = folder + "/full.qel";
         createBook(path);
@@ -373,9 +344,7 @@ int fillBookOnTinyDisk(const QString& folder, int messageFd)
         }
         return kNeverFull;
     } catch (const EngineError& e) {
-        const QByteArray text = e.message().toUtf8();
-        if (::write(messageFd, text.constData(), static_cast<size_t>(text.size())) < 0)
-            return kFailureBase + static_cast<int>(e.kind()) + 20;
+        qel::test::report(reportFd, e.message());
         return kFailureBase + static_cast<int>(e.kind());
     }
 }
@@ -386,30 +355,13 @@ TEST(EngineFailure, AFullDiskIsReportedAsDiskFull)
     ASSERT_TRUE(dir.isValid());
     const QString folder = dir.filePath("tiny");
     ASSERT_TRUE(QDir(dir.path()).mkdir("tiny"));
-    int message[2];
-    ASSERT_EQ(::pipe(message), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(message[0]);
-        ::_exit(fillBookOnTinyDisk(folder, message[1]));
-    }
-    ::close(message[1]);
-    QByteArray text;
-    char buffer[512];
-    ssize_t n;
-    while ((n = ::read(message[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, n);
-    ::close(message[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    const int code = WEXITSTATUS(status);
-    if (code == kCannotIsolate)
+    const qel::test::TinyDiskRun run =
+        qel::test::runOnTinyDisk(folder, "64k", [&](int fd) { return fillBook(folder, fd); });
+    if (!run.isolated)
         GTEST_SKIP() << "no private mount namespace available for a small file system";
-    ASSERT_NE(code, kNeverFull) << "64 KiB held 10000 entries";
-    EXPECT_EQ(code - kFailureBase, static_cast<int>(EngineFailure::DiskFull)) << text.toStdString();
-    EXPECT_EQ(QString::fromUtf8(text), "The disk holding " + folder + "/full.qel is full.");
+    ASSERT_NE(run.status, kNeverFull) << "64 KiB held 10000 entries";
+    EXPECT_EQ(run.status - kFailureBase, static_cast<int>(EngineFailure::DiskFull)) << run.report.toStdString();
+    EXPECT_EQ(QString::fromUtf8(run.report), "The disk holding " + folder + "/full.qel is full.");
     EXPECT_TRUE(QDir(folder).isEmpty());  // the small disk never showed here
 }
 

@@ -297,7 +297,7 @@ TEST_F(PrefsWindowTest, AValueTheFileCannotHoldKeepsTheWindowOpen)
     p.MakeDefBut->click();
     EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{notice(
                                  "Save Changes",
-                                 "The preferences could not be saved: FProgram cannot hold a double quote (\").")});
+                                 "The preferences could not be saved: \"Program Name\" cannot hold a double quote (\").")});
     EXPECT_TRUE(prefs.isVisible());
     EXPECT_FALSE(main.isEnabled());
     EXPECT_FALSE(QFile::exists(file()));

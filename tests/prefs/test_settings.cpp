@@ -1,5 +1,6 @@
 // The preferences file: its exact bytes, the reading rules, the program folder.
 #include "prefs/settings.h"
+#include "support/tinydisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,16 +108,43 @@ TEST(PreferencesFile, ValuesTheFileCannotHoldAreRefusedAndTheFileKept)
     writeBytes(file, kFirstRunLine);
     Settings s = firstRunSettings("Ann");
     s[FProgram] = "My \"best\" editor";
-    EXPECT_EQ(savePreferences(dir.path(), s), QString("FProgram cannot hold a double quote (\")."));
+    EXPECT_EQ(savePreferences(dir.path(), s), QString("\"Program Name\" cannot hold a double quote (\")."));
     s[FProgram] = QString::fromUtf8("Editor ✓");
     EXPECT_EQ(savePreferences(dir.path(), s),
-              QString("A value holds a character that the preferences file cannot store."));
+              QString("\"Program Name\" holds a character that the preferences file cannot store."));
     EXPECT_EQ(readBytes(file), kFirstRunLine);
 
     // A folder that cannot take the file: told, and nothing half-written.
     const QString missing = dir.filePath("missing");
     EXPECT_EQ(savePreferences(missing, firstRunSettings("Ann")),
               QString(missing + "/qel20.pre could not be written: No such file or directory"));
+}
+
+TEST(PreferencesFile, AFullDiskKeepsTheOldFile)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("tiny");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("tiny"));
+    const QString file = folder + "/qel20.pre";
+    const test::TinyDiskRun run = test::runOnTinyDisk(folder, "16k", [&](int fd) {
+        writeBytes(file, kFirstRunLine);
+        // Fill what is left of the disk.
+        QFile filler(folder + "/filler");
+        if (!filler.open(QIODevice::WriteOnly))
+            return 1;
+        const QByteArray block(1024, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+        const std::optional<QString> failure = savePreferences(folder, firstRunSettings("Margaret Ashworth"));
+        test::report(fd, failure.value_or("saved") + "|" + QString::fromLatin1(readBytes(file)));
+        return 0;
+    });
+    if (!run.isolated)
+        GTEST_SKIP() << "no private mount namespace available for a small file system";
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(QString::fromUtf8(run.report),
+              file + " could not be written: No space left on device|" + QString::fromLatin1(kFirstRunLine));
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ TEST_F(StartUpTest, FirstRunAsksForTheOwnersName)
     personalize.ui().PersonOK->click();
     EXPECT_EQ(dialogs.boxes,
               std::vector<ShownBox>({{BoxIcon::Exclamation, BoxButtons::Ok, "Personalize",
-                                      "This name cannot be kept: FPerson cannot hold a double quote (\")."}}));
+                                      "This name cannot be kept: \"Personalized for\" cannot hold a double quote (\")."}}));
     EXPECT_TRUE(personalize.isVisible());
     EXPECT_FALSE(s.isEnabled());
 
