@@ -44,6 +44,7 @@ render: build
 
 bench: build
 	./$(BUILD)/bench/bench_bookview
+	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_copyall
 
 clean:
 	rm -rf $(BUILD)

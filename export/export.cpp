@@ -18,6 +18,7 @@
 #include <QTextDocumentFragment>
 
 #include <exception>
+#include <vector>
 
 namespace qel {
 
@@ -86,25 +87,36 @@ void ExportCommands::stop(const QString& title, const QString& text)
     window_.app().dialogs().message(&window_, BoxIcon::Stop, BoxButtons::Ok, title, text);
 }
 
-EntryValues ExportCommands::shownEntry() const
+EntryValues ExportCommands::entryOf(const std::function<QString(const QWidget*)>& valueOf) const
 {
     Ui::QelAddress& ui = window_.ui();
     EntryValues e;
-    e.lastName = fieldText(ui.FldLastName);
-    e.firstName = fieldText(ui.FldFirstName);
-    e.address = fieldText(ui.FldAddress);
-    e.city = fieldText(ui.FldCity);
-    e.state = fieldText(ui.FldState);
-    e.zip = fieldText(ui.FldZip);
-    e.code1 = fieldText(ui.OptBox1);
-    e.area1 = fieldText(ui.FldArea1);
-    e.pre1 = fieldText(ui.FldPre1);
-    e.lata1 = fieldText(ui.FldLata1);
-    e.code2 = fieldText(ui.OptBox2);
-    e.area2 = fieldText(ui.FldArea2);
-    e.pre2 = fieldText(ui.FldPre2);
-    e.lata2 = fieldText(ui.FldLata2);
+    e.lastName = valueOf(ui.FldLastName);
+    e.firstName = valueOf(ui.FldFirstName);
+    e.address = valueOf(ui.FldAddress);
+    e.city = valueOf(ui.FldCity);
+    e.state = valueOf(ui.FldState);
+    e.zip = valueOf(ui.FldZip);
+    e.code1 = valueOf(ui.OptBox1);
+    e.area1 = valueOf(ui.FldArea1);
+    e.pre1 = valueOf(ui.FldPre1);
+    e.lata1 = valueOf(ui.FldLata1);
+    e.code2 = valueOf(ui.OptBox2);
+    e.area2 = valueOf(ui.FldArea2);
+    e.pre2 = valueOf(ui.FldPre2);
+    e.lata2 = valueOf(ui.FldLata2);
     return e;
+}
+
+EntryValues ExportCommands::shownEntry() const
+{
+    return entryOf([](const QWidget* field) { return fieldText(field); });
+}
+
+EntryValues ExportCommands::rowEntry(const QStringList& row) const
+{
+    const DataControl& data = *window_.ui().Data1;
+    return entryOf([&](const QWidget* field) { return data.shownFor(field, row); });
 }
 
 // ---- Copying entries -------------------------------------------------------
@@ -130,11 +142,20 @@ bool ExportCommands::renderBook(QChar lineBreak, QString& text, const QString& t
                           .arg(e.message()));
         return false;
     }
+    // The rows are read straight from the book and rendered as the boxes
+    // would show them: walking the boxes themselves through a large book
+    // takes far too long. The window stays on the first entry.
     try {
-        while (!data.recordSet()->atEnd()) {
-            appendBookEntry(text, shownEntry(), lineBreak);
-            data.moveNext();
-        }
+        std::vector<QString> entries(static_cast<std::size_t>(data.recordSet()->count()));
+        data.recordSet()->readAll([&](int index, const QStringList& row) {
+            appendBookEntry(entries[static_cast<std::size_t>(index)], rowEntry(row), lineBreak);
+        });
+        qsizetype length = 0;
+        for (const QString& entry : entries)
+            length += entry.size();
+        text.reserve(text.size() + length);
+        for (const QString& entry : entries)
+            text += entry;
     } catch (const std::exception& e) {
         onLaterFailure(QString::fromUtf8(e.what()));
         backToAnEntry();

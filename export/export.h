@@ -27,6 +27,8 @@ public:
 
     // The entry as the main window shows it now, typed changes included.
     EntryValues shownEntry() const;
+    // The entry as the main window would show this row of the view.
+    EntryValues rowEntry(const QStringList& row) const;
 
     // Helpers menu.
     void copySingleRecord();
@@ -61,6 +63,7 @@ signals:
     void typingStarted(qel::TypingSession* session);
 
 private:
+    EntryValues entryOf(const std::function<QString(const QWidget*)>& valueOf) const;
     struct Editor {
         QString name;     // as the menu shows it
         QString file;     // in the Windows directory
@@ -68,8 +71,8 @@ private:
         QString message;  // when it fails
     };
     void copyAllToEditor(const Editor& editor);
-    // Walks the book view from its first row to its end and renders every
-    // entry. A failure shows its box and gives false.
+    // Renders every entry of the book view from its first row to its end.
+    // A failure shows its box and gives false.
     // A failure of the first move (saving the shown entry) is told in plain
     // words; a later one by onLaterFailure.
     bool renderBook(QChar lineBreak, QString& text, const QString& title,

@@ -530,7 +530,7 @@ QStringList Database::tableNames() const
                                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"),
                 path_);
     QStringList names;
-    int rc;
+    int rc = SQLITE_DONE;
     while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
         names << columnText(q.get(), 0);
     if (rc != SQLITE_DONE)
@@ -547,7 +547,7 @@ QStringList Database::columnNames(const QString& table) const
     const QByteArray name = table.toUtf8();
     sqlite3_bind_text(q.get(), 1, name.constData(), static_cast<int>(name.size()), SQLITE_STATIC);
     QStringList names;
-    int rc;
+    int rc = SQLITE_DONE;
     while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
         names << columnText(q.get(), 0);
     if (rc != SQLITE_DONE)
@@ -594,6 +594,7 @@ struct BookView::Impl {
     std::vector<qint64> rowids; // the keyset, in view order
 
     Statement readRow;
+    Statement readAllRows;  // row id, then the columns, in row id order
     Statement updateRow;
     Statement insertRow;
     Statement deleteRow;
@@ -721,6 +722,10 @@ BookView::BookView(Database& db, const QString& table, const QStringList& column
                           QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1")
                               .arg(columnSql.join(QLatin1String(", ")), tableSql, d.rowid),
                           d.path);
+    d.readAllRows = Statement(d.db,
+                              QStringLiteral("SELECT %3, %1 FROM %2 ORDER BY %3")
+                                  .arg(columnSql.join(QLatin1String(", ")), tableSql, d.rowid),
+                              d.path);
     d.dataVersion = Statement(d.db, QStringLiteral("PRAGMA data_version"), d.path);
     pos_ = d.rowids.empty() ? -1 : 0;
 }
@@ -791,21 +796,66 @@ QStringList BookView::currentValues() const
 {
     if (!hasCurrent())
         throwOther(kNoCurrentRecord);
+    return valuesAt(pos_);
+}
+
+QStringList BookView::valuesAt(int index) const
+{
+    if (index < 0 || index >= count())
+        throwOther(kNoCurrentRecord);
     if (!db_.isOpen())
         throwOther(QStringLiteral("The database is closed."));
     Impl& d = *d_;
     sqlite3_stmt* stmt = d.readRow.get();
     ResetOnExit reset(stmt);
-    sqlite3_bind_int64(stmt, 1, d.rowids[static_cast<std::size_t>(pos_)]);
+    sqlite3_bind_int64(stmt, 1, d.rowids[static_cast<std::size_t>(index)]);
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE)
-        throwOther(QStringLiteral("The current record has been deleted by another program."));
+        throwOther(index == pos_ ? QStringLiteral("The current record has been deleted by another program.")
+                                 : QStringLiteral("A record has been deleted by another program."));
     if (rc != SQLITE_ROW)
         throwSqlite(d.db, rc, d.path);
     QStringList values;
     for (int i = 0; i < columns_.size(); ++i)
         values << columnText(stmt, i);
     return values;
+}
+
+void BookView::readAll(const std::function<void(int index, const QStringList& values)>& take) const
+{
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    Impl& d = *d_;
+    // The view's rows by row id, to meet them in one pass over the table:
+    // far quicker than looking each row up in view order.
+    std::vector<std::pair<qint64, int>> wanted;
+    wanted.reserve(d.rowids.size());
+    for (std::size_t i = 0; i < d.rowids.size(); ++i)
+        wanted.emplace_back(d.rowids[i], static_cast<int>(i));
+    std::sort(wanted.begin(), wanted.end());
+
+    sqlite3_stmt* stmt = d.readAllRows.get();
+    ResetOnExit reset(stmt);
+    std::size_t next = 0;
+    QStringList values;
+    int rc = SQLITE_DONE;
+    while (next < wanted.size() && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const qint64 id = sqlite3_column_int64(stmt, 0);
+        if (id < wanted[next].first)
+            continue;  // added by another program since the view was made
+        if (id > wanted[next].first)
+            throwOther(QStringLiteral("A record has been deleted by another program."));
+        values.clear();
+        for (int i = 0; i < columns_.size(); ++i)
+            values << columnText(stmt, i + 1);
+        take(wanted[next].second, values);
+        ++next;
+    }
+    if (next < wanted.size()) {
+        if (rc != SQLITE_DONE)
+            throwSqlite(d.db, rc, d.path);
+        throwOther(QStringLiteral("A record has been deleted by another program."));
+    }
 }
 
 void BookView::addNew()

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -124,6 +125,13 @@ public:
 
     // Values of the current row, one per column. Throws when there is none.
     QStringList currentValues() const;
+    // Values of the row at this index of the view (0 to count() - 1), without
+    // moving. Throws for an index outside the view or a row gone from the file.
+    QStringList valuesAt(int index) const;
+    // Gives the values of every row of the view with its index, without
+    // moving, in one pass over the table: the rows come in the file's order,
+    // not the view's. A row gone from the file throws.
+    void readAll(const std::function<void(int index, const QStringList& values)>& take) const;
 
     // Starts a pending new row (not yet in the file). While adding, there is
     // no current stored row; update() appends, cancelNew() drops it. Any move

@@ -50,5 +50,9 @@ private:
 // The text of a bound box, whichever kind it is.
 QString fieldText(const QWidget* field);
 void setFieldText(QWidget* field, const QString& text);
+// What fieldText would give after setFieldText(field, value), without
+// touching the box: a memo box turns CR LF and lone CRs into line feeds, for
+// example.
+QString shownText(const QWidget* field, const QString& value);
 
 }  // namespace qel

@@ -124,6 +124,14 @@ void DataControl::showCurrent()
     display(loaded_);
 }
 
+QString DataControl::shownFor(const QWidget* widget, const QStringList& row) const
+{
+    for (const Binding& b : bindings_)
+        if (b.widget == widget)
+            return shownText(widget, row.value(b.column));
+    return {};
+}
+
 bool DataControl::isChanged() const
 {
     return view_ && boundValues() != baseline_;

@@ -77,6 +77,9 @@ public:
 
     // Bound widgets in the order they were found; rescanned on first use.
     const std::vector<QWidget*>& boundWidgets();
+    // What this bound widget would show for a row of the view's values (as
+    // valuesAt gives them); the empty text for a widget that is not bound.
+    QString shownFor(const QWidget* widget, const QStringList& row) const;
 
 signals:
     void validate(qel::DataAction action);

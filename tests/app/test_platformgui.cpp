@@ -1,4 +1,6 @@
-// The real message boxes, file dialog and help viewer, driven offscreen.
+// The real message boxes, file dialog and help viewer, driven offscreen, and
+// the bound boxes' own rendering of stored values.
+#include "platform/boundfields.h"
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
 
@@ -30,6 +32,34 @@ void whenModal(std::function<void(QWidget*)> act)
         }
         act(modal);
     });
+}
+
+// What the whole-book copy renders without the boxes must be what the boxes
+// would show.
+TEST(BoundFieldsTest, ShownTextIsWhatTheBoxWouldShow)
+{
+    FieldEdit line;
+    line.setTypingLimit(20);
+    MemoEdit memo;
+    QLineEdit plain;
+    plain.setMaxLength(5);
+    const QString values[] = {
+        "",
+        "1 Main St",
+        "1 Main St\r\nApt 2",
+        "a\rb\r\r\nc\n",
+        QString::fromUtf8("Caf\u00e9\u00a0au\u2029lait\u2028\u00bd\t!"),
+        QString::fromUtf8("\ufdd0frame\ufdd1 \ufffc\u200b"),
+        QString(40, 'x'),
+    };
+    for (const QString& value : values) {
+        for (QWidget* box : std::initializer_list<QWidget*>{&line, &memo, &plain}) {
+            setFieldText(box, value);
+            EXPECT_EQ(shownText(box, value), fieldText(box))
+                << box->metaObject()->className() << ": " << value.toStdString();
+        }
+    }
+    EXPECT_EQ(shownText(&memo, "1 Main St\r\nApt 2"), "1 Main St\nApt 2");
 }
 
 TEST(QtDialogsTest, MessageBoxShowsWhatItIsGivenAndAnswers)

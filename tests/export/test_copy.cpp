@@ -17,11 +17,12 @@ class CopyTest : public ExportFixture {};
 const std::vector<Entry> kTrees = {
     {{"LastName", "Cedar"}, {"FirstName", "Cy"}, {"City", "Albany"}, {"HPPC1", "2"}, {"Area1", "518"},
      {"Phone1", "555"}, {"Lata1", "0001"}, {"Email", "cy@example.com"}, {"Memo", "memo C"}},
-    {{"LastName", "Ash"}, {"FirstName", "Al"}, {"Address", "1 Elm St\nApt 2"}, {"City", "Buffalo"},
+    {{"LastName", "Ash"}, {"FirstName", "Al"}, {"Address", "1 Elm St\r\nApt 2"}, {"City", "Buffalo"},
      {"State", "NY"}, {"Zip", "14222"}, {"HPPC2", "0"}, {"Area2", "716"}, {"Phone2", "555"}, {"Lata2", "0002"}},
     {{"LastName", "Birch"}, {"State", "CA"}, {"Memo", "memo B"}},
 };
 
+// The memo box shows a CR LF typed by another program as one line feed.
 const QString kAsh = "Ash, Al\n1 Elm St\nApt 2\nBuffalo, NY  14222\nHome Phone: (716) 555-0002\n";
 const QString kBirch = "Birch, \nCA  \n";
 const QString kCedar = "Cedar, Cy\nAlbany, \nWork Phone: (518) 555-0001\n";
@@ -153,6 +154,19 @@ TEST_F(CopyTest, AnEntryThatCannotBeSavedStopsTheCopy)
     // The entry stays as typed.
     EXPECT_EQ(ui.FldZip->text(), "12345678901");
     EXPECT_EQ(ui.Data1->recordSet()->position(), 0);
+}
+
+TEST_F(CopyTest, AnEntryDeletedByAnotherProgramStopsTheCopy)
+{
+    openEntries(kTrees);
+    shell("DELETE FROM \"Add\" WHERE LastName = 'Birch';");
+    QGuiApplication::clipboard()->setText("before");
+    ui.menu24->trigger();
+    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{notice("Helper: Copy to Clipboard",
+                                                          "The book could not be copied: A record has been "
+                                                          "deleted by another program.")});
+    EXPECT_EQ(clipboardText(), "before");
+    EXPECT_EQ(ui.FldLastName->text(), "Ash");
 }
 
 }  // namespace

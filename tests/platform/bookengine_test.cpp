@@ -271,6 +271,43 @@ TEST_F(BookEngine, DeletedRowsLeaveTheFileAndTheView)
     EXPECT_EQ(shellLines(path_, "SELECT count(*) FROM \"Add\";"), QStringList{"0"});
 }
 
+TEST_F(BookEngine, ReadingEveryRowGivesEachWithItsPlaceInTheView)
+{
+    insertLastNames({"Cedar", "ash", "Birch"});
+    auto view = openView();
+    view->addNew();
+    view->update(rowWith("LastName", "Alder"));  // appended, stays last
+    view->moveFirst();
+    view->moveNext();
+    const auto readAll = [&] {
+        QStringList byPlace(view->count());
+        view->readAll([&](int index, const QStringList& values) {
+            byPlace[index] = values[columnIndex("LastName")] + '/' + values[columnIndex("Memo")];
+        });
+        return byPlace;
+    };
+    EXPECT_EQ(readAll(), (QStringList{"ash/2", "Birch/3", "Cedar/1", "Alder/"}));
+    EXPECT_EQ(view->position(), 1);  // nothing moved
+    EXPECT_EQ(view->valuesAt(3)[columnIndex("LastName")], "Alder");
+    expectNoCurrent([&] { view->valuesAt(4); });
+
+    // A row another program added since is not the view's; one it deleted
+    // is missed.
+    insertLastNames({"Aspen"});
+    EXPECT_EQ(readAll(), (QStringList{"ash/2", "Birch/3", "Cedar/1", "Alder/"}));
+    shellLines(path_, "DELETE FROM \"Add\" WHERE LastName = 'Birch';");
+    view->moveFirst();
+    for (const std::function<void()>& read : std::vector<std::function<void()>>{
+             [&] { readAll(); }, [&] { view->valuesAt(1); }}) {
+        try {
+            read();
+            ADD_FAILURE() << "no error";
+        } catch (const EngineError& e) {
+            EXPECT_EQ(e.message(), "A record has been deleted by another program.");
+        }
+    }
+}
+
 TEST_F(BookEngine, MovesAndTheBeginningAndEndTests)
 {
     insertLastNames({"Ash", "Birch"});
