@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -326,7 +327,7 @@ TEST_F(DialerTest, MainWindowDialWhileWaitingShowsTheNewStringOnly)
 TEST_F(DialerTest, PortNotAvailable)
 {
     ASSERT_TRUE(QFile::link(programDir.filePath("devices/nothing-here"), programDir.filePath("devices/com3")));
-    SerialPort holder;
+    QProcess holder;
     const struct {
         const char* what;
         const char* comm;
@@ -348,7 +349,9 @@ TEST_F(DialerTest, PortNotAvailable)
         prefs().FComm->setText(c.comm);
         prefs().FBaud->setText(c.baud);
         if (c.held) {
-            ASSERT_TRUE(holder.open(port(), 9600));
+            holder.start(QStringLiteral(QEL_PORT_HOLDER), {port()});
+            ASSERT_TRUE(holder.waitForReadyRead(10000));
+            ASSERT_EQ(holder.readAllStandardOutput(), "held\n");
         }
         press(dui().DialDial);
         EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{kNoPort}) << c.what;
@@ -357,10 +360,14 @@ TEST_F(DialerTest, PortNotAvailable)
         EXPECT_TRUE(dialerWindow().isVisible()) << c.what;
         EXPECT_TRUE(w->isMinimized()) << c.what;
         EXPECT_TRUE(dui().DialDial->isEnabled());
-        holder.close();
+        if (c.held) {
+            holder.closeWriteChannel();
+            ASSERT_TRUE(holder.waitForFinished(10000));
+        }
         // Our side let the port go.
-        EXPECT_TRUE(holder.open(port(), 9600)) << c.what;
-        holder.close();
+        SerialPort after;
+        EXPECT_TRUE(after.open(port(), 9600)) << c.what;
+        after.close();
         press(dui().DialQuit);
         expectBackAtTheMainWindow();
         prefs().FComm->setText("2");
