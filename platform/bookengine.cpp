@@ -530,7 +530,7 @@ QStringList Database::tableNames() const
                                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"),
                 path_);
     QStringList names;
-    int rc = SQLITE_DONE;
+    int rc;
     while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
         names << columnText(q.get(), 0);
     if (rc != SQLITE_DONE)
@@ -547,7 +547,7 @@ QStringList Database::columnNames(const QString& table) const
     const QByteArray name = table.toUtf8();
     sqlite3_bind_text(q.get(), 1, name.constData(), static_cast<int>(name.size()), SQLITE_STATIC);
     QStringList names;
-    int rc = SQLITE_DONE;
+    int rc;
     while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
         names << columnText(q.get(), 0);
     if (rc != SQLITE_DONE)

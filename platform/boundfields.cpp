@@ -5,9 +5,9 @@
 #include <QMimeData>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QValidator>
 
 #include <algorithm>
-#include <QValidator>
 
 namespace qel {
 
