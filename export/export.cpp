@@ -305,17 +305,25 @@ QString ExportCommands::windowsDirectory() const
     return window_.app().programDir() + QStringLiteral("/windows");
 }
 
+void ExportCommands::startManager(const QString& file, const QString& title, const QString& message)
+{
+    // A starter that finds no program to become ends at once with an error:
+    // that is a failed start too, told a moment later.
+    const auto failed = [this, title, message] { stop(title, message); };
+    if (!startWatched(windowsDirectory() + QLatin1Char('/') + file, startGrace_, this, failed).started)
+        failed();
+}
+
 void ExportCommands::bringUpProgramManager()
 {
-    if (!startProgram(windowsDirectory() + QStringLiteral("/progman.exe")).started)
-        stop(QStringLiteral("Start Program Manager"), QStringLiteral("Error: Cannot Find Program Manager."));
+    startManager(QStringLiteral("progman.exe"), QStringLiteral("Start Program Manager"),
+                 QStringLiteral("Error: Cannot Find Program Manager."));
 }
 
 void ExportCommands::bringUpFileManager()
 {
-    if (!startProgram(windowsDirectory() + QStringLiteral("/winfile.exe")).started)
-        stop(QStringLiteral("Start File Manager"),
-             QStringLiteral("Error: Make sure WINFILE.EXE is in the Windows directory."));
+    startManager(QStringLiteral("winfile.exe"), QStringLiteral("Start File Manager"),
+                 QStringLiteral("Error: Make sure WINFILE.EXE is in the Windows directory."));
 }
 
 void ExportCommands::bringUpUserProgram()

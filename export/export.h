@@ -56,6 +56,8 @@ public:
     // For a slow editor, and for tests.
     void setWindowWaitLimit(int milliseconds) { waitLimit_ = milliseconds; }
     void setKeymapHold(int milliseconds) { keymapHold_ = milliseconds; }
+    // How long a started manager is watched for a failure of its starter.
+    void setStartGrace(int milliseconds) { startGrace_ = milliseconds; }
     TypingSession* typingSession() const { return session_; }
 
 signals:
@@ -71,6 +73,7 @@ private:
         QString message;  // when it fails
     };
     void copyAllToEditor(const Editor& editor);
+    void startManager(const QString& file, const QString& title, const QString& message);
     // Renders every entry of the book view from its first row to its end.
     // A failure shows its box and gives false.
     // A failure of the first move (saving the shown entry) is told in plain
@@ -86,6 +89,7 @@ private:
     QPointer<TypingSession> session_;
     int waitLimit_ = 30000;
     int keymapHold_ = 10000;
+    int startGrace_ = 2000;
 };
 
 }  // namespace qel

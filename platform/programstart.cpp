@@ -4,10 +4,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QPointer>
 #include <QProcess>
+#include <QSocketNotifier>
 
 #include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace qel {
 
@@ -31,6 +42,146 @@ StartResult startProgram(const QString& program, const QStringList& arguments)
     }
     result.started = true;
     result.pid = pid;
+    return result;
+}
+
+namespace {
+
+// Reads the watcher's report, then lets the watcher go.
+class EarlyFailureWatch : public QObject {
+public:
+    EarlyFailureWatch(int fd, pid_t watcher, QObject* context, std::function<void()> onFailure)
+        : fd_(fd), watcher_(watcher), context_(context), onFailure_(std::move(onFailure))
+    {
+        auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, &EarlyFailureWatch::readReport);
+    }
+    ~EarlyFailureWatch() override
+    {
+        ::close(fd_);
+        ::waitpid(watcher_, nullptr, 0);  // it has ended or is about to
+    }
+
+private:
+    void readReport()
+    {
+        int status = 0;
+        const ssize_t n = ::read(fd_, &status, sizeof status);
+        if (n < 0 && errno == EINTR)
+            return;
+        if (n == static_cast<ssize_t>(sizeof status)) {
+            failed_ = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+            return;  // the end of the report follows
+        }
+        // End of the report: the program ended in time, or is running on.
+        if (failed_ && context_)
+            onFailure_();
+        deleteLater();
+    }
+
+    int fd_;
+    pid_t watcher_;
+    QPointer<QObject> context_;
+    std::function<void()> onFailure_;
+    bool failed_ = false;
+};
+
+void sleepMilliseconds(long ms)
+{
+    timespec pause{ms / 1000, (ms % 1000) * 1000000L};
+    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+StartResult startWatched(const QString& program, int graceMs, QObject* context,
+                         std::function<void()> onEarlyFailure)
+{
+    StartResult result;
+    if (program.isEmpty()) {
+        result.error = QStringLiteral("No program was named.");
+        return result;
+    }
+    // Everything the children need is made before they exist: between fork
+    // and exec only async-signal-safe calls are allowed.
+    const QByteArray path = QFile::encodeName(program);
+    std::vector<char*> argv{const_cast<char*>(path.constData()), nullptr};
+    int execPipe[2];  // the program's exec failure, as its errno
+    int watchPipe[2]; // the program's status if it ends within the grace time
+    if (::pipe2(execPipe, O_CLOEXEC) != 0) {
+        result.error = QString::fromLocal8Bit(std::strerror(errno));
+        return result;
+    }
+    if (::pipe2(watchPipe, O_CLOEXEC) != 0) {
+        result.error = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(execPipe[0]);
+        ::close(execPipe[1]);
+        return result;
+    }
+    const pid_t watcher = ::fork();
+    if (watcher == 0) {
+        ::close(execPipe[0]);
+        ::close(watchPipe[0]);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::setsid();
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            ::signal(SIGPIPE, SIG_DFL);
+            const int input = ::open("/dev/null", O_RDONLY);
+            if (input >= 0)
+                ::dup2(input, STDIN_FILENO);
+            ::execve(path.constData(), argv.data(), environ);
+            const int error = errno;
+            if (::write(execPipe[1], &error, sizeof error) < 0) {
+            }
+            ::_exit(127);
+        }
+        if (child < 0) {
+            const int error = errno;
+            if (::write(execPipe[1], &error, sizeof error) < 0) {
+            }
+            ::_exit(1);
+        }
+        ::close(execPipe[1]);
+        const long step = 20;
+        for (long waited = 0; waited <= graceMs; waited += step) {
+            int status = 0;
+            if (::waitpid(child, &status, WNOHANG) == child) {
+                if (::write(watchPipe[1], &status, sizeof status) < 0) {
+                }
+                ::_exit(0);
+            }
+            sleepMilliseconds(step);
+        }
+        ::_exit(0);  // still running: it is the system's to reap now
+    }
+    ::close(execPipe[1]);
+    ::close(watchPipe[1]);
+    if (watcher < 0) {
+        result.error = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(execPipe[0]);
+        ::close(watchPipe[0]);
+        return result;
+    }
+    // The exec pipe closes when the program's exec succeeded.
+    int error = 0;
+    ssize_t n;
+    while ((n = ::read(execPipe[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    ::close(execPipe[0]);
+    if (n == static_cast<ssize_t>(sizeof error)) {
+        result.error = QStringLiteral("%1 could not be started: %2")
+                           .arg(program, QString::fromLocal8Bit(std::strerror(error)));
+        ::close(watchPipe[0]);
+        ::waitpid(watcher, nullptr, 0);
+        return result;
+    }
+    // The program's own id stays with the watcher; nothing here needs it.
+    result.started = true;
+    new EarlyFailureWatch(watchPipe[0], watcher, context, std::move(onEarlyFailure));
     return result;
 }
 

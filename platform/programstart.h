@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QObject;
+
 namespace qel {
 
 struct StartResult {
@@ -16,6 +20,13 @@ struct StartResult {
 
 // Starts program with these arguments.
 StartResult startProgram(const QString& program, const QStringList& arguments = {});
+
+// Starts program as startProgram does, then watches it for graceMs: when it
+// ends with a failure in that time (as a starter script that finds nothing
+// to become does, at once), onEarlyFailure runs later on context's thread.
+// After that the program runs unwatched, and outlives this one.
+StartResult startWatched(const QString& program, int graceMs, QObject* context,
+                         std::function<void()> onEarlyFailure);
 
 // Starts a command line that the user typed. A line naming an existing
 // executable file as a whole (a path with spaces in it) is that program;

@@ -53,6 +53,50 @@ TEST_P(ManagerTest, MissingOrNotAProgram)
     }
 }
 
+// A starter in windows/ that finds nothing to become fails at once; one that
+// hands over to a program already running ends well at once; one that
+// becomes its program runs on.
+TEST_P(ManagerTest, AStarterThatFailsAtOnceIsAFailedStart)
+{
+    commands.setStartGrace(200);
+    const struct {
+        const char* what;
+        QByteArray body;
+        bool fails;
+    } cases[] = {
+        {"finds nothing", "echo none >&2; exit 127\n", true},
+        {"killed", "kill -9 $$\n", true},
+        {"hands over", "exit 0\n", false},
+        {"runs on", "exec sleep 2\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.boxes.clear();
+        writeScript(windowsPath(GetParam().file), c.body);
+        (ui.*GetParam().item)->trigger();
+        EXPECT_TRUE(dialogs.boxes.empty());  // the command itself returns at once
+        QTest::qWait(600);                   // the watch is over
+        if (c.fails)
+            EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{stopBox(GetParam().title, GetParam().message)});
+        else
+            EXPECT_TRUE(dialogs.boxes.empty());
+    }
+}
+
+// The starters the program comes with, on a system where none of the
+// programs they look for is installed.
+TEST_P(ManagerTest, TheProgramsOwnStarterFindingNothingIsAFailedStart)
+{
+    for (const char* name : {"find-program.sh", GetParam().file})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QEL_PROGRAM_DIR "/windows/") + name, windowsPath(name)));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.filePath("empty")));
+    (ui.*GetParam().item)->trigger();
+    qputenv("PATH", path);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.boxes.empty(); }, 10000));
+    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{stopBox(GetParam().title, GetParam().message)});
+}
+
 INSTANTIATE_TEST_SUITE_P(
     BringUp, ManagerTest,
     ::testing::Values(Manager{"ProgramManager", &Ui::QelAddress::menu3, "progman.exe", "Start Program Manager",
