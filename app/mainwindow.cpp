@@ -77,8 +77,7 @@ MainWindow::MainWindow(App& app) : app_(app)
             ui_.FldLastName->setFocus();
     });
     connect(ui_.Data1, &DataControl::navigationFailed, this, [this](DataAction, const QString& message) {
-        app_.dialogs().message(this, BoxIcon::Exclamation, BoxButtons::Ok, QStringLiteral("QelAddress 2.0"),
-                               message);
+        app_.dialogs().notice(this, QStringLiteral("QelAddress 2.0"), message);
     });
 
     // Subsystems that carry out commands of this window.
@@ -288,10 +287,10 @@ void MainWindow::closeEvent(QCloseEvent* event)
     try {
         ui_.Data1->unload();
     } catch (const EngineError& e) {
-        app_.dialogs().message(this, BoxIcon::Exclamation, BoxButtons::Ok, QStringLiteral("Quit QelAddress"),
-                               QStringLiteral("The changed entry could not be saved: %1\n"
-                                              "QelAddress stays open so that nothing you typed is lost.")
-                                   .arg(e.message()));
+        app_.dialogs().notice(this, QStringLiteral("Quit QelAddress"),
+                              QStringLiteral("The changed entry could not be saved: %1\n"
+                                             "QelAddress stays open so that nothing you typed is lost.")
+                                  .arg(e.message()));
         event->ignore();
         return;
     }

@@ -83,25 +83,24 @@ void StartUpWindow::personalized(const QString& name)
 {
     Dialogs& dialogs = app_.dialogs();
     if (name.isEmpty()) {
-        dialogs.message(personalize_, BoxIcon::Exclamation, BoxButtons::Ok, QStringLiteral("Personalize"),
-                        QStringLiteral("Please Enter Your First and Last Name."));
+        dialogs.notice(personalize_, QStringLiteral("Personalize"),
+                       QStringLiteral("Please Enter Your First and Last Name."));
         return;
     }
     const Settings settings = firstRunSettings(name);
     // A name the file cannot hold is refused here, where it can be mended.
     if (const std::optional<QString> problem = unstorableValue(settings)) {
-        dialogs.message(personalize_, BoxIcon::Exclamation, BoxButtons::Ok, QStringLiteral("Personalize"),
-                        QStringLiteral("This name cannot be kept: %1").arg(*problem));
+        dialogs.notice(personalize_, QStringLiteral("Personalize"),
+                       QStringLiteral("This name cannot be kept: %1").arg(*problem));
         return;
     }
     app_.prefsWindow().setSettings(settings);
     if (const std::optional<QString> failure = savePreferences(app_.programDir(), settings)) {
         // The program runs with these values all the same; the next start asks again.
-        dialogs.message(personalize_, BoxIcon::Exclamation, BoxButtons::Ok, QStringLiteral("Prefs"),
-                        QStringLiteral("The preferences could not be saved: %1").arg(*failure));
+        dialogs.notice(personalize_, QStringLiteral("Prefs"),
+                       QStringLiteral("The preferences could not be saved: %1").arg(*failure));
     }
-    dialogs.message(personalize_, BoxIcon::Exclamation, BoxButtons::Ok, QStringLiteral("Prefs"),
-                    QStringLiteral("Default Settings Are Now Being Added."));
+    dialogs.notice(personalize_, QStringLiteral("Prefs"), QStringLiteral("Default Settings Are Now Being Added."));
     MainWindow& main = app_.mainWindow();
     main.ui().Ringie1->hide();
     main.ui().Ringie2->hide();

@@ -75,9 +75,8 @@ bool BookFiles::OpenDefaultBook(const QString& path)
         bind(path, QStringLiteral("LastName"), true);
         return true;
     } catch (const EngineError&) {
-        window_.app().dialogs().message(&window_, BoxIcon::Exclamation, BoxButtons::Ok,
-                                        QStringLiteral("Startup File Error"),
-                                        QStringLiteral("Cannot Load Default File as Specified."));
+        window_.app().dialogs().notice(&window_, QStringLiteral("Startup File Error"),
+                                       QStringLiteral("Cannot Load Default File as Specified."));
         return false;
     }
 }
@@ -104,10 +103,9 @@ bool BookFiles::saveShownEntry(const QString& title)
         window_.ui().Data1->saveIfChanged();
         return true;
     } catch (const EngineError& e) {
-        window_.app().dialogs().message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, title,
-                                        QStringLiteral("The entry shown could not be saved, so its book stays "
-                                                       "open: %1")
-                                            .arg(e.message()));
+        window_.app().dialogs().notice(&window_, title,
+                                       QStringLiteral("The entry shown could not be saved, so its book stays open: %1")
+                                           .arg(e.message()));
         return false;
     }
 }
@@ -116,7 +114,7 @@ void BookFiles::createNewBook()
 {
     Dialogs& dialogs = window_.app().dialogs();
     auto tell = [&](const QString& text) {
-        dialogs.message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, kCreateTitle, text);
+        dialogs.notice(&window_, kCreateTitle, text);
     };
     for (;;) {
         const FileAnswer answer = dialogs.saveFile(&window_, bookFileRequest(QStringLiteral("Create Book")));
@@ -179,7 +177,7 @@ void BookFiles::openReopenBook()
                 text = fileFailureText(e.kind());
             }
         }
-        dialogs.message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, kCreateTitle, text);
+        dialogs.notice(&window_, kCreateTitle, text);
     }
 }
 

@@ -26,9 +26,9 @@ void EntryEditing::addNewEntry()
         // as typed and no new entry begins.
         ui.Data1->saveIfChanged();
     } catch (const EngineError& e) {
-        dialogs.message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, title,
-                        QStringLiteral("The entry shown could not be saved, so no new entry was started: %1")
-                            .arg(e.message()));
+        dialogs.notice(&window_, title,
+                       QStringLiteral("The entry shown could not be saved, so no new entry was started: %1")
+                           .arg(e.message()));
         return;
     }
     try {
@@ -44,8 +44,7 @@ void EntryEditing::addNewEntry()
     try {
         ui.Data1->addNew();
     } catch (const EngineError& e) {
-        dialogs.message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, title,
-                        QStringLiteral("A new entry could not be started: %1").arg(e.message()));
+        dialogs.notice(&window_, title, QStringLiteral("A new entry could not be started: %1").arg(e.message()));
         window_.bookFiles().ShowBookState();
         return;
     }
@@ -68,8 +67,7 @@ void EntryEditing::updateEntry()
                             QStringLiteral("Most E-Mail Addresses Don't Have Spaces, Would You Like to Edit The "
                                            "E-Mail Address?"))
             == BoxAnswer::Yes) {
-            dialogs.message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, title,
-                            QStringLiteral("Don't Forget to Update Again!"));
+            dialogs.notice(&window_, title, QStringLiteral("Don't Forget to Update Again!"));
             return;
         }
     }
@@ -78,8 +76,8 @@ void EntryEditing::updateEntry()
         ui.Data1->moveLast();
     } catch (const EngineError& e) {
         // The entry stays as typed, and so does the adding mode.
-        dialogs.message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, QStringLiteral("Update Entry"),
-                        QStringLiteral("The entry could not be saved: %1").arg(e.message()));
+        dialogs.notice(&window_, QStringLiteral("Update Entry"),
+                       QStringLiteral("The entry could not be saved: %1").arg(e.message()));
         return;
     }
     window_.gotrecord();
@@ -104,15 +102,13 @@ void EntryEditing::deleteCurrentEntry()
             ui.Data1->deleteCurrent();
         } catch (const EngineError& e) {
             // The book refused: the entry is still there, and so is its display.
-            dialogs.message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, title,
-                            QStringLiteral("The entry could not be deleted: %1").arg(e.message()));
+            dialogs.notice(&window_, title, QStringLiteral("The entry could not be deleted: %1").arg(e.message()));
             return;
         }
         try {
             ui.Data1->moveLast();
         } catch (const EngineError&) {
-            dialogs.message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, title,
-                            QStringLiteral("No More Entries to Delete."));
+            dialogs.notice(&window_, title, QStringLiteral("No More Entries to Delete."));
             window_.Norecord();
             window_.ShowNoFields();
             return;

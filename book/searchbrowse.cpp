@@ -43,12 +43,11 @@ void SearchBrowse::search()
         // nothing is left to search, and the display goes back to the empty book.
         if (ui.Data1->isEmpty() && !ui.Data1->recordSet()->isAdding()) {
             window_.bookFiles().ShowBookState();
-            dialogs.message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, QStringLiteral("Find/Search"),
-                            QStringLiteral("Entire Address Book Searched"));
+            dialogs.notice(&window_, QStringLiteral("Find/Search"), QStringLiteral("Entire Address Book Searched"));
             return;
         }
-        dialogs.message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, QStringLiteral("Find/Search"),
-                        QStringLiteral("The search could not be done: %1").arg(e.message()));
+        dialogs.notice(&window_, QStringLiteral("Find/Search"),
+                       QStringLiteral("The search could not be done: %1").arg(e.message()));
         return;
     }
     try {
@@ -56,12 +55,11 @@ void SearchBrowse::search()
         while (ui.Data1->findNext(ui.Crit->text(), ui.fldSearchBox->text())) {
         }
     } catch (const EngineError& e) {
-        dialogs.message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, QStringLiteral("Find/Search"),
-                        QStringLiteral("The search could not be done: %1").arg(e.message()));
+        dialogs.notice(&window_, QStringLiteral("Find/Search"),
+                       QStringLiteral("The search could not be done: %1").arg(e.message()));
         return;
     }
-    dialogs.message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, QStringLiteral("Find/Search"),
-                    QStringLiteral("Entire Address Book Searched"));
+    dialogs.notice(&window_, QStringLiteral("Find/Search"), QStringLiteral("Entire Address Book Searched"));
 }
 
 void SearchBrowse::findSearchEntry()

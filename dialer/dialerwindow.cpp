@@ -52,7 +52,7 @@ void DialerWindow::showDialString(const QString& dialString)
 
 void DialerWindow::tell(const QString& text)
 {
-    main_.app().dialogs().message(this, BoxIcon::Exclamation, BoxButtons::Ok, kTitle, text);
+    main_.app().dialogs().notice(this, kTitle, text);
 }
 
 void DialerWindow::dial()

@@ -55,8 +55,7 @@ void PhoneTypes::chooseType(int number, int index)
         try {
             ui.Data1->updateRecord();
         } catch (const EngineError& e) {
-            window_.app().dialogs().message(&window_, BoxIcon::Exclamation, BoxButtons::Ok,
-                                            QStringLiteral("QelAddress 2.0"), e.message());
+            window_.app().dialogs().notice(&window_, QStringLiteral("QelAddress 2.0"), e.message());
         }
     }
     // Writing the same code again changes nothing, so the display's selection

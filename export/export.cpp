@@ -79,7 +79,7 @@ ExportCommands::ExportCommands(MainWindow& window) : QObject(&window), window_(w
 
 void ExportCommands::notice(const QString& title, const QString& text)
 {
-    window_.app().dialogs().message(&window_, BoxIcon::Exclamation, BoxButtons::Ok, title, text);
+    window_.app().dialogs().notice(&window_, title, text);
 }
 
 void ExportCommands::stop(const QString& title, const QString& text)

@@ -35,6 +35,12 @@ public:
                               const QString& title, const QString& text) = 0;
     virtual FileAnswer saveFile(QWidget* parent, const FileRequest& request) = 0;
     virtual FileAnswer openFile(QWidget* parent, const FileRequest& request) = 0;
+
+    // The usual box for refusals and notices: exclamation icon, OK.
+    void notice(QWidget* parent, const QString& title, const QString& text)
+    {
+        message(parent, BoxIcon::Exclamation, BoxButtons::Ok, title, text);
+    }
 };
 
 // The real dialogs: QMessageBox and QFileDialog.

@@ -89,8 +89,7 @@ void PrefsWindow::chooseDefaultBook()
     }
     ui_.FFile->setText(QString());
     ui_.FStart->setText(QStringLiteral("1"));
-    app_.dialogs().message(this, BoxIcon::Exclamation, BoxButtons::Ok, QStringLiteral("Select Default File"),
-                           QStringLiteral("No Book Selected"));
+    app_.dialogs().notice(this, QStringLiteral("Select Default File"), QStringLiteral("No Book Selected"));
 }
 
 void PrefsWindow::chooseBringUpProgram()
@@ -104,8 +103,8 @@ void PrefsWindow::chooseBringUpProgram()
         ui_.FPat->setText(answer.path);
         return;
     }
-    app_.dialogs().message(this, BoxIcon::Exclamation, BoxButtons::Ok, QStringLiteral("Default Bring Up"),
-                           QStringLiteral("Cannot Select File, If Its Running, Shut it Down and Reselect."));
+    app_.dialogs().notice(this, QStringLiteral("Default Bring Up"),
+                          QStringLiteral("Cannot Select File, If Its Running, Shut it Down and Reselect."));
     ui_.FProgram->setText(QStringLiteral("[Set Default in Preferences]"));
     ui_.FPat->setText(QString());
 }
@@ -117,7 +116,7 @@ bool PrefsWindow::saveChanges()
         return dialogs.message(this, BoxIcon::Question, BoxButtons::YesNo, title, text) == BoxAnswer::Yes;
     };
     auto tell = [&](const QString& title, const QString& text) {
-        dialogs.message(this, BoxIcon::Exclamation, BoxButtons::Ok, title, text);
+        dialogs.notice(this, title, text);
     };
     const QString modem = QStringLiteral("Modem Settings");
 
