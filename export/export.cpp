@@ -158,23 +158,9 @@ bool ExportCommands::renderBook(QChar lineBreak, QString& text, const QString& t
             text += entry;
     } catch (const std::exception& e) {
         onLaterFailure(QString::fromUtf8(e.what()));
-        backToAnEntry();
         return false;
     }
     return true;
-}
-
-void ExportCommands::backToAnEntry()
-{
-    DataControl& data = *window_.ui().Data1;
-    BookView* view = data.recordSet();
-    if (!view || view->hasCurrent() || view->isAdding() || view->count() == 0)
-        return;
-    try {
-        data.moveFirst();
-    } catch (const EngineError&) {
-        // Nothing was typed past the last entry; the window simply stays.
-    }
 }
 
 void ExportCommands::copyAllToClipboard()
@@ -187,11 +173,6 @@ void ExportCommands::copyAllToClipboard()
         return;
     // Only the text is set; this command does not empty the clipboard first.
     QGuiApplication::clipboard()->setText(text);
-    try {
-        window_.ui().Data1->moveFirst();
-    } catch (const EngineError& e) {
-        notice(title, QStringLiteral("The first entry could not be shown again: %1").arg(e.message()));
-    }
 }
 
 void ExportCommands::copyAllToWrite()
@@ -219,13 +200,7 @@ void ExportCommands::copyAllToEditor(const Editor& editor)
     const StartResult started = startProgram(windowsDirectory() + QLatin1Char('/') + editor.file);
     if (!started.started) {
         stop(editor.title, editor.message);
-        backToAnEntry();
         return;
-    }
-    try {
-        window_.ui().Data1->moveFirst();
-    } catch (const EngineError& e) {
-        notice(editor.title, QStringLiteral("The first entry could not be shown again: %1").arg(e.message()));
     }
     // The keystrokes go out after the command has returned, into the window
     // of the program just started.

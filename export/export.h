@@ -74,14 +74,13 @@ private:
     };
     void copyAllToEditor(const Editor& editor);
     void startManager(const QString& file, const QString& title, const QString& message);
-    // Renders every entry of the book view from its first row to its end.
-    // A failure shows its box and gives false.
+    // Renders every entry of the book view from its first row to its end,
+    // after moving to the first entry (which saves the shown one). A failure
+    // shows its box and gives false.
     // A failure of the first move (saving the shown entry) is told in plain
     // words; a later one by onLaterFailure.
     bool renderBook(QChar lineBreak, QString& text, const QString& title,
                     const std::function<void(const QString& reason)>& onLaterFailure);
-    // After a failed walk: the window shows an entry again.
-    void backToAnEntry();
     void notice(const QString& title, const QString& text);
     void stop(const QString& title, const QString& text);
 
