@@ -24,6 +24,8 @@ private:
     QByteArray text_;
     State state_ = State::Waiting;
     QString failure_;
+    qsizetype scanned_ = 0;    // bytes already looked at for line ends
+    qsizetype lineStart_ = 0;  // where the line not yet ended begins
 };
 
 }  // namespace qel

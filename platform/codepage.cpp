@@ -57,6 +57,10 @@ std::optional<QByteArray> toCp1252(const QString& text)
     if (U_FAILURE(status))
         return std::nullopt;
     bytes.truncate(length);
+    // ICU drops default-ignorable characters (U+200B, U+FEFF, ...) without
+    // calling the callback: only text that reads back the same is written.
+    if (fromCp1252(bytes) != text)
+        return std::nullopt;
     return bytes;
 }
 

@@ -9,7 +9,8 @@
 namespace qel {
 
 QString fromCp1252(const QByteArray& bytes);
-// Nothing when the text holds a character the code page has not got.
+// Nothing when the text holds a character the code page has not got, so that
+// whatever is written reads back exactly as it was.
 std::optional<QByteArray> toCp1252(const QString& text);
 
 }  // namespace qel

@@ -120,6 +120,24 @@ TEST(PreferencesFile, ValuesTheFileCannotHoldAreRefusedAndTheFileKept)
               QString(missing + "/qel20.pre could not be written: No such file or directory"));
 }
 
+// The code page converter drops these characters without a word; a value
+// holding one would be saved and read back shorter.
+TEST(PreferencesFile, InvisibleCharactersTheCodePageDropsAreRefused)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("qel20.pre");
+    writeBytes(file, kFirstRunLine);
+    const char16_t dropped[] = {0x200B, 0x200D, 0xFEFF, 0x2060, 0x2061, 0x2062, 0x2063, 0x2064, 0x034F, 0x180E};
+    for (const char16_t c : dropped) {
+        Settings s = firstRunSettings("Ann");
+        s[FHang] = QStringLiteral("ATH") + QChar(c) + QStringLiteral("++");
+        EXPECT_EQ(savePreferences(dir.path(), s),
+                  QString("\"Modem Hangup String\" holds a character that the preferences file cannot store."))
+            << "U+" << QString::number(c, 16).toUpper().toStdString();
+    }
+    EXPECT_EQ(readBytes(file), kFirstRunLine);
+}
+
 TEST(PreferencesFile, AFullDiskKeepsTheOldFile)
 {
     QTemporaryDir dir;
