@@ -11,7 +11,7 @@ FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 ASAN_BUILD   ?= build-asan
 
-.PHONY: run test build deps configure render clean bench fuzz test-asan
+.PHONY: run test build deps configure render clean bench fuzz test-asan crash-test
 
 run: build
 	./$(BUILD)/qeladdress
@@ -51,6 +51,11 @@ bench: build
 	./$(BUILD)/bench/bench_bookview
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_copyall
 	./$(BUILD)/bench/bench_modemreply
+
+# The crash test's long run: a saving program killed CRASH_KILLS times.
+CRASH_KILLS ?= 1000
+crash-test: build
+	QEL_CRASH_KILLS=$(CRASH_KILLS) ./$(BUILD)/tests/platform/test_crash
 
 # Each fuzz target for FUZZ_SECONDS on its seeds in fuzz/corpus.
 fuzz:
