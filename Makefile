@@ -70,7 +70,7 @@ test-asan: deps
 	@test -f $(ASAN_BUILD)/CMakeCache.txt || cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DQEL_SANITIZE=address,undefined
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	ASAN_OPTIONS=$(ASAN_OPTIONS_TESTS) LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp \
 	  tools/with-display ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 clean:
