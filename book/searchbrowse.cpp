@@ -3,16 +3,16 @@
 #include "app/app.h"
 #include "app/mainwindow.h"
 #include "book/bookfiles.h"
+#include "book/entry.h"
 #include "platform/dialogs.h"
 
 namespace qel {
 
 QString criteriaColumn(int index)
 {
-    static const char* const kColumns[] = {"FirstName", "LastName", "Address", "City", "State", "Zip", "Memo"};
-    if (index < 0 || index >= int(std::size(kColumns)))
+    if (index < 0 || index >= int(searchCriteria().size()))
         return {};
-    return QLatin1String(kColumns[index]);
+    return columnName(searchCriteria()[static_cast<std::size_t>(index)].field);
 }
 
 SearchBrowse::SearchBrowse(MainWindow& window) : QObject(&window), window_(window)
