@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace qel {
 
@@ -140,6 +141,11 @@ void BookFiles::createNewBook()
                     tell(fileFailureText(e.kind()));
                     break;
                 }
+            }
+            // A folder, a device or a pipe is never replaced by a book.
+            if (!QFileInfo(path).isFile()) {
+                tell(QStringLiteral("File Error."));
+                break;
             }
             if (dialogs.message(&window_, BoxIcon::Question, BoxButtons::YesNo, kCreateTitle,
                                 QStringLiteral("Book Exists, Overwrite?"))

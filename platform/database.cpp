@@ -2,6 +2,7 @@
 
 #include "platform/collation.h"
 #include "platform/patternmatch.h"
+#include "platform/runlimit.h"
 #include "platform/sqlite.h"
 
 #include <cerrno>
@@ -14,8 +15,6 @@
 namespace qel {
 
 namespace {
-
-constexpr int kBusyTimeoutMs = 2000;
 
 // Marks a file as a book of this program in the database header ("QELA").
 constexpr int kBookApplicationId = 0x51454C41;
@@ -52,11 +51,18 @@ void matchFunction(sqlite3_context* context, int, sqlite3_value** argv)
 void configure(sqlite3* db, const QString& path)
 {
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // A book is outside input: its schema may name no function or virtual
+    // table with side effects, and no SQL may change the file's structure
+    // behind SQLite's back.
+    int rc = sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    if (rc != SQLITE_OK)
+        throwSqlite(db, rc, path);
+    guardRunTime(db);
     registerCollation(db);
-    const int rc = sqlite3_create_function_v2(db, kMatchFunction, 2,
-                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                                              matchFunction, nullptr, nullptr, nullptr);
+    rc = sqlite3_create_function_v2(db, kMatchFunction, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                    nullptr, matchFunction, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         throwSqlite(db, rc, path);
 }
@@ -77,6 +83,18 @@ sqlite3* openConnection(const QString& path)
         throw;
     }
     return db;
+}
+
+// A FIFO, a device or a folder is no book, and opening a FIFO to read it
+// would wait until some other program writes to it: such a path is refused
+// from its kind alone, which stat() tells without opening anything.
+void refuseSpecialFile(const QString& path)
+{
+    struct stat st {};
+    if (::stat(nativePath(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return;  // a missing file is SQLite's to report
+    throwOther(S_ISDIR(st.st_mode) ? QStringLiteral("%1 is a folder, not a file.").arg(path)
+                                   : QStringLiteral("%1 is a device or a pipe, not a file.").arg(path));
 }
 
 // Another connection's transaction blocks an exclusive one; a connection of
@@ -138,6 +156,7 @@ std::unique_ptr<Database> Database::open(const QString& path)
 {
     if (path.isEmpty())  // SQLite would open a private temporary database
         throw EngineError(EngineFailure::InvalidPath, 0, invalidPathMessage(path, 0));
+    refuseSpecialFile(path);
     sqlite3* db = openConnection(path);
     BookLock lock;
     try {
@@ -147,10 +166,13 @@ std::unique_ptr<Database> Database::open(const QString& path)
         const int rc = sqlite3_step(check.get());
         if (rc != SQLITE_ROW)
             throwSqlite(db, rc, path);
-        const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             throwErrno(errno, path, "opened");
         lock = BookLock(fd);
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+            throwOther(QStringLiteral("%1 is a device or a pipe, not a file.").arg(path));
     } catch (...) {
         // The connection goes before the lock's descriptor (see close()).
         sqlite3_close(db);
@@ -222,7 +244,8 @@ bool Database::isInUse(const QString& path)
     if (path.isEmpty())
         return false;
     const QByteArray native = nativePath(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Never wait on a FIFO: what is not a regular file is no book in use.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;
     bool database = false;

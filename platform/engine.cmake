@@ -6,6 +6,7 @@ add_library(qelengine STATIC
   ${CMAKE_CURRENT_LIST_DIR}/sqlite.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engineerror.cpp
   ${CMAKE_CURRENT_LIST_DIR}/database.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/runlimit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/booklock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bookview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/collation.cpp

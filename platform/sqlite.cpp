@@ -1,5 +1,7 @@
 #include "platform/sqlite.h"
 
+#include "platform/runlimit.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -78,6 +80,11 @@ QString failureMessage(EngineFailure kind, int code, int systemErrno, const QStr
         return QStringLiteral("%1 is not a database.").arg(path);
     if ((code & 0xff) == SQLITE_CANTOPEN && systemErrno == ENOENT)
         return QStringLiteral("The file %1 does not exist.").arg(path);
+    if ((code & 0xff) == SQLITE_INTERRUPT)
+        return QStringLiteral("The book %1 was stopped after running for more than %2 seconds: its own SQL "
+                              "(a trigger) may never end.")
+            .arg(path)
+            .arg(kRunLimitMs / 1000);
     if ((code & 0xff) == SQLITE_CANTOPEN && systemErrno == EISDIR)
         return QStringLiteral("%1 is a folder, not a file.").arg(path);
     if (code == SQLITE_CONSTRAINT_CHECK) {

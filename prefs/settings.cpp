@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace qel {
@@ -99,7 +100,8 @@ std::optional<Settings> loadPreferences(const QString& programDir)
 {
     QDir::setCurrent(programDir);
     QFile file(QDir(programDir).filePath(kPrefsFileName));
-    if (!file.open(QIODevice::ReadOnly))
+    // Reading a FIFO would wait for a writer: only a regular file is read.
+    if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     return parsePreferences(fromCp1252(file.readAll()));
 }

@@ -2,9 +2,14 @@
 // that follows the bound book.
 #include "support/mainfixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qel;
 using namespace qel::test;
@@ -140,6 +145,35 @@ TEST_F(BookFilesTest, ABookInATransactionElsewhereIsNotOverwritten)
     ASSERT_TRUE(holder.waitForFinished(5000));
     EXPECT_EQ(shell("SELECT count(*) FROM \"Add\";", path), "3\n");
     EXPECT_EQ(ui.FileNm->text(), "");
+}
+
+// Neither command waits on a pipe, and none replaces a pipe, a device or a
+// folder by a book. SIGALRM ends the test if anything waits.
+TEST_F(BookFilesTest, PathsThatAreNoRegularFilesAreRefused)
+{
+    openEntries(kTrees);
+    const QString pipe = bookPath("x.qel");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.qel"));
+    ::alarm(60);
+    for (const QString& path : {pipe, QString("/dev/null"), bookPath("folder.qel")}) {
+        SCOPED_TRACE(path.toStdString());
+        dialogs.boxes.clear();
+        chooseFile(path);
+        dialogs.answers = {BoxAnswer::Yes};
+        ui.menu1->trigger();  // then cancelled
+        EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{notice(create, "File Error.")});
+        dialogs.boxes.clear();
+        chooseFile(path);
+        ui.menu2->trigger();
+        EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{notice(create, "File Error.")});
+        EXPECT_EQ(ui.FileNm->text(), "File: " + bookPath());
+    }
+    ::alarm(0);
+    EXPECT_FALSE(QFileInfo(pipe).isFile());
+    EXPECT_TRUE(QFileInfo::exists(pipe));
+    EXPECT_TRUE(QFileInfo::exists("/dev/null"));
+    EXPECT_EQ(ui.FldLastName->text(), "Ash");
 }
 
 TEST_F(BookFilesTest, OpenSortsByTheChosenCriteria)

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -190,7 +192,7 @@ TEST(EngineFailure, FilesThatAreNoBooksFailAsOtherWithoutHarm)
         {empty, 0, "The database " + empty + " has no table \"Add\"."},
         {text, SQLITE_NOTADB, text + " is not a database."},
         {otherDb, 0, "The database " + otherDb + " has no table \"Add\"."},
-        {folder, SQLITE_CANTOPEN, folder + " is a folder, not a file."},
+        {folder, 0, folder + " is a folder, not a file."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -203,6 +205,94 @@ TEST(EngineFailure, FilesThatAreNoBooksFailAsOtherWithoutHarm)
         EXPECT_EQ(readFile(c.path), before);
     }
     EXPECT_FALSE(QFile::exists(missing));
+}
+
+// A FIFO would make a reading open() wait until another program writes to it.
+// SIGALRM ends the test if anything waits.
+TEST(EngineFailure, PathsThatAreNoRegularFilesAreRefusedWithoutWaiting)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath("fifo.qel");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.filePath("folder.qel");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.qel"));
+    const struct {
+        QString path;
+        QString message;
+    } cases[] = {
+        {fifo, fifo + " is a device or a pipe, not a file."},
+        {"/dev/null", "/dev/null is a device or a pipe, not a file."},
+        {folder, folder + " is a folder, not a file."},
+    };
+    ::alarm(20);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const auto e = failureOf([&] { openAsBook(c.path); });
+        ASSERT_TRUE(e.has_value());
+        EXPECT_EQ(e->kind(), EngineFailure::Other);
+        EXPECT_EQ(e->message(), c.message);
+        EXPECT_FALSE(Database::isInUse(c.path));
+    }
+    ::alarm(0);
+    EXPECT_TRUE(QFileInfo(fifo).isSymLink() == false && !QFileInfo(fifo).isFile() && QFileInfo::exists(fifo));
+}
+
+// The book's own SQL cannot keep the program busy: a trigger that never ends
+// is stopped, the write it came with is undone, and the book works on.
+TEST(EngineFailure, ATriggerThatNeverEndsIsStoppedWithAMessage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("spin.qel");
+    createBook(path);
+    shellLines(path,
+               "INSERT INTO \"Add\" (LastName, City) VALUES ('Ash', 'Rome');"
+               "CREATE TRIGGER spin AFTER UPDATE OF City ON \"Add\" BEGIN "
+               "SELECT count(*) FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT i FROM n);"
+               " END;");
+    auto db = Database::open(path);
+    BookView view(*db, "Add", addressColumnNames(), "LastName");
+    QStringList values = view.currentValues();
+    values[columnIndex("City")] = "Albany";
+    const auto e = failureOf([&] { view.update(values); });
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->kind(), EngineFailure::Other);
+    EXPECT_EQ(e->message(), "The book " + path
+                                + " was stopped after running for more than 5 seconds: its own SQL (a trigger) may "
+                                  "never end.");
+    EXPECT_EQ(view.currentValues()[columnIndex("City")], "Rome");
+    view.addNew();  // an insert, which the trigger does not watch
+    values[columnIndex("LastName")] = "Birch";
+    view.update(values);
+    EXPECT_EQ(shellLines(path, "SELECT LastName, City FROM \"Add\" ORDER BY rowid;"),
+              (QStringList{"Ash|Rome", "Birch|Albany"}));
+}
+
+// A book's schema is outside input: SQLite trusts none of it, and no SQL may
+// write the schema table behind SQLite's back.
+TEST(EngineFailure, BooksAreOpenedWithAnUntrustedSchemaInDefensiveMode)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("book.qel");
+    createBook(path);
+    for (const auto& open : {std::function<std::unique_ptr<Database>()>([&] { return Database::open(path); }),
+                             std::function<std::unique_ptr<Database>()>([&] {
+                                 return Database::create(dir.filePath("new.qel"));
+                             })}) {
+        auto db = open();
+        int trusted = -1;
+        int defensive = -1;
+        sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &trusted);
+        sqlite3_db_config(db->handle(), SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+        EXPECT_EQ(trusted, 0);
+        EXPECT_EQ(defensive, 1);
+        EXPECT_NE(sqlite3_exec(db->handle(), "PRAGMA writable_schema = ON; DELETE FROM sqlite_master;", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+    }
+    EXPECT_EQ(shellLines(path, "SELECT count(*) FROM sqlite_master;"), QStringList{"1"});
 }
 
 TEST(EngineFailure, ABookBoundInThisProcessIsInUse)

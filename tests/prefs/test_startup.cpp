@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace qel;
 using namespace qel::test;
 
@@ -94,6 +97,10 @@ TEST_F(StartUpTest, DefaultBookIsOpenedByLastName)
 
 TEST_F(StartUpTest, WithoutADefaultBookAddNewEntryWaitsForOne)
 {
+    // Reading a pipe would wait for a writer for ever; SIGALRM ends the test.
+    const QString pipe = books.filePath("pipe.qel");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ::alarm(60);
     const struct {
         const char* name;
         const char* start;
@@ -103,6 +110,9 @@ TEST_F(StartUpTest, WithoutADefaultBookAddNewEntryWaitsForOne)
         {"empty default", "2", "", true},
         {"missing default", "2", "/nowhere/friends.qel", true},
         {"not a book", "2", QStringLiteral(QEL_PROGRAM_DIR "/qelhelp.html"), true},
+        {"a pipe", "2", pipe, true},
+        {"a device", "2", "/dev/zero", true},
+        {"a folder", "2", books.path(), true},
         {"not wanted", "1", "", false},
         {"other mode", "3", "", false},
     };
@@ -122,6 +132,7 @@ TEST_F(StartUpTest, WithoutADefaultBookAddNewEntryWaitsForOne)
         EXPECT_EQ(main().ui().FileNm->text(), "");
         EXPECT_EQ(main().ui().menu54->text(), "Editor");
     }
+    ::alarm(0);
 }
 
 TEST_F(StartUpTest, PortNHidesTheDialButtons)
@@ -213,6 +224,19 @@ TEST_F(StartUpTest, NoFileAtAllIsAFirstRunToo)
     EXPECT_EQ(prefsBytes(), "<missing>");
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(QDir::currentPath(), QDir(programDir.path()).canonicalPath());
+}
+
+// A preferences "file" that is a pipe is not read (that would wait for a
+// writer for ever): the start-up takes its first-run path.
+TEST_F(StartUpTest, APipeInsteadOfThePreferencesFileIsAFirstRun)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(programDir.filePath("qel20.pre")).constData(), 0600), 0);
+    ::alarm(60);
+    start();
+    ::alarm(0);
+    ASSERT_NE(startUp().personalize(), nullptr);
+    EXPECT_TRUE(startUp().personalize()->isVisible());
+    EXPECT_TRUE(dialogs.boxes.empty());
 }
 
 }  // namespace

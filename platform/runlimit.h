@@ -1,0 +1,18 @@
+// A book's own SQL (its triggers) cannot run away: on a connection guarded
+// here, a statement that runs for more than kRunLimitMs without handing back
+// a row is interrupted (SQLITE_INTERRUPT), and another program's lock is
+// waited for up to kBusyWaitMs before the book counts as in use.
+#pragma once
+
+struct sqlite3;
+
+namespace qel {
+
+inline constexpr int kRunLimitMs = 5000;
+inline constexpr int kBusyWaitMs = 5000;
+
+// Installs the limit and the wait on a connection; they go with it.
+// Throws EngineError(Other) when SQLite refuses.
+void guardRunTime(sqlite3* db);
+
+}  // namespace qel
