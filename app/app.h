@@ -2,6 +2,8 @@
 // first reference.
 #pragma once
 
+#include "book/booksession.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -33,6 +35,8 @@ public:
     Dialogs& dialogs() { return *services_.dialogs; }
     HelpViewer& help() { return *services_.help; }
     const QString& programDir() const { return services_.programDir; }
+    // The open book and its current entry.
+    BookSession& session() { return session_; }
 
     MainWindow& mainWindow();
     AboutWindow& aboutWindow();
@@ -54,6 +58,7 @@ public slots:
 
 private:
     Services services_;
+    BookSession session_;
     std::unique_ptr<MainWindow> main_;
     QPointer<AboutWindow> about_;
     QPointer<DefFillWindow> defFill_;
