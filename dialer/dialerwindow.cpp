@@ -4,7 +4,7 @@
 #include "app/mainwindow.h"
 #include "dialer/dialstring.h"
 #include "platform/dialogs.h"
-#include "prefs/prefswindow.h"
+#include "prefs/preferences.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -59,10 +59,10 @@ void DialerWindow::dial()
 {
     if (dialing_)
         return;
-    const Ui::Prefs& prefs = main_.app().prefsWindow().ui();
+    const Preferences& prefs = main_.app().preferences();
     const QString number = ui_.DialStatus->text();
-    const QString init = prefs.FInit->text();
-    const QString hang = prefs.FHang->text();
+    const QString init = prefs.value(FInit);
+    const QString hang = prefs.value(FHang);
     if (!isDialable(number)) {
         tell(QStringLiteral("This number cannot be dialed: a telephone number may hold only digits, spaces, "
                             "the signs - ( ) , * # @ ! and the letters A to D, P, T and W. Correct the "
@@ -79,8 +79,8 @@ void DialerWindow::dial()
 
     ui_.DialDial->setEnabled(false);
     bool speed = false;
-    const qint32 baud = prefs.FBaud->text().toInt(&speed);
-    const QString device = SerialPort::devicePath(main_.app().programDir(), prefs.FComm->text());
+    const qint32 baud = prefs.value(FBaud).toInt(&speed);
+    const QString device = SerialPort::devicePath(main_.app().programDir(), prefs.value(FComm));
     if (device.isEmpty() || !speed || !port_.open(device, baud)) {
         main_.app().dialogs().message(
             this, BoxIcon::None, BoxButtons::Ok, QStringLiteral("QelAddress 2.0"),
