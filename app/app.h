@@ -3,6 +3,7 @@
 #pragma once
 
 #include "book/booksession.h"
+#include "prefs/preferences.h"
 
 #include <QObject>
 #include <QPointer>
@@ -37,6 +38,8 @@ public:
     const QString& programDir() const { return services_.programDir; }
     // The open book and its current entry.
     BookSession& session() { return session_; }
+    // The settings of the run.
+    Preferences& preferences() { return preferences_; }
 
     MainWindow& mainWindow();
     AboutWindow& aboutWindow();
@@ -59,6 +62,7 @@ public slots:
 private:
     Services services_;
     BookSession session_;
+    Preferences preferences_;
     std::unique_ptr<MainWindow> main_;
     QPointer<AboutWindow> about_;
     QPointer<DefFillWindow> defFill_;

@@ -9,7 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
 #include "platform/programstart.h"
-#include "prefs/prefswindow.h"
+#include "prefs/preferences.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -267,7 +267,7 @@ void ExportCommands::bringUpFileManager()
 void ExportCommands::bringUpUserProgram()
 {
     const QString title = QStringLiteral("Bring Up...");
-    const QString path = window_.app().prefsWindow().ui().FPat->text();
+    const QString path = window_.app().preferences().value(FPat);
     if (path.isEmpty()) {
         notice(title, QStringLiteral("Please Specify a Path"));
         return;
