@@ -78,8 +78,8 @@ MainWindow::MainWindow(App& app) : app_(app)
         if (action == DataAction::AddNew)
             ui_.FldLastName->setFocus();
     });
-    connect(ui_.Data1, &DataControl::navigationFailed, this, [this](DataAction, const QString& message) {
-        app_.dialogs().notice(this, QStringLiteral("QelAddress 2.0"), message);
+    connect(ui_.Data1, &DataControl::navigationFailed, this, [this](DataAction, const EngineError& error) {
+        tellSaveFailure(QStringLiteral("QelAddress 2.0"), QStringLiteral("%1"), error);
     });
 
     // Subsystems that carry out commands of this window.
@@ -284,18 +284,40 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+void MainWindow::tellSaveFailure(const QString& title, const QString& text, const EngineError& error)
+{
+    if (dynamic_cast<const ChangedElsewhere*>(&error) == nullptr) {
+        app_.dialogs().notice(this, title, text.arg(error.message()));
+        return;
+    }
+    // Nothing is lost either way: Yes keeps what was typed (saving again
+    // writes it over the other program's values), No is the user's own choice.
+    if (app_.dialogs().message(this, BoxIcon::Question, BoxButtons::YesNo, title,
+                               error.message()
+                                   + QStringLiteral("\n\nKeep what you typed? Yes keeps it in the boxes, and saving "
+                                                    "again writes it over the other program's values. No shows the "
+                                                    "other program's values."))
+        == BoxAnswer::No)
+        app_.session().showStored();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // What was typed into the shown entry goes into the book before the end.
     try {
         app_.session().unload();
     } catch (const EngineError& e) {
-        app_.dialogs().notice(this, QStringLiteral("Quit QelAddress"),
-                              QStringLiteral("The changed entry could not be saved: %1\n"
-                                             "QelAddress stays open so that nothing you typed is lost.")
-                                  .arg(e.message()));
-        event->ignore();
-        return;
+        // The user may not be kept in a program whose book cannot take the
+        // entry (a read-only or vanished book): the choice is theirs.
+        const BoxAnswer answer = app_.dialogs().message(
+            this, BoxIcon::Question, BoxButtons::YesNo, QStringLiteral("Quit QelAddress"),
+            QStringLiteral("The changed entry could not be saved: %1\n\nQuit without saving it? No keeps QelAddress "
+                           "open with what you typed.")
+                .arg(e.message()));
+        if (answer != BoxAnswer::Yes) {
+            event->ignore();
+            return;
+        }
     }
     event->accept();
     app_.quit();

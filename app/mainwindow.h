@@ -49,6 +49,12 @@ public:
     void HelpForceFile();
     void HelpGet(qint16 cmd, qint32 context);
 
+    // Tells that the entry shown could not be saved; text holds %1 for the
+    // engine's words. When another program has changed the entry, asks
+    // instead whether to keep what was typed; No shows the other program's
+    // values.
+    void tellSaveFailure(const QString& title, const QString& text, const EngineError& error);
+
     // Selects the option of a phone type as a click would; "index" -1 clears
     // the three options without running the click handling.
     void selectPhoneType(int number, int index);

@@ -56,7 +56,9 @@ void BookFiles::bind(const QString& path, const QString& sortColumn, bool defaul
     window_.app().session().open(path, sortColumn);
     if (defaultBook)
         ui.FileNameBox->setText(path);
-    ui.FileNm->setText(QStringLiteral("File: ") + path);
+    // A book that cannot take changes says so from the start.
+    const bool readOnly = window_.app().session().database()->isReadOnly();
+    ui.FileNm->setText(QStringLiteral("File: ") + path + (readOnly ? QStringLiteral(" (read-only)") : QString()));
     ShowBookState();
 }
 
@@ -99,9 +101,8 @@ bool BookFiles::saveShownEntry(const QString& title)
         window_.app().session().saveIfChanged();
         return true;
     } catch (const EngineError& e) {
-        window_.app().dialogs().notice(&window_, title,
-                                       QStringLiteral("The entry shown could not be saved, so its book stays open: %1")
-                                           .arg(e.message()));
+        window_.tellSaveFailure(title, QStringLiteral("The entry shown could not be saved, so its book stays open: %1"),
+                                e);
         return false;
     }
 }

@@ -15,6 +15,15 @@ namespace {
 
 }  // namespace
 
+ChangedElsewhere::ChangedElsewhere(const QStringList& columns)
+    : EngineError(EngineFailure::Other, 0,
+                  QStringLiteral("Another program has changed %1 of this entry since it was shown, so nothing was "
+                                 "saved.")
+                      .arg(columns.join(QStringLiteral(", ")))),
+      columns_(columns)
+{
+}
+
 BookSession::BookSession(QObject* parent) : QObject(parent) {}
 
 BookSession::~BookSession()
@@ -109,7 +118,13 @@ void BookSession::show(const Entry& entry)
 
 void BookSession::showCurrent()
 {
-    show(view_ && view_->hasCurrent() ? Entry::fromValues(view_->currentValues()) : Entry());
+    stored_ = view_ && view_->hasCurrent() ? view_->currentRow() : StoredRow();
+    show(stored_.isValid() ? Entry::fromValues(stored_.values()) : Entry());
+}
+
+void BookSession::showStored()
+{
+    showCurrent();
 }
 
 bool BookSession::isChanged() const
@@ -127,7 +142,32 @@ void BookSession::update()
     if (!view_ || (!view_->hasCurrent() && !view_->isAdding()))
         noCurrentRecord();
     const Entry entry = form_->shownEntry();
-    view_->update(entry.values());
+    const QStringList typed = entry.values();
+    if (view_->isAdding()) {
+        view_->update(typed);
+        stored_ = view_->currentRow();
+    } else {
+        std::vector<int> changed;
+        const QStringList shown = baseline_.values();
+        for (int c = 0; c < kFieldCount; ++c)
+            if (typed[c] != shown[c])
+                changed.push_back(c);
+        if (!view_->updateColumns(stored_, changed, typed)) {
+            const StoredRow now = view_->currentRow();
+            QStringList both;
+            for (int c : changed)
+                if (!stored_.sameStored(now, c))
+                    both << columnName(static_cast<Field>(c));
+            // From now on the user's changes are compared with the other
+            // program's values: saving again writes them over those.
+            stored_ = stored_.withColumnsOf(now, changed);
+            const Entry theirs = form_->asShown(Entry::fromValues(now.values()));
+            for (int c : changed)
+                baseline_[static_cast<Field>(c)] = theirs[static_cast<Field>(c)];
+            throw ChangedElsewhere(both);
+        }
+        stored_ = stored_.withText(changed, typed);
+    }
     loaded_ = entry;
     baseline_ = entry;
     adding_ = false;

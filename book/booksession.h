@@ -32,6 +32,20 @@ enum class DataAction {
     Unload = 11,
 };
 
+// A save found that another program has changed, since the entry was shown,
+// a value that the user changed too. Nothing was written; what was typed
+// stays in the form, and the session now compares the user's changes with
+// the other program's values, so that saving again writes them over those.
+class ChangedElsewhere : public EngineError {
+public:
+    explicit ChangedElsewhere(const QStringList& columns);
+    // The columns both changed, in column order.
+    const QStringList& columns() const { return columns_; }
+
+private:
+    QStringList columns_;
+};
+
 // Where the current entry is shown and typed into.
 class EntryForm {
 public:
@@ -126,9 +140,16 @@ public:
     void addNew();
     // Deletes the current entry; there is no current entry until the next move.
     void deleteCurrent();
-    // Writes what the form shows into the current entry, or appends the new
-    // one (ending the adding state). No notification.
+    // Writes the values the user changed into the current entry, or appends
+    // the new one (ending the adding state). No notification. Only the
+    // columns changed in the form since the entry was shown are written, and
+    // only while each still holds what was shown; otherwise ChangedElsewhere
+    // is thrown and nothing is written. The other columns keep their stored
+    // bytes, whatever they hold.
     void update();
+    // Shows the current entry as the book holds it now; what was typed is
+    // dropped (the user asked for the other program's values).
+    void showStored();
     // Saves the current entry if it was changed; a new entry left untouched is
     // dropped, never stored.
     void saveIfChanged();
@@ -161,6 +182,7 @@ private:
     EntryForm* form_ = &ownForm_;
     Entry loaded_;    // the current entry as read
     Entry baseline_;  // as the form showed it
+    StoredRow stored_;  // the current entry as stored when it was shown
     bool adding_ = false;
     State reported_ = State::NoBook;
 };

@@ -27,9 +27,8 @@ void EntryEditing::addNewEntry()
         // as typed and no new entry begins.
         session.saveIfChanged();
     } catch (const EngineError& e) {
-        dialogs.notice(&window_, title,
-                       QStringLiteral("The entry shown could not be saved, so no new entry was started: %1")
-                           .arg(e.message()));
+        window_.tellSaveFailure(title, QStringLiteral("The entry shown could not be saved, so no new entry was started: %1"),
+                                e);
         return;
     }
     try {
@@ -77,8 +76,7 @@ void EntryEditing::updateEntry()
         window_.app().session().moveLast();
     } catch (const EngineError& e) {
         // The entry stays as typed, and so does the adding mode.
-        dialogs.notice(&window_, QStringLiteral("Update Entry"),
-                       QStringLiteral("The entry could not be saved: %1").arg(e.message()));
+        window_.tellSaveFailure(QStringLiteral("Update Entry"), QStringLiteral("The entry could not be saved: %1"), e);
         return;
     }
     window_.gotrecord();

@@ -49,8 +49,7 @@ void SearchBrowse::search()
             dialogs.notice(&window_, QStringLiteral("Find/Search"), QStringLiteral("Entire Address Book Searched"));
             return;
         }
-        dialogs.notice(&window_, QStringLiteral("Find/Search"),
-                       QStringLiteral("The search could not be done: %1").arg(e.message()));
+        window_.tellSaveFailure(QStringLiteral("Find/Search"), QStringLiteral("The search could not be done: %1"), e);
         return;
     }
     dialogs.notice(&window_, QStringLiteral("Find/Search"), QStringLiteral("Entire Address Book Searched"));

@@ -55,7 +55,7 @@ void PhoneTypes::chooseType(int number, int index)
         try {
             window_.app().session().update();
         } catch (const EngineError& e) {
-            window_.app().dialogs().notice(&window_, QStringLiteral("QelAddress 2.0"), e.message());
+            window_.tellSaveFailure(QStringLiteral("QelAddress 2.0"), QStringLiteral("%1"), e);
         }
     }
     // Writing the same code again changes nothing, so the display's selection

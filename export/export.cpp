@@ -113,8 +113,8 @@ bool ExportCommands::renderBook(QChar lineBreak, QString& text, const QString& t
         session.moveFirst();
     } catch (const EngineError& e) {
         // The entry stays as typed; nothing else has moved.
-        notice(title, QStringLiteral("The shown entry could not be saved, so nothing was copied: %1")
-                          .arg(e.message()));
+        window_.tellSaveFailure(title, QStringLiteral("The shown entry could not be saved, so nothing was copied: %1"),
+                                e);
         return false;
     }
     // The rows are read straight from the book and rendered as the boxes

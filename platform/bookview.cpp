@@ -5,6 +5,7 @@
 #include "platform/sqlite.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -268,7 +269,198 @@ QStringList BookView::currentValues() const
     return valuesAt(pos_);
 }
 
+// A value as SQLite stored it: its type, and its bytes or number.
+struct StoredValue {
+    int type = SQLITE_NULL;
+    QByteArray bytes;  // TEXT (UTF-8 as stored, valid or not) and BLOB
+    qint64 integer = 0;
+    double real = 0;
+
+    static StoredValue of(sqlite3_stmt* stmt, int column)
+    {
+        StoredValue v;
+        v.type = sqlite3_column_type(stmt, column);
+        switch (v.type) {
+        case SQLITE_INTEGER: v.integer = sqlite3_column_int64(stmt, column); break;
+        case SQLITE_FLOAT: v.real = sqlite3_column_double(stmt, column); break;
+        case SQLITE_BLOB:
+        case SQLITE_TEXT: {
+            const void* data = v.type == SQLITE_BLOB ? sqlite3_column_blob(stmt, column)
+                                                     : static_cast<const void*>(sqlite3_column_text(stmt, column));
+            v.bytes = QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(stmt, column));
+            break;
+        }
+        default: break;
+        }
+        return v;
+    }
+    bool operator==(const StoredValue& o) const
+    {
+        return type == o.type && bytes == o.bytes && integer == o.integer
+            && (real == o.real || (real != real && o.real != o.real));
+    }
+    void bind(sqlite3_stmt* stmt, int index) const
+    {
+        switch (type) {
+        case SQLITE_INTEGER: sqlite3_bind_int64(stmt, index, integer); break;
+        case SQLITE_FLOAT: sqlite3_bind_double(stmt, index, real); break;
+        case SQLITE_TEXT:
+            sqlite3_bind_text(stmt, index, bytes.isNull() ? "" : bytes.constData(), static_cast<int>(bytes.size()),
+                              SQLITE_STATIC);
+            break;
+        case SQLITE_BLOB:
+            sqlite3_bind_blob(stmt, index, bytes.isNull() ? "" : bytes.constData(), static_cast<int>(bytes.size()),
+                              SQLITE_STATIC);
+            break;
+        default: sqlite3_bind_null(stmt, index); break;
+        }
+    }
+};
+
+struct StoredRow::Data {
+    qint64 rowid = 0;
+    QStringList values;
+    std::vector<StoredValue> stored;
+};
+
+StoredRow::StoredRow() = default;
+StoredRow::~StoredRow() = default;
+StoredRow::StoredRow(const StoredRow&) = default;
+StoredRow& StoredRow::operator=(const StoredRow&) = default;
+
+const QStringList& StoredRow::values() const
+{
+    static const QStringList none;
+    return d_ ? d_->values : none;
+}
+
+bool StoredRow::sameStored(const StoredRow& other, int column) const
+{
+    if (!d_ || !other.d_ || column < 0 || column >= static_cast<int>(d_->stored.size())
+        || column >= static_cast<int>(other.d_->stored.size()))
+        return false;
+    return d_->stored[static_cast<std::size_t>(column)] == other.d_->stored[static_cast<std::size_t>(column)];
+}
+
+StoredRow StoredRow::withColumnsOf(const StoredRow& other, const std::vector<int>& columns) const
+{
+    if (!d_ || !other.d_)
+        return *this;
+    auto data = std::make_shared<Data>(*d_);
+    for (int c : columns) {
+        if (c < 0 || c >= static_cast<int>(data->stored.size()) || c >= static_cast<int>(other.d_->stored.size()))
+            continue;
+        data->stored[static_cast<std::size_t>(c)] = other.d_->stored[static_cast<std::size_t>(c)];
+        data->values[c] = other.d_->values[c];
+    }
+    StoredRow row;
+    row.d_ = std::move(data);
+    return row;
+}
+
+StoredRow StoredRow::withText(const std::vector<int>& columns, const QStringList& values) const
+{
+    if (!d_)
+        return *this;
+    auto data = std::make_shared<Data>(*d_);
+    for (int c : columns) {
+        if (c < 0 || c >= static_cast<int>(data->stored.size()) || c >= values.size())
+            continue;
+        StoredValue& v = data->stored[static_cast<std::size_t>(c)];
+        v = StoredValue();
+        v.type = SQLITE_TEXT;
+        v.bytes = values[c].toUtf8();
+        data->values[c] = values[c];
+    }
+    StoredRow row;
+    row.d_ = std::move(data);
+    return row;
+}
+
+StoredRow BookView::currentRow() const
+{
+    if (!hasCurrent())
+        throwOther(kNoCurrentRecord);
+    auto data = std::make_shared<StoredRow::Data>();
+    data->rowid = d_->rowids[static_cast<std::size_t>(pos_)];
+    readRowAt(pos_, [&](sqlite3_stmt* stmt) {
+        for (int i = 0; i < columns_.size(); ++i) {
+            // As stored first: reading the value as text may convert it in place.
+            data->stored.push_back(StoredValue::of(stmt, i));
+            data->values << columnText(stmt, i);
+        }
+    });
+    StoredRow row;
+    row.d_ = std::move(data);
+    return row;
+}
+
+bool BookView::updateColumns(const StoredRow& shown, const std::vector<int>& columns, const QStringList& values)
+{
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    if (!shown.isValid() || values.size() != columns_.size())
+        throwOther(QStringLiteral("The view has %1 columns, but %2 values were given.")
+                       .arg(columns_.size())
+                       .arg(values.size()));
+    if (columns.empty())
+        return true;
+    Impl& d = *d_;
+    // One statement sets the columns and checks that each still holds what
+    // was shown, so no other program can write between the check and the
+    // write. "IS" compares as stored: NULL with NULL, a BLOB only with the
+    // same BLOB.
+    QStringList sets;
+    QStringList checks;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const int c = columns[k];
+        if (c < 0 || c >= columns_.size())
+            throwOther(QStringLiteral("The view has no column %1.").arg(c));
+        const QString name = quoted(d.realColumns[c]);
+        sets << QStringLiteral("%1 = ?%2").arg(name).arg(2 * k + 2);
+        checks << QStringLiteral("%1 IS ?%2").arg(name).arg(2 * k + 3);
+    }
+    Statement write(d.db,
+                    QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?1 AND %4")
+                        .arg(quoted(d.table), sets.join(QLatin1String(", ")), d.rowid,
+                             checks.join(QLatin1String(" AND "))),
+                    d.path);
+    std::vector<QByteArray> keep;
+    keep.reserve(columns.size());
+    sqlite3_bind_int64(write.get(), 1, shown.d_->rowid);
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const int c = columns[k];
+        keep.push_back(values[c].toUtf8());
+        bindText(write.get(), static_cast<int>(2 * k + 2), keep.back());
+        shown.d_->stored[static_cast<std::size_t>(c)].bind(write.get(), static_cast<int>(2 * k + 3));
+    }
+    const int rc = sqlite3_step(write.get());
+    if (rc != SQLITE_DONE)
+        throwSqlite(d.db, rc, d.path);
+    if (sqlite3_changes(d.db) > 0)
+        return true;
+    // Nothing written: the row is gone, or one of its columns changed.
+    Statement exists(d.db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?1").arg(quoted(d.table), d.rowid), d.path);
+    sqlite3_bind_int64(exists.get(), 1, shown.d_->rowid);
+    const int found = sqlite3_step(exists.get());
+    if (found == SQLITE_DONE)
+        throwOther(QStringLiteral("The current record has been deleted by another program."));
+    if (found != SQLITE_ROW)
+        throwSqlite(d.db, found, d.path);
+    return false;
+}
+
 QStringList BookView::valuesAt(int index) const
+{
+    QStringList values;
+    readRowAt(index, [&](sqlite3_stmt* stmt) {
+        for (int i = 0; i < columns_.size(); ++i)
+            values << columnText(stmt, i);
+    });
+    return values;
+}
+
+void BookView::readRowAt(int index, const std::function<void(sqlite3_stmt*)>& read) const
 {
     if (index < 0 || index >= count())
         throwOther(kNoCurrentRecord);
@@ -284,10 +476,7 @@ QStringList BookView::valuesAt(int index) const
                                  : QStringLiteral("A record has been deleted by another program."));
     if (rc != SQLITE_ROW)
         throwSqlite(d.db, rc, d.path);
-    QStringList values;
-    for (int i = 0; i < columns_.size(); ++i)
-        values << columnText(stmt, i);
-    return values;
+    read(stmt);
 }
 
 void BookView::readAll(const std::function<void(int index, const QStringList& values)>& take) const

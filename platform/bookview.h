@@ -9,8 +9,38 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+struct sqlite3_stmt;
 
 namespace qel {
+
+// One row as it was read: its values as text, and each value exactly as
+// stored (its type and bytes, whatever another program wrote), so that a
+// later write can tell whether another program has changed it since.
+class StoredRow {
+public:
+    StoredRow();
+    ~StoredRow();
+    StoredRow(const StoredRow&);
+    StoredRow& operator=(const StoredRow&);
+
+    bool isValid() const { return d_ != nullptr; }
+    // One per column of the view; invalid UTF-8 and BLOBs read as text.
+    const QStringList& values() const;
+    // True when this column holds exactly what it holds in other.
+    bool sameStored(const StoredRow& other, int column) const;
+    // A copy with these columns as other holds them.
+    StoredRow withColumnsOf(const StoredRow& other, const std::vector<int>& columns) const;
+    // A copy with these columns holding these texts (one per column of the
+    // view), as a write of them stores them.
+    StoredRow withText(const std::vector<int>& columns, const QStringList& values) const;
+
+private:
+    friend class BookView;
+    struct Data;
+    std::shared_ptr<const Data> d_;
+};
 
 // A keyset over one table: the row ids in ascending order of one column under
 // the English case-insensitive collation (ties keep the table's row order),
@@ -49,6 +79,8 @@ public:
 
     // Values of the current row, one per column. Throws when there is none.
     QStringList currentValues() const;
+    // The current row as stored. Throws when there is none.
+    StoredRow currentRow() const;
     // Values of the row at this index of the view (0 to count() - 1), without
     // moving. Throws for an index outside the view or a row gone from the file.
     QStringList valuesAt(int index) const;
@@ -71,6 +103,15 @@ public:
     // record has been deleted by another program."
     void update(const QStringList& values);
 
+    // Writes only these columns (indexes into columns()) of the row that
+    // shown was read from, with these values (one per column of the view;
+    // the others are not looked at), and only if every one of them still
+    // holds exactly what shown holds: another program's change is never
+    // undone. Returns false, writing nothing, when another program has changed
+    // one of them; throws when it has deleted the row, or when the engine
+    // refuses a value. The other columns keep their stored bytes.
+    bool updateColumns(const StoredRow& shown, const std::vector<int>& columns, const QStringList& values);
+
     // Removes the current row from the file and the view. Afterwards there is
     // no current row until the next move; moveNext goes to the row that
     // followed it.
@@ -88,6 +129,9 @@ public:
 
 private:
     bool find(const QString& column, const QString& pattern, bool last);
+    // Looks up the row at this index of the view and lets read take its
+    // columns from the statement.
+    void readRowAt(int index, const std::function<void(sqlite3_stmt*)>& read) const;
     struct Impl;
     std::unique_ptr<Impl> d_;
     Database& db_;

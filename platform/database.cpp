@@ -5,6 +5,9 @@
 #include "platform/runlimit.h"
 #include "platform/sqlite.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <cerrno>
 #include <cstring>
 
@@ -131,6 +134,12 @@ QStringList firstColumn(const Statement& q, sqlite3* db, const QString& path)
 Database::Database(sqlite3* db, const QString& path, BookLock lock)
     : db_(db), path_(path), lock_(std::move(lock))
 {
+    // Asked as the program itself, with its effective ids: what the file
+    // system lets it do, not what the mode bits say.
+    const QByteArray native = nativePath(path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    readOnly_ = sqlite3_db_readonly(db_, "main") == 1 || ::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) != 0
+        || ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0;
 }
 
 Database::~Database()

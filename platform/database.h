@@ -44,6 +44,10 @@ public:
 
     void close();
     bool isOpen() const { return db_ != nullptr; }
+    // True when the book cannot be written: the file or its folder is
+    // read-only for this program (SQLite needs the folder for its journal).
+    // Told when the book is opened.
+    bool isReadOnly() const { return readOnly_; }
     QString path() const { return path_; }
     sqlite3* handle() const { return db_; }
 
@@ -58,6 +62,7 @@ private:
     sqlite3* db_ = nullptr;
     QString path_;
     BookLock lock_;  // marks the file as bound while this connection lives
+    bool readOnly_ = false;
 };
 
 }  // namespace qel

@@ -112,7 +112,7 @@ void DataControl::navigate(DataAction action)
     try {
         session_->navigate(action);
     } catch (const EngineError& e) {
-        emit navigationFailed(action, e.message());
+        emit navigationFailed(action, e);
     }
 }
 

@@ -34,8 +34,9 @@ public:
     const std::vector<QWidget*>& boundWidgets() const;
 
 signals:
-    // A navigation button's move failed; the text says what failed.
-    void navigationFailed(qel::DataAction action, const QString& message);
+    // A navigation button's move failed (for the connected slots only: the
+    // error lives as long as the emission).
+    void navigationFailed(qel::DataAction action, const qel::EngineError& error);
 
 private:
     void navigate(DataAction action);

@@ -80,6 +80,12 @@ QString failureMessage(EngineFailure kind, int code, int systemErrno, const QStr
         return QStringLiteral("%1 is not a database.").arg(path);
     if ((code & 0xff) == SQLITE_CANTOPEN && systemErrno == ENOENT)
         return QStringLiteral("The file %1 does not exist.").arg(path);
+    // SQLite's own words ("attempt to write a readonly database") would not
+    // say why.
+    if (code == SQLITE_READONLY_DBMOVED)
+        return QStringLiteral("The book %1 is gone: its file was moved or deleted while it was open.").arg(path);
+    if ((code & 0xff) == SQLITE_READONLY)
+        return QStringLiteral("The book %1 is read-only: changes to it cannot be saved.").arg(path);
     if ((code & 0xff) == SQLITE_INTERRUPT)
         return QStringLiteral("The book %1 was stopped after running for more than %2 seconds: its own SQL "
                               "(a trigger) may never end.")

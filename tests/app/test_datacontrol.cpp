@@ -195,7 +195,7 @@ TEST_F(DataControlTest, EmptyBookShowsNothingAndCannotMoveToTheLast)
     EXPECT_THROW(session.moveLast(), EngineError);
     std::vector<QString> failures;
     QObject::connect(data, &DataControl::navigationFailed,
-                     [&](DataAction, const QString& message) { failures.push_back(message); });
+                     [&](DataAction, const EngineError& error) { failures.push_back(error.message()); });
     click("DataLast");
     EXPECT_EQ(failures, std::vector<QString>{"No current record."});
 }

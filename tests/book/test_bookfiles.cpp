@@ -1,6 +1,7 @@
 // "Create New Book", "Open/Reopen Book", the default book and the display
 // that follows the bound book.
 #include "support/mainfixture.h"
+#include "support/readonly.h"
 
 #include <QDir>
 #include <QFile>
@@ -310,18 +311,21 @@ TEST_F(BookFilesTest, AnEntryThatCannotBeSavedKeepsItsBookOpen)
     EXPECT_EQ(ui.FldEmail->text().size(), 101);
 }
 
-TEST_F(BookFilesTest, ClosingSavesTheChangedEntryOrStaysOpenWhenItCannot)
+TEST_F(BookFilesTest, ClosingSavesTheChangedEntryOrAsksWhenItCannot)
 {
     openEntries(kTrees);
     w.show();
     ui.FldEmail->setText(QString(101, QLatin1Char('e')));  // refused by the book
+    dialogs.answers = {BoxAnswer::No};
     w.close();
+    // No: the window stays, with what was typed.
     EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(ui.FldEmail->text(), QString(101, QLatin1Char('e')));
     EXPECT_EQ(dialogs.boxes,
-              std::vector<ShownBox>{notice("Quit QelAddress",
-                                           "The changed entry could not be saved: Email can hold at most 100 "
-                                           "characters; the value is longer.\nQelAddress stays open so that "
-                                           "nothing you typed is lost.")});
+              std::vector<ShownBox>{question("Quit QelAddress",
+                                             "The changed entry could not be saved: Email can hold at most 100 "
+                                             "characters; the value is longer.\n\nQuit without saving it? No keeps "
+                                             "QelAddress open with what you typed.")});
 
     ui.FldEmail->setText("ash@example.com");
     bool ended = false;
@@ -330,6 +334,46 @@ TEST_F(BookFilesTest, ClosingSavesTheChangedEntryOrStaysOpenWhenItCannot)
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_TRUE(ended);
     EXPECT_EQ(shell("SELECT Email FROM \"Add\" WHERE LastName = 'Ash';"), "ash@example.com\n");
+}
+
+// A book whose file is gone cannot take the entry: the user is not kept in
+// the program for it, but asked.
+TEST_F(BookFilesTest, QuittingWithAnEntryTheBookCannotTakeAsksWhetherToQuitWithoutSaving)
+{
+    openEntries(kTrees);
+    w.show();
+    ASSERT_TRUE(QFile::remove(bookPath()));
+    ui.FldCity->setText("Troy");
+    dialogs.answers = {BoxAnswer::Yes};
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(dialogs.boxes,
+              std::vector<ShownBox>{question("Quit QelAddress",
+                                             "The changed entry could not be saved: The book " + bookPath()
+                                                 + " is gone: its file was moved or deleted while it was open.\n\n"
+                                                   "Quit without saving it? No keeps QelAddress open with what you "
+                                                   "typed.")});
+    EXPECT_FALSE(w.isVisible());
+}
+
+// Read-only: the file line says so from the start.
+TEST_F(BookFilesTest, ABookThatCannotBeWrittenIsNamedReadOnlyOnTheFileLine)
+{
+    makeBook(bookPath(), kTrees);
+    w.bookFiles().OpenBook(bookPath(), "LastName");
+    EXPECT_EQ(ui.FileNm->text(), "File: " + bookPath());
+    if (!makeFolderReadOnly(dir.path()))
+        GTEST_SKIP() << "the folder cannot be made read-only here";
+    w.bookFiles().OpenBook(bookPath(), "LastName");
+    EXPECT_EQ(ui.FileNm->text(), "File: " + bookPath() + " (read-only)");
+    ui.FldCity->setText("Troy");
+    ui.menu12->trigger();  // Update Entry
+    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{notice("Update Entry", "The entry could not be saved: The book "
+                                                                              + bookPath()
+                                                                              + " is read-only: changes to it cannot "
+                                                                                "be saved.")});
+    EXPECT_EQ(ui.FldCity->text(), "Troy");
+    app.session().close();
+    makeFolderWritable(dir.path());
 }
 
 TEST(BookFileMessages, EachFailureClassHasItsWords)

@@ -1,0 +1,67 @@
+// Another real program changes the entry shown in the main window: a save
+// never undoes what it wrote, and the user decides what becomes of the
+// values both changed.
+#include "support/mainfixture.h"
+
+#include <QProcess>
+
+using namespace qel;
+using namespace qel::test;
+
+namespace {
+
+class ChangedElsewhereTest : public MainFixture {
+protected:
+    // The other program sets a column of Ash's entry and ends.
+    void otherProgramSets(const QString& column, const QString& value)
+    {
+        QProcess writer;
+        writer.start(QStringLiteral(QEL_BOOK_WRITER), {bookPath(), "Ash", column, value, "1"});
+        ASSERT_TRUE(writer.waitForFinished(20000));
+        ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+    }
+    const QString asked = QStringLiteral(
+        "Another program has changed City of this entry since it was shown, so nothing was saved.\n\nKeep what you "
+        "typed? Yes keeps it in the boxes, and saving again writes it over the other program's values. No shows the "
+        "other program's values.");
+};
+
+TEST_F(ChangedElsewhereTest, UpdateEntryAsksAndKeepsOrShowsTheOtherProgramsValues)
+{
+    openEntries({{{"LastName", "Ash"}, {"City", "Rome"}, {"Zip", "00100"}}});
+    ASSERT_EQ(ui.FldCity->text(), "Rome");
+
+    // Different fields: both saves stay.
+    otherProgramSets("City", "Albany");
+    ui.FldZip->setText("12207");
+    ui.menu12->trigger();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(shell("SELECT City, Zip FROM \"Add\";"), "Albany|12207\n");
+    EXPECT_EQ(ui.FldCity->text(), "Albany");  // shown again after the save
+
+    // The same field, Yes: what was typed stays, and the next save writes it.
+    otherProgramSets("City", "Paris");
+    ui.FldCity->setText("Utica");
+    dialogs.answers = {BoxAnswer::Yes};
+    ui.menu12->trigger();
+    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{question("Update Entry", asked)});
+    EXPECT_EQ(ui.FldCity->text(), "Utica");
+    EXPECT_EQ(shell("SELECT City FROM \"Add\";"), "Paris\n");
+    dialogs.boxes.clear();
+    ui.menu12->trigger();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(shell("SELECT City FROM \"Add\";"), "Utica\n");
+
+    // No: the other program's values are shown, and nothing is written.
+    otherProgramSets("City", "Troy");
+    otherProgramSets("Zip", "12208");
+    ui.FldCity->setText("Oslo");
+    dialogs.answers = {BoxAnswer::No};
+    ui.menu12->trigger();
+    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{question("Update Entry", asked)});
+    EXPECT_EQ(ui.FldCity->text(), "Troy");
+    EXPECT_EQ(ui.FldZip->text(), "12208");
+    EXPECT_EQ(shell("SELECT City FROM \"Add\";"), "Troy\n");
+}
+
+}  // namespace
