@@ -9,10 +9,17 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
 
 namespace qel {
 
-App::App(const Services& services) : services_(services) {}
+App::App(const Services& services) : services_(services)
+{
+    // Every window, message box and dialog carries the program's icon; the
+    // desktop matches the windows to the installed desktop entry.
+    QApplication::setWindowIcon(programIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.qeladdress.QelAddress"));
+}
 
 App::~App()
 {
@@ -81,6 +88,15 @@ void App::showAbout()
 void App::restoreMainWindow()
 {
     mainWindow().showNormal();
+}
+
+QIcon programIcon()
+{
+    // The 32-pixel size is the window's own 16-colour icon.
+    QIcon icon(QStringLiteral(":/pictures/qel.png"));
+    for (const int size : {16, 24, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/%1x%1/qeladdress.png").arg(size));
+    return icon;
 }
 
 void useProgramFont()

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QIcon>
 #include <QString>
 
 #include <functional>
@@ -25,7 +26,8 @@ public:
     struct Services {
         Dialogs* dialogs = nullptr;
         HelpViewer* help = nullptr;
-        QString programDir;
+        QString programDir;  // qel20.pre, devices/
+        QString dataDir{};   // qelhelp.html, windows/; the program folder when empty
     };
     explicit App(const Services& services);
     ~App() override;
@@ -33,6 +35,7 @@ public:
     Dialogs& dialogs() { return *services_.dialogs; }
     HelpViewer& help() { return *services_.help; }
     const QString& programDir() const { return services_.programDir; }
+    const QString& dataDir() const { return services_.dataDir.isEmpty() ? services_.programDir : services_.dataDir; }
 
     MainWindow& mainWindow();
     AboutWindow& aboutWindow();
@@ -60,6 +63,9 @@ private:
     std::unique_ptr<PrefsWindow> prefs_;
     std::unique_ptr<StartUpWindow> startUp_;
 };
+
+// The program's icon, at the sizes of its installed icons.
+QIcon programIcon();
 
 // Applies the program's default font: Liberation Sans 8 pt.
 void useProgramFont();
