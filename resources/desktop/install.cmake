@@ -35,7 +35,11 @@ foreach(source ${QEL_WINDOWS_FILES})
   endif()
 endforeach()
 
-qel_install(FILES share/applications ${QEL_DESKTOP_DIR}/${QEL_DESKTOP_ID}.desktop)
+# The desktop entry starts the program by its full path, known only when
+# installing (install-entry.cmake writes it then).
+install(CODE "set(QEL_DESKTOP_ENTRY \"${QEL_DESKTOP_DIR}/${QEL_DESKTOP_ID}.desktop\")")
+install(SCRIPT ${QEL_DESKTOP_DIR}/install-entry.cmake)
+list(APPEND QEL_INSTALLED_FILES share/applications/${QEL_DESKTOP_ID}.desktop)
 qel_install(FILES share/metainfo ${QEL_DESKTOP_DIR}/${QEL_DESKTOP_ID}.metainfo.xml)
 qel_install(FILES share/man/man1 ${QEL_DESKTOP_DIR}/qeladdress.1)
 qel_install(FILES share/icons/hicolor/scalable/apps ${CMAKE_SOURCE_DIR}/resources/icons/qeladdress.svg)

@@ -72,6 +72,18 @@ QStringList snapshot(const QString& root)
     return state;
 }
 
+// The Exec line of the desktop entry installed under root.
+QString execLine(const QString& root)
+{
+    QFile entry(root + "/share/applications/org.qeladdress.QelAddress.desktop");
+    if (!entry.open(QIODevice::ReadOnly))
+        return "<no entry>";
+    for (const QString& line : QString::fromUtf8(entry.readAll()).split('\n'))
+        if (line.startsWith("Exec="))
+            return line;
+    return "<no Exec line>";
+}
+
 QProcessEnvironment environment(const QMap<QString, QString>& set, const QStringList& unset = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -109,6 +121,7 @@ TEST(Install, IntoADestdirHoldsEveryFileAndUninstallRemovesThem)
     const Finished installed = install("/usr/local", env);
     ASSERT_EQ(installed.exitCode, 0) << installed.out.toStdString() << installed.err.toStdString();
     EXPECT_EQ(filesUnder(stage.path()), underPrefix("usr/local"));
+    EXPECT_EQ(execLine(stage.filePath("usr/local")), "Exec=/usr/local/bin/qeladdress");
 
     const Finished removed = uninstall("/usr/local", env);
     ASSERT_EQ(removed.exitCode, 0) << removed.err.toStdString();
@@ -125,23 +138,27 @@ TEST(Install, MakeInstallIntoTheHomeFolder)
     const Finished installed = make({"install", "PREFIX=" + prefix}, env);
     ASSERT_EQ(installed.exitCode, 0) << installed.out.toStdString() << installed.err.toStdString();
     EXPECT_EQ(filesUnder(home.path()), underPrefix(".local"));
+    // Found by its full path, whether or not ~/.local/bin is on the PATH.
+    EXPECT_EQ(execLine(prefix), "Exec=" + prefix + "/bin/qeladdress");
 
     const Finished removed = make({"uninstall", "PREFIX=" + prefix}, env);
     ASSERT_EQ(removed.exitCode, 0) << removed.out.toStdString() << removed.err.toStdString();
     EXPECT_EQ(filesUnder(home.path()), QStringList());
 }
 
+// Also in a prefix whose path must be quoted in the entry's Exec line.
 TEST(Install, DesktopEntryAndMetainfoPassTheirValidators)
 {
-    QTemporaryDir prefix;
-    ASSERT_EQ(install(prefix.path()).exitCode, 0);
+    QTemporaryDir dir;
+    const QString prefix = dir.filePath("my $apps");
+    ASSERT_EQ(install(prefix).exitCode, 0);
+    EXPECT_EQ(execLine(prefix), "Exec=\"" + dir.filePath("my \\\\$apps") + "/bin/qeladdress\"");
     const Finished entry =
-        run("desktop-file-validate", {prefix.filePath("share/applications/org.qeladdress.QelAddress.desktop")});
+        run("desktop-file-validate", {prefix + "/share/applications/org.qeladdress.QelAddress.desktop"});
     EXPECT_EQ(entry.exitCode, 0);
     EXPECT_EQ(entry.out + entry.err, QString());
     const Finished metainfo = run(
-        "appstreamcli",
-        {"validate", "--no-net", prefix.filePath("share/metainfo/org.qeladdress.QelAddress.metainfo.xml")});
+        "appstreamcli", {"validate", "--no-net", prefix + "/share/metainfo/org.qeladdress.QelAddress.metainfo.xml"});
     EXPECT_EQ(metainfo.exitCode, 0) << metainfo.out.toStdString();
     EXPECT_TRUE(metainfo.out.contains("Validation was successful")) << metainfo.out.toStdString();
 }
@@ -264,6 +281,8 @@ TEST(Package, HoldsTheInstalledFilesAndDeclaresItsLibraries)
     }
     files.sort();
     EXPECT_EQ(files, underPrefix("usr"));
+    ASSERT_EQ(run("dpkg-deb", {"-x", deb, out.filePath("root")}).exitCode, 0);
+    EXPECT_EQ(execLine(out.filePath("root/usr")), "Exec=/usr/bin/qeladdress");
 
     const Finished fields = run("dpkg-deb", {"-f", deb, "Package", "Depends"});
     ASSERT_EQ(fields.exitCode, 0);
