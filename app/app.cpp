@@ -8,6 +8,7 @@
 #include "prefs/prefswindow.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFont>
 #include <QIcon>
 
@@ -92,10 +93,13 @@ void App::restoreMainWindow()
 
 QIcon programIcon()
 {
-    // The 32-pixel size is the window's own 16-colour icon.
+    // The 32-pixel size is the window's own 16-colour icon; the others are
+    // the installed icon theme's sizes.
     QIcon icon(QStringLiteral(":/pictures/qel.png"));
-    for (const int size : {16, 24, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/%1x%1/qeladdress.png").arg(size));
+    QDirIterator sizes(QStringLiteral(":/icons"), {QStringLiteral("qeladdress.png")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (sizes.hasNext())
+        icon.addFile(sizes.next());
     return icon;
 }
 

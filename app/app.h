@@ -4,11 +4,12 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QIcon>
 #include <QString>
 
 #include <functional>
 #include <memory>
+
+class QIcon;
 
 namespace qel {
 
