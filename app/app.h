@@ -18,6 +18,7 @@ class AboutWindow;
 class DefFillWindow;
 class Dialogs;
 class HelpViewer;
+class MainForm;
 class MainWindow;
 class PrefsWindow;
 class StartUpWindow;
@@ -42,6 +43,8 @@ public:
     Preferences& preferences() { return preferences_; }
 
     MainWindow& mainWindow();
+    // The main window as the commands and the other windows see it.
+    MainForm& mainForm();
     AboutWindow& aboutWindow();
     bool hasAboutWindow() const { return !about_.isNull(); }
     DefFillWindow& defFillWindow();

@@ -9,6 +9,7 @@
 #include "export/export.h"
 #include "support/books.h"
 #include "support/fakes.h"
+#include "support/mainui.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -37,7 +38,7 @@ protected:
     FakeHelpViewer help;
     App app{{&dialogs, &help, programDir.path()}};
     MainWindow& w = app.mainWindow();
-    Ui::QelAddress& ui = w.ui();
+    MainControls ui{w};
     ExportCommands& commands = *w.findChild<ExportCommands*>();
 
     void SetUp() override
