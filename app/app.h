@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class QIcon;
+
 namespace qel {
 
 class AboutWindow;
@@ -29,7 +31,8 @@ public:
     struct Services {
         Dialogs* dialogs = nullptr;
         HelpViewer* help = nullptr;
-        QString programDir;
+        QString programDir;  // qel20.pre, devices/
+        QString dataDir{};   // qelhelp.html, windows/; the program folder when empty
     };
     explicit App(const Services& services);
     ~App() override;
@@ -41,6 +44,7 @@ public:
     BookSession& session() { return session_; }
     // The settings of the run.
     Preferences& preferences() { return preferences_; }
+    const QString& dataDir() const { return services_.dataDir.isEmpty() ? services_.programDir : services_.dataDir; }
 
     MainWindow& mainWindow();
     // The main window as the commands and the other windows see it.
@@ -72,6 +76,9 @@ private:
     std::unique_ptr<PrefsWindow> prefs_;
     std::unique_ptr<StartUpWindow> startUp_;
 };
+
+// The program's icon, at the sizes of its installed icons.
+QIcon programIcon();
 
 // Applies the program's default font: Liberation Sans 8 pt.
 void useProgramFont();

@@ -55,7 +55,6 @@ const QColor kGrey(192, 192, 192);
 MainWindow::MainWindow(App& app) : app_(app), ui_(std::make_unique<Ui::QelAddress>())
 {
     ui_->setupUi(this);
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/qel.png")));
     radios_ = {{{ui_->RadioPhone1_0, ui_->RadioPhone1_1, ui_->RadioPhone1_2},
                 {ui_->RadioPhone2_0, ui_->RadioPhone2_1, ui_->RadioPhone2_2}}};
     entryFields_ = {ui_->FldFirstName, ui_->FldLastName, ui_->FldAddress, ui_->FldCity, ui_->FldState,
@@ -89,7 +88,7 @@ void MainWindow::makeCommands()
     defaultFill_ = new DefaultFill(*this, [this]() -> DefFillWindow& { return app_.defFillWindow(); }, this);
     entries_ = new EntryEditing(session, dialogs, *this, *defaultFill_, this);
     search_ = new SearchBrowse(session, dialogs, *this, this);
-    export_ = new ExportCommands(session, app_.preferences(), dialogs, *this, app_.programDir(), this);
+    export_ = new ExportCommands(session, app_.preferences(), dialogs, *this, app_.dataDir(), this);
     dialer_ = new Dialer(app_.preferences(), dialogs, *this, app_.programDir(), this);
 }
 
@@ -200,7 +199,7 @@ void MainWindow::applyLook()
 
 void MainWindow::load()
 {
-    helpFile_ = QDir(app_.programDir()).filePath(QStringLiteral("qelhelp.html"));
+    helpFile_ = QDir(app_.dataDir()).filePath(QStringLiteral("qelhelp.html"));
     ShowNoFields();
     Norecord();
     for (const Criterion& c : searchCriteria())

@@ -58,8 +58,8 @@ void removeSelection(QWidget* field)
 }  // namespace
 
 ExportCommands::ExportCommands(BookSession& session, Preferences& prefs, Dialogs& dialogs, MainForm& form,
-                               const QString& programDir, QObject* parent)
-    : QObject(parent), book_(session), prefs_(prefs), dialogs_(dialogs), form_(form), programDir_(programDir)
+                               const QString& dataDir, QObject* parent)
+    : QObject(parent), book_(session), prefs_(prefs), dialogs_(dialogs), form_(form), dataDir_(dataDir)
 {
     setObjectName(QStringLiteral("ExportCommands"));
 }
@@ -217,7 +217,7 @@ void ExportCommands::editPaste()
 
 QString ExportCommands::windowsDirectory() const
 {
-    return programDir_ + QStringLiteral("/windows");
+    return dataDir_ + QStringLiteral("/windows");
 }
 
 void ExportCommands::startManager(const QString& file, const QString& title, const QString& message)

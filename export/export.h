@@ -24,7 +24,7 @@ class ExportCommands : public QObject {
     Q_OBJECT
 public:
     ExportCommands(BookSession& session, Preferences& prefs, Dialogs& dialogs, MainForm& form,
-                   const QString& programDir, QObject* parent = nullptr);
+                   const QString& dataDir, QObject* parent = nullptr);
 
     // The entry as the main window shows it now, typed changes included.
     Entry shownEntry() const;
@@ -86,7 +86,7 @@ private:
     Preferences& prefs_;
     Dialogs& dialogs_;
     MainForm& form_;
-    QString programDir_;
+    QString dataDir_;  // holds windows/
     QPointer<TypingSession> session_;
     int waitLimit_ = 30000;
     int keymapHold_ = 10000;

@@ -10,6 +10,7 @@
 #include "support/books.h"
 #include "support/fakes.h"
 #include "support/mainui.h"
+#include "support/qtprint.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -19,14 +20,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-// Failures show texts as text.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace qel::test {
 
