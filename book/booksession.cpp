@@ -145,8 +145,10 @@ void BookSession::saveChanged()
             update();
         } else {
             view_->cancelNew();
-            if (isEmpty())
+            if (isEmpty()) {
                 adding_ = false;
+                settle();
+            }
         }
         return;
     }
@@ -235,8 +237,11 @@ bool BookSession::searchLast(const QString& column, const QString& pattern)
 {
     report(DataAction::MoveFirst);
     saveChanged();
-    if (!view_)
-        noCurrentRecord();
+    if (!view_) {
+        // Without a book there is nothing to find, as a find would say.
+        report(DataAction::Find);
+        return false;
+    }
     view_->moveFirst();
     report(DataAction::Find);
     bool found = false;
