@@ -38,6 +38,11 @@ MainWindow& App::mainWindow()
     return *main_;
 }
 
+MainForm& App::mainForm()
+{
+    return mainWindow();
+}
+
 AboutWindow& App::aboutWindow()
 {
     if (!about_) {

@@ -20,6 +20,7 @@ class AboutWindow;
 class DefFillWindow;
 class Dialogs;
 class HelpViewer;
+class MainForm;
 class MainWindow;
 class PrefsWindow;
 class StartUpWindow;
@@ -39,13 +40,15 @@ public:
     Dialogs& dialogs() { return *services_.dialogs; }
     HelpViewer& help() { return *services_.help; }
     const QString& programDir() const { return services_.programDir; }
-    const QString& dataDir() const { return services_.dataDir.isEmpty() ? services_.programDir : services_.dataDir; }
     // The open book and its current entry.
     BookSession& session() { return session_; }
     // The settings of the run.
     Preferences& preferences() { return preferences_; }
+    const QString& dataDir() const { return services_.dataDir.isEmpty() ? services_.programDir : services_.dataDir; }
 
     MainWindow& mainWindow();
+    // The main window as the commands and the other windows see it.
+    MainForm& mainForm();
     AboutWindow& aboutWindow();
     bool hasAboutWindow() const { return !about_.isNull(); }
     DefFillWindow& defFillWindow();

@@ -179,11 +179,17 @@ void BookSession::saveChanged()
     if (!view_)
         return;
     if (view_->isAdding()) {
-        // An untouched new entry is dropped, never stored.
-        if (isChanged())
+        // An untouched new entry is dropped, never stored. Without an entry
+        // left to show, the adding ends with it.
+        if (isChanged()) {
             update();
-        else
+        } else {
             view_->cancelNew();
+            if (isEmpty()) {
+                adding_ = false;
+                settle();
+            }
+        }
         return;
     }
     if (view_->hasCurrent() && isChanged())
@@ -271,8 +277,11 @@ bool BookSession::searchLast(const QString& column, const QString& pattern)
 {
     report(DataAction::MoveFirst);
     saveChanged();
-    if (!view_)
-        noCurrentRecord();
+    if (!view_) {
+        // Without a book there is nothing to find, as a find would say.
+        report(DataAction::Find);
+        return false;
+    }
     view_->moveFirst();
     report(DataAction::Find);
     bool found = false;

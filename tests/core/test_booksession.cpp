@@ -49,14 +49,20 @@ const std::vector<test::Row> kTrees = {
 TEST_F(BookSessionTest, StateFollowsTheBookAndTheAddingOfAnEntry)
 {
     EXPECT_EQ(session.state(), State::NoBook);
+    EXPECT_FALSE(session.searchLast("LastName", "*"));  // nothing to find, nothing fails
     open({});
+    EXPECT_EQ(session.state(), State::Empty);
+    // An untouched new entry that a move drops leaves nothing to show: the
+    // adding ends with it.
+    session.addNew();
+    EXPECT_THROW(session.searchLast("LastName", "*"), EngineError);
     EXPECT_EQ(session.state(), State::Empty);
     session.addNew();
     EXPECT_EQ(session.state(), State::Adding);
     form.entry.lastName = "Ash";
     session.update();
     EXPECT_EQ(session.state(), State::Browsing);
-    EXPECT_EQ(states, (std::vector<State>{State::Adding, State::Browsing}));
+    EXPECT_EQ(states, (std::vector<State>{State::Adding, State::Empty, State::Adding, State::Browsing}));
     session.close();
     EXPECT_EQ(session.state(), State::NoBook);
 }

@@ -9,6 +9,7 @@
 #include "export/export.h"
 #include "support/books.h"
 #include "support/fakes.h"
+#include "support/mainui.h"
 #include "support/qtprint.h"
 
 #include <QClipboard>
@@ -30,7 +31,7 @@ protected:
     FakeHelpViewer help;
     App app{{&dialogs, &help, programDir.path()}};
     MainWindow& w = app.mainWindow();
-    Ui::QelAddress& ui = w.ui();
+    MainControls ui{w};
     ExportCommands& commands = *w.findChild<ExportCommands*>();
 
     void SetUp() override

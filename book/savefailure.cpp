@@ -1,0 +1,26 @@
+#include "book/savefailure.h"
+
+#include "book/booksession.h"
+#include "platform/dialogs.h"
+
+namespace qel {
+
+void tellSaveFailure(Dialogs& dialogs, QWidget* owner, BookSession& session, const QString& title,
+                     const QString& text, const EngineError& error)
+{
+    if (dynamic_cast<const ChangedElsewhere*>(&error) == nullptr) {
+        dialogs.notice(owner, title, text.arg(error.message()));
+        return;
+    }
+    // Nothing is lost either way: Yes keeps what was typed (saving again
+    // writes it over the other program's values), No is the user's own choice.
+    if (dialogs.message(owner, BoxIcon::Question, BoxButtons::YesNo, title,
+                        error.message()
+                            + QStringLiteral("\n\nKeep what you typed? Yes keeps it in the boxes, and saving again "
+                                             "writes it over the other program's values. No shows the other "
+                                             "program's values."))
+        == BoxAnswer::No)
+        session.showStored();
+}
+
+}  // namespace qel
