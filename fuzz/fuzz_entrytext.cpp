@@ -1,4 +1,4 @@
-// The entry text from any fourteen values: its lines are the ones the
+// The entry text from any sixteen values: its lines are the ones the
 // values call for, in their order.
 #include "export/entrytext.h"
 #include "fuzz/fuzzinput.h"
@@ -8,10 +8,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     qel::fuzz::Input input(data, size);
-    qel::EntryValues e;
-    for (QString* value : {&e.lastName, &e.firstName, &e.address, &e.city, &e.state, &e.zip, &e.code1, &e.area1,
-                           &e.pre1, &e.lata1, &e.code2, &e.area2, &e.pre2, &e.lata2})
-        *value = input.nextText();
+    qel::Entry e;
+    for (const qel::FieldInfo& field : qel::entryFields())
+        e.*(field.value) = input.nextText();
 
     const QString text = qel::entryText(e, QLatin1Char('\r'));
     qel::fuzz::require(text.endsWith(QLatin1Char('\r')), "the text ends with a line break");
@@ -24,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Without line breaks inside the values, each line is one of the entry's.
     QString all;
-    for (const QString* value : {&e.lastName, &e.firstName, &e.address, &e.city, &e.state, &e.zip, &e.area1, &e.pre1,
-                                 &e.lata1, &e.area2, &e.pre2, &e.lata2})
+    for (const QString* value : {&e.lastName, &e.firstName, &e.address, &e.city, &e.state, &e.zip, &e.area1, &e.phone1,
+                                 &e.lata1, &e.area2, &e.phone2, &e.lata2})
         all += *value;
     if (all.contains(QLatin1Char('\r')))
         return 0;
@@ -40,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             expected << qel::phoneLabel(code) + QLatin1Char('(') + area + QStringLiteral(") ") + pre
                             + QLatin1Char('-') + lata;
     };
-    phone(e.code1, e.area1, e.pre1, e.lata1);
-    phone(e.code2, e.area2, e.pre2, e.lata2);
+    phone(e.hppc1, e.area1, e.phone1, e.lata1);
+    phone(e.hppc2, e.area2, e.phone2, e.lata2);
     qel::fuzz::require(text == expected.join(QLatin1Char('\r')) + QLatin1Char('\r'), "the lines are the entry's");
     return 0;
 }
