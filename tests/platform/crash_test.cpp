@@ -34,19 +34,23 @@ TEST(CrashTest, EveryConfirmedSaveSurvivesSigkill)
     long long lastCity = 0;    // the last city change confirmed
     QStringList confirmedAdds;
     const int kills = killCount();
-    int killedWhileSaving = 0;
     for (int round = 0; round < kills; ++round) {
         QProcess saver;
         saver.start(QStringLiteral(QEL_CRASH_SAVER), {path, QString::number(next)});
         ASSERT_TRUE(saver.waitForStarted(10000));
-        ASSERT_TRUE(saver.waitForReadyRead(10000)) << saver.readAllStandardError().toStdString();
-        // Somewhere in the middle of saving: from at once to a few dozen saves on.
+        // The first confirmed save shows the saver at work; the kill then
+        // falls anywhere from at once to a few dozen saves on.
+        QByteArray output;
+        while (!output.contains("add ") && saver.waitForReadyRead(10000))
+            output += saver.readAllStandardOutput();
+        ASSERT_TRUE(output.contains("add ")) << saver.readAllStandardError().toStdString();
         QThread::usleep(random.bounded(20000));
         ::kill(static_cast<pid_t>(saver.processId()), SIGKILL);
         ASSERT_TRUE(saver.waitForFinished(10000));
         ASSERT_EQ(saver.exitStatus(), QProcess::CrashExit) << saver.readAllStandardError().toStdString();
+        output += saver.readAllStandardOutput();
 
-        const QStringList lines = QString::fromLatin1(saver.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        const QStringList lines = QString::fromLatin1(output).split('\n', Qt::SkipEmptyParts);
         ASSERT_FALSE(lines.isEmpty());
         ASSERT_EQ(lines.first(), "ready");
         for (const QString& line : lines.mid(1)) {
@@ -59,8 +63,6 @@ TEST(CrashTest, EveryConfirmedSaveSurvivesSigkill)
                 lastCity = parts[1].toLongLong();
             }
         }
-        if (lines.size() > 1)
-            ++killedWhileSaving;
 
         // The outside reader rolls back what the killed program left half done.
         ASSERT_EQ(test::sqliteShell(path, "PRAGMA integrity_check;"), "ok\n") << "after kill " << round + 1;
@@ -77,9 +79,7 @@ TEST(CrashTest, EveryConfirmedSaveSurvivesSigkill)
         while (stored.contains("Saved " + QString::number(next)))
             ++next;
     }
-    std::printf("%d kills, %d of them while saving; %lld entries confirmed\n", kills, killedWhileSaving,
-                static_cast<long long>(confirmedAdds.size()));
-    EXPECT_GT(killedWhileSaving, kills / 2);
+    std::printf("%d kills while saving; %lld entries confirmed\n", kills, static_cast<long long>(confirmedAdds.size()));
 }
 
 }  // namespace
