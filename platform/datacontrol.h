@@ -5,6 +5,7 @@
 
 #include "book/booksession.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -46,7 +47,8 @@ private:
         QWidget* widget;
         Field field;
     };
-    BookSession* session_ = nullptr;
+    // Cleared when the session goes first (a window may outlive it).
+    QPointer<BookSession> session_;
     mutable std::vector<Binding> bindings_;
     mutable std::vector<QWidget*> bound_;
     mutable bool bound_done_ = false;
