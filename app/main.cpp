@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/commandline.h"
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
 
@@ -6,6 +7,8 @@
 
 int main(int argc, char* argv[])
 {
+    if (qel::isCommandLine(argc, argv))
+        return qel::runCommandLine(argc, argv);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QelAddress"));
     qel::useProgramFont();

@@ -11,6 +11,9 @@ add_library(qelengine STATIC
   ${CMAKE_CURRENT_LIST_DIR}/collation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/patternmatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codepage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rowappender.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vcard.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/csv.cpp
 )
 target_include_directories(qelengine PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(qelengine PUBLIC Qt6::Core PRIVATE PkgConfig::SQLITE3 PkgConfig::ICU)
