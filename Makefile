@@ -45,6 +45,7 @@ render: build
 bench: build
 	./$(BUILD)/bench/bench_bookview
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_copyall
+	./$(BUILD)/bench/bench_contacts --benchmark_counters_tabular=true
 
 clean:
 	rm -rf $(BUILD)
