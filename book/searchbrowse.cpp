@@ -35,26 +35,20 @@ void SearchBrowse::criteriaPicked(int index)
 void SearchBrowse::search()
 {
     Ui::QelAddress& ui = window_.ui();
+    BookSession& session = window_.app().session();
     Dialogs& dialogs = window_.app().dialogs();
     try {
-        ui.Data1->moveFirst();
+        // One pass: the entries between the first and the result are never
+        // shown.
+        session.searchLast(ui.Crit->text(), ui.fldSearchBox->text());
     } catch (const EngineError& e) {
         // A new entry left untouched in an empty book is dropped by the move:
         // nothing is left to search, and the display goes back to the empty book.
-        if (ui.Data1->isEmpty() && !ui.Data1->recordSet()->isAdding()) {
+        if (session.isEmpty() && !session.view()->isAdding()) {
             window_.bookFiles().ShowBookState();
             dialogs.notice(&window_, QStringLiteral("Find/Search"), QStringLiteral("Entire Address Book Searched"));
             return;
         }
-        dialogs.notice(&window_, QStringLiteral("Find/Search"),
-                       QStringLiteral("The search could not be done: %1").arg(e.message()));
-        return;
-    }
-    try {
-        // Each find starts after the entry the last one found.
-        while (ui.Data1->findNext(ui.Crit->text(), ui.fldSearchBox->text())) {
-        }
-    } catch (const EngineError& e) {
         dialogs.notice(&window_, QStringLiteral("Find/Search"),
                        QStringLiteral("The search could not be done: %1").arg(e.message()));
         return;

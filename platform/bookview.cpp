@@ -421,6 +421,16 @@ void BookView::deleteCurrent()
 
 bool BookView::findNext(const QString& column, const QString& pattern)
 {
+    return find(column, pattern, false);
+}
+
+bool BookView::findLast(const QString& column, const QString& pattern)
+{
+    return find(column, pattern, true);
+}
+
+bool BookView::find(const QString& column, const QString& pattern, bool last)
+{
     const int columnIndex = indexOfIdentifier(columns_, column);
     if (columnIndex < 0)
         throwOther(QStringLiteral("The view has no column \"%1\".").arg(column));
@@ -434,7 +444,7 @@ bool BookView::findNext(const QString& column, const QString& pattern)
     Impl& d = *d_;
 
     // One sequential scan per (column, pattern) finds every matching row;
-    // the Search button's repeated calls then only walk the keyset. Any
+    // repeated calls then only walk the keyset. Any
     // write on this connection moves total_changes, one by another
     // connection moves data_version.
     const qint64 version = d.currentDataVersion();
@@ -474,7 +484,8 @@ bool BookView::findNext(const QString& column, const QString& pattern)
         start = 0;
     else
         start = pos_ + 1;
-    for (int i = start; i < n; ++i) {
+    const int step = last ? -1 : 1;
+    for (int i = last ? n - 1 : start; i >= start && i < n; i += step) {
         if (m.rows.contains(d.rowids[static_cast<std::size_t>(i)])) {
             pos_ = i;
             adding_ = false;

@@ -82,8 +82,12 @@ public:
     // found: the position is unchanged, returns false. A malformed pattern
     // throws EngineError(Other) with the matcher's message.
     bool findNext(const QString& column, const QString& pattern);
+    // The same, but to the last matching row after the current one: what
+    // findNext called until it finds nothing more would reach, in one pass.
+    bool findLast(const QString& column, const QString& pattern);
 
 private:
+    bool find(const QString& column, const QString& pattern, bool last);
     struct Impl;
     std::unique_ptr<Impl> d_;
     Database& db_;
