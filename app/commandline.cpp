@@ -88,7 +88,9 @@ int runImport(ContactFormat format, const QString& file, const QString& book)
     if (!r.read.notImported.isEmpty()) {
         QStringList names;
         for (auto it = r.read.notImported.cbegin(); it != r.read.notImported.cend(); ++it)
-            names << QStringLiteral("%1 (%2)").arg(it.key()).arg(it.value());
+            names << QStringLiteral("%1 (%2)").arg(it.key(), format == ContactFormat::VCard
+                                                                 ? plural(it.value(), "card", "cards")
+                                                                 : plural(it.value(), "line", "lines"));
         text += QStringLiteral("Not imported, having no place in the book: %1.\n").arg(names.join(QLatin1String(", ")));
     }
     for (const QString& note : r.read.notes)
@@ -138,6 +140,9 @@ int runExport(ContactFormat format, const QString& book, const QString& file)
     if (r.notes.lineBreaksWithCr > 0)
         text += QStringLiteral("Note: %1 held CR line breaks; vCard has one kind of line break, so they read back as LF.\n")
                     .arg(plural(r.notes.lineBreaksWithCr, "value", "values"));
+    if (r.notes.unsplittableNumbers > 0)
+        text += QStringLiteral("Note: %1 held \"(\", \")\" or \"-\" in its parts; it reads back into the memo.\n")
+                    .arg(plural(r.notes.unsplittableNumbers, "number", "numbers"));
     if (r.notes.otherPhoneTypes > 0)
         text += QStringLiteral("Note: %1 other than 0, 1, 2 and 3 read back as 1 (no type).\n")
                     .arg(plural(r.notes.otherPhoneTypes, "phone-type code", "phone-type codes"));

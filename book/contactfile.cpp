@@ -19,7 +19,9 @@ constexpr int kProgressEvery = 1024;
 
 void keep(ReadContacts& read, const Conversion& c, const QString& where)
 {
-    for (const QString& name : c.notImported)
+    QStringList names = c.notImported;
+    names.removeDuplicates();
+    for (const QString& name : names)
         read.notImported[name] += 1;
     if (!c.tooLong.isEmpty())
         read.skipped << where + QLatin1String(": ") + c.tooLong.join(QLatin1String("; ")) + QLatin1Char('.');

@@ -305,9 +305,9 @@ Conversion entryOfCard(const VCard& card)
             if (!additional.isEmpty())
                 b.e.firstName = QStringList{b.e.firstName, additional}.join(QLatin1Char(' ')).trimmed();
             if (!parts.value(3).isEmpty())
-                b.notImported << QStringLiteral("N (name prefix)");
+                b.notImported << QStringLiteral("N prefix");
             if (!parts.value(4).isEmpty())
-                b.notImported << QStringLiteral("N (name suffix)");
+                b.notImported << QStringLiteral("N suffix");
             if (b.e.lastName.isEmpty() && b.e.firstName.isEmpty())
                 haveName = false;
         } else if (p.name == "FN") {
@@ -404,6 +404,11 @@ void appendCard(QByteArray& out, const Entry& e, CardNotes& notes)
         const NumberParts parts{e[f.area], e[f.exchange], e[f.line]};
         const bool none = parts.area.isEmpty() && parts.exchange.isEmpty() && parts.line.isEmpty();
         const QString text = none ? kEmpty : numberText(parts);
+        if (!none) {
+            const std::optional<NumberParts> back = splitNumber(text);
+            if (!back || back->area != parts.area || back->exchange != parts.exchange || back->line != parts.line)
+                ++notes.unsplittableNumbers;
+        }
         const char* property = code == QLatin1String("0")   ? "TEL;TYPE=home"
                                : code == QLatin1String("2") ? "TEL;TYPE=work"
                                : code == QLatin1String("3") ? "TEL;TYPE=cell"

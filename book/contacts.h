@@ -58,6 +58,7 @@ Conversion entryOfCard(const VCard& card);
 struct CardNotes {
     int lineBreaksWithCr = 0;  // CR LF and CR line breaks, read back as LF
     int otherPhoneTypes = 0;   // phone-type codes other than 0 to 3, read back as 1
+    int unsplittableNumbers = 0;  // parts holding "(", ")" or "-": read back into the memo
 };
 void appendCard(QByteArray& out, const Entry& entry, CardNotes& notes);
 

@@ -90,7 +90,7 @@ TEST_F(CommandLine, BadInputIsSummedUpAndExitsWithOne)
                                     "Skipped 2:\n"
                                     "  card 2 (line 7): Notes is 201 characters long; the book holds 200.\n"
                                     "  card 3 (line 12): the card has no END:VCARD.\n"
-                                    "Not imported, having no place in the book: ORG (1).\n")
+                                    "Not imported, having no place in the book: ORG (1 card).\n")
                          .arg(file, book));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(rows(book + ".qel"), "Oak|Ann|716|555|0101|0|\n");

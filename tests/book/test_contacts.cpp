@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
              {entry({"Jürgen", "Müller", "Hauptstraße 1\nHinterhaus\nGermany", "Berlin", "", "10115", "716", "555", "1234",
                      "212", "555", "9876", "jm@example.de", "0", "3", "Met at the fair.\nLikes tea.\nWork: +49 30 1234567"})},
              {},
-             {"N (name prefix) (1)"}, {}},
+             {"N prefix (1)"}, {}},
         Case{"vcard30_folded_several_tels", ContactFormat::VCard,
              "BEGIN:VCARD\nVERSION:3.0\nN:Gump;Forrest;;Mr.;\nFN:Forrest Gump\nORG:Bubba Gump Shrimp Co.\n"
              "TEL;TYPE=WORK,VOICE:(111) 555-1212\nTEL;TYPE=HOME,VOICE:(404) 555-1212\n"
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Cell: 404-555-3333\nWork Fax: 111-555-0000\nHome address: 42 Plantation St., Baytown, LA 30314\n"
                      "E-mail: second@example.com"})},
              {},
-             {"N (name prefix) (1)", "ORG (1)"}, {}},
+             {"N prefix (1)", "ORG (1)"}, {}},
         Case{"vcard40_missing_n_several_cards", ContactFormat::VCard,
              "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann Marie Oak\r\nTEL;VALUE=uri;TYPE=\"home,voice\":tel:+1-716-555-0101\r\n"
              "TEL;TYPE=pager:5550102\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:4.0\r\nFN:Doe\\, Jane\r\n"
@@ -234,6 +234,26 @@ TEST(ContactExport, WritesOneVCard40CardPerEntryInLastNameOrder)
     EXPECT_EQ(out, "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bo adams\r\nN:adams;Bo;;;\r\nADR:;;;Salem;;;\r\n"
                    "TEL;TYPE=work:(716) 555-1234\r\nNOTE:a\\, b\\nc\r\nEND:VCARD\r\n"
                    "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Amy Young\r\nN:Young;Amy;;;\r\nEND:VCARD\r\n");
+}
+
+// What vCard cannot say as the book holds it is counted on the way out,
+// and reads back as the notes say.
+TEST(ContactExport, CountsWhatAVCardChanges)
+{
+    QTemporaryDir dir;
+    const QString book = dir.filePath("b.qel");
+    qel::test::makeBook(book, {{{"LastName", "Crlf"}, {"Address", "1 Main St\r\nApt 2"}, {"Area1", "716"},
+                                {"Phone1", "55-"}, {"Lata1", "1234"}, {"HPPC1", "7"}, {"HPPC2", "1"}}});
+    QByteArray out;
+    const qel::ExportReport r = qel::exportContacts(ContactFormat::VCard, book, out);
+    EXPECT_EQ(r.notes.lineBreaksWithCr, 1);
+    EXPECT_EQ(r.notes.otherPhoneTypes, 1);
+    EXPECT_EQ(r.notes.unsplittableNumbers, 1);
+    const qel::ReadContacts back = qel::readContacts(ContactFormat::VCard, out);
+    ASSERT_EQ(back.entries.size(), 1u);
+    EXPECT_EQ(describe(back.entries[0]),
+              describe(entry({"", "Crlf", "1 Main St\nApt 2", "", "", "", "", "", "", "", "", "", "", "1", "1",
+                              "Phone: (716) 55--1234"})));
 }
 
 TEST(SplitNumber, SplitsAsThePhoneBoxesHoldNumbers)
