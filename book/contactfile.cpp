@@ -17,18 +17,31 @@ namespace {
 
 constexpr int kProgressEvery = 1024;
 
-void keep(ReadContacts& read, const Conversion& c, const QString& where)
+// Where a card or record is, told only when there is something to tell.
+struct Place {
+    const char* kind;  // "card" or "line"
+    int number;
+    int line;
+    QString text() const
+    {
+        if (qstrcmp(kind, "line") == 0)
+            return QStringLiteral("line %1").arg(line);
+        return QStringLiteral("card %1 (line %2)").arg(number).arg(line);
+    }
+};
+
+void keep(ReadContacts& read, Conversion&& c, const Place& place)
 {
     QStringList names = c.notImported;
     names.removeDuplicates();
     for (const QString& name : names)
         read.notImported[name] += 1;
     if (!c.tooLong.isEmpty())
-        read.skipped << where + QLatin1String(": ") + c.tooLong.join(QLatin1String("; ")) + QLatin1Char('.');
+        read.skipped << place.text() + QLatin1String(": ") + c.tooLong.join(QLatin1String("; ")) + QLatin1Char('.');
     else if (c.empty)
-        read.skipped << where + QLatin1String(": nothing in it has a place in the book.");
+        read.skipped << place.text() + QLatin1String(": nothing in it has a place in the book.");
     else
-        read.entries.push_back(c.entry);
+        read.entries.push_back(std::move(c.entry));
 }
 
 bool isBlank(const QByteArray& data)
@@ -42,19 +55,20 @@ bool isBlank(const QByteArray& data)
 void readCards(ReadContacts& read, const QByteArray& data, const ProgressFn& progress)
 {
     VCardReader reader(data);
+    read.entries.reserve(static_cast<std::size_t>(data.size() / 256));
     VCard card;
     int number = 0;
     int notUtf8 = 0;
     QByteArrayList charsets;
     while (reader.next(card)) {
         ++number;
-        const QString where = QStringLiteral("card %1 (line %2)").arg(number).arg(card.line);
+        const Place place{"card", number, card.line};
         if (!card.complete) {
-            read.skipped << where + QLatin1String(": the card has no END:VCARD.");
+            read.skipped << place.text() + QLatin1String(": the card has no END:VCARD.");
         } else {
-            keep(read, entryOfCard(card), where);
+            keep(read, entryOfCard(card), place);
             if (card.badLines > 0)
-                read.notes << where + QStringLiteral(": %1 line(s) without a colon were not read.").arg(card.badLines);
+                read.notes << place.text() + QStringLiteral(": %1 line(s) without a colon were not read.").arg(card.badLines);
         }
         notUtf8 += card.notUtf8 ? 1 : 0;
         for (const QByteArray& c : card.unknownCharsets)
@@ -105,19 +119,19 @@ void readCsv(ReadContacts& read, const QByteArray& data, const ProgressFn& progr
     CsvRecord record;
     int count = 0;
     while (reader.next(record)) {
-        const QString where = QStringLiteral("line %1").arg(record.line);
+        const Place place{"line", 0, record.line};
         if (record.unterminated) {
-            read.skipped << where + QLatin1String(": the file ends inside a quoted field.");
+            read.skipped << place.text() + QLatin1String(": the file ends inside a quoted field.");
             continue;
         }
         bool overflow = false;
         for (qsizetype i = width; i < record.fields.size(); ++i)
             overflow = overflow || !record.fields[i].isEmpty();
         if (overflow) {
-            read.skipped << where + QStringLiteral(": %1 fields, but the header has %2.").arg(record.fields.size()).arg(width);
+            read.skipped << place.text() + QStringLiteral(": %1 fields, but the header has %2.").arg(record.fields.size()).arg(width);
             continue;
         }
-        keep(read, columns.entryOf(record.fields), where);
+        keep(read, columns.entryOf(record.fields), place);
         if (progress && ++count % kProgressEvery == 0)
             progress("Reading", reader.position(), text.size());
     }

@@ -3,6 +3,7 @@
 #include "platform/vcard.h"
 
 #include <QRegularExpression>
+#include <QStringView>
 
 #include <algorithm>
 #include <map>
@@ -51,18 +52,54 @@ int characterCount(const QString& value)
 // ---------------------------------------------------------------------------
 // Telephone numbers
 
+namespace {
+
+bool isPartOfLayout(const QString& part, qsizetype maxLength)
+{
+    if (part.size() > maxLength)
+        return false;
+    for (const QChar c : part)
+        if (c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char('-'))
+            return false;
+    return true;
+}
+
+// "P-L": exchange and line as they stand, at most 3 and 4 characters.
+std::optional<NumberParts> exchangeAndLine(const QString& area, QStringView text)
+{
+    const qsizetype dash = text.indexOf(QLatin1Char('-'));
+    if (dash < 0)
+        return std::nullopt;
+    const QString exchange = text.left(dash).toString();
+    const QString line = text.mid(dash + 1).toString();
+    if (!isPartOfLayout(exchange, 3) || !isPartOfLayout(line, 4))
+        return std::nullopt;
+    return NumberParts{area, exchange, line};
+}
+
+}  // namespace
+
 std::optional<NumberParts> splitNumber(const QString& text)
 {
-    // The form the phone boxes are written in, parts as they stand.
-    static const QRegularExpression withArea(QStringLiteral("^\\(([^()-]{0,3})\\) ?([^()-]{0,3})-([^()-]{0,4})$"));
-    static const QRegularExpression withoutArea(QStringLiteral("^([^()-]{0,3})-([^()-]{0,4})$"));
     QString t = text;
     if (t.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive))
         t = t.mid(4);
-    if (const QRegularExpressionMatch m = withArea.match(t); m.hasMatch())
-        return NumberParts{m.captured(1), m.captured(2), m.captured(3)};
-    if (const QRegularExpressionMatch m = withoutArea.match(t); m.hasMatch())
-        return NumberParts{QString(QLatin1String("")), m.captured(1), m.captured(2)};
+    // The form the phone boxes are written in, "(A) P-L" or "P-L", parts as
+    // they stand.
+    if (t.startsWith(QLatin1Char('('))) {
+        const qsizetype close = t.indexOf(QLatin1Char(')'));
+        if (close > 0) {
+            const QString area = t.mid(1, close - 1);
+            QStringView rest = QStringView(t).mid(close + 1);
+            if (rest.startsWith(QLatin1Char(' ')))
+                rest = rest.mid(1);
+            if (isPartOfLayout(area, 3))
+                if (std::optional<NumberParts> parts = exchangeAndLine(area, rest))
+                    return parts;
+        }
+    } else if (std::optional<NumberParts> parts = exchangeAndLine(QString(QLatin1String("")), t)) {
+        return parts;
+    }
 
     // Digits with the usual separators: ten (after a country code 1), or seven.
     t = t.trimmed();

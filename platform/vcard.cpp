@@ -52,19 +52,18 @@ qsizetype colonOf(const QByteArray& line)
 QList<QByteArray> splitOutsideQuotes(const QByteArray& text, char separator)
 {
     QList<QByteArray> parts;
-    QByteArray part;
     bool quoted = false;
-    for (const char c : text) {
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == '"')
             quoted = !quoted;
-        if (c == separator && !quoted) {
-            parts << part;
-            part.clear();
-        } else {
-            part += c;
+        else if (c == separator && !quoted) {
+            parts << text.mid(start, i - start);
+            start = i + 1;
         }
     }
-    parts << part;
+    parts << text.mid(start);
     return parts;
 }
 
@@ -415,20 +414,18 @@ QString vcardText(const QString& raw)
 QStringList vcardComponents(const QString& raw)
 {
     QStringList parts;
-    QString part;
+    parts.reserve(7);
+    qsizetype start = 0;
     for (qsizetype i = 0; i < raw.size(); ++i) {
         const QChar c = raw[i];
-        if (c == QLatin1Char('\\') && i + 1 < raw.size()) {
-            part += c;
-            part += raw[++i];
-        } else if (c == QLatin1Char(';')) {
-            parts << vcardText(part);
-            part.clear();
-        } else {
-            part += c;
+        if (c == QLatin1Char('\\'))
+            ++i;  // an escaped character never splits
+        else if (c == QLatin1Char(';')) {
+            parts << vcardText(raw.mid(start, i - start));
+            start = i + 1;
         }
     }
-    parts << vcardText(part);
+    parts << vcardText(raw.mid(start));
     return parts;
 }
 
