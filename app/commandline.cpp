@@ -156,12 +156,20 @@ bool isCommandLine(int argc, char* argv[])
 {
     if (argc < 2)
         return false;
-    const char* first = argv[1];
-    for (const char* option : {"-h", "--help", "-?", "--help-all", "-v", "--version"})
-        if (std::strcmp(first, option) == 0)
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        for (const char* word : {"-h", "--help", "-?", "--help-all", "-v", "--version", "-f", "--format"})
+            if (std::strcmp(arg, word) == 0)
+                return true;
+        if (std::strncmp(arg, "--format=", 9) == 0)
             return true;
-    // Qt's own options ("-platform", "--style") belong to the window.
-    return first[0] != '-';
+        for (const char* command : kCommands)
+            if (std::strcmp(arg, command) == 0)
+                return true;
+    }
+    // Qt's own options ("-platform offscreen", "--style fusion") belong to
+    // the window; a first word that is no option is a command, if a wrong one.
+    return argv[1][0] != '-';
 }
 
 int runCommandLine(int argc, char* argv[])

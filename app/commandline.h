@@ -6,9 +6,10 @@
 
 namespace qel {
 
-// Whether the arguments ask for a command rather than the window. Without
-// arguments, or with only Qt's own options ("-platform ..."), the window
-// starts as ever.
+// Whether the arguments ask for a command rather than the window: a command
+// word, --format, --help or --version anywhere, or a first argument that is
+// no option. Without arguments, or with only Qt's own options ("-platform
+// offscreen"), the window starts as ever.
 bool isCommandLine(int argc, char* argv[]);
 
 // Runs the command and gives the exit status: 0 done, 1 something was

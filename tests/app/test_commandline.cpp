@@ -1,5 +1,6 @@
 // The real program run as a command: its summary on standard error, its
 // exit status, and the book it writes, read back with the sqlite3 shell.
+#include "app/commandline.h"
 #include "platform/bookengine.h"
 #include "support/books.h"
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,6 +49,31 @@ protected:
     }
     QTemporaryDir dir_;
 };
+
+TEST(CommandLineWords, TellTheCommandsFromTheWindowsOptions)
+{
+    const struct {
+        std::vector<const char*> args;
+        bool command;
+    } cases[] = {
+        {{}, false},
+        {{"-platform", "offscreen"}, false},
+        {{"--style", "fusion"}, false},
+        {{"export", "--format", "csv", "b.qel"}, true},
+        {{"--format", "csv", "import", "a.csv", "b.qel"}, true},
+        {{"--format=vcard"}, true},
+        {{"-platform", "offscreen", "--version"}, true},
+        {{"frob"}, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<char*> argv{const_cast<char*>("qeladdress")};
+        for (const char* a : c.args)
+            argv.push_back(const_cast<char*>(a));
+        argv.push_back(nullptr);
+        EXPECT_EQ(qel::isCommandLine(int(argv.size()) - 1, argv.data()), c.command)
+            << (c.args.empty() ? "(none)" : c.args.front());
+    }
+}
 
 TEST_F(CommandLine, VersionAndHelp)
 {
