@@ -2,6 +2,7 @@
 #include "app/commandline.h"
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
+#include "platform/programfolders.h"
 
 #include <QApplication>
 
@@ -15,7 +16,8 @@ int main(int argc, char* argv[])
 
     qel::QtDialogs dialogs;
     qel::BrowserHelpViewer help;
-    qel::App app({&dialogs, &help, QCoreApplication::applicationDirPath()});
+    const qel::ProgramFolders folders = qel::findProgramFolders();
+    qel::App app({&dialogs, &help, folders.user, folders.data});
     app.start();
     return QApplication::exec();
 }

@@ -139,11 +139,15 @@ void BookSession::saveChanged()
     if (!view_)
         return;
     if (view_->isAdding()) {
-        // An untouched new entry is dropped, never stored.
-        if (isChanged())
+        // An untouched new entry is dropped, never stored. Without an entry
+        // left to show, the adding ends with it.
+        if (isChanged()) {
             update();
-        else
+        } else {
             view_->cancelNew();
+            if (isEmpty())
+                adding_ = false;
+        }
         return;
     }
     if (view_->hasCurrent() && isChanged())
