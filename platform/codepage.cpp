@@ -22,43 +22,20 @@ Converter openCp1252()
     return converter;
 }
 
-QString toUnicode(UConverter* converter, const QByteArray& bytes, UErrorCode& status)
-{
-    QString text(bytes.size() * 2 + 1, Qt::Uninitialized);
-    const int32_t length = ucnv_toUChars(converter, reinterpret_cast<UChar*>(text.data()), int32_t(text.size()),
-                                         bytes.constData(), int32_t(bytes.size()), &status);
-    text.truncate(U_FAILURE(status) ? 0 : length);
-    return text;
-}
-
 }  // namespace
-
-std::optional<QString> fromCharset(const QByteArray& bytes, const QByteArray& charset)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    Converter converter(ucnv_open(charset.constData(), &status));
-    if (U_FAILURE(status) || !converter)
-        return std::nullopt;
-    if (bytes.isEmpty())
-        return QString(QLatin1String(""));
-    // Bytes that are not text in the set are an error, not a silent U+FFFD.
-    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    status = U_ZERO_ERROR;
-    QString text = toUnicode(converter.get(), bytes, status);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    return text;
-}
 
 QString fromCp1252(const QByteArray& bytes)
 {
     Converter converter = openCp1252();
     if (!converter || bytes.isEmpty())
         return QString::fromLatin1(bytes);
+    QString text(bytes.size() * 2 + 1, Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
-    QString text = toUnicode(converter.get(), bytes, status);
+    const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()),
+                                         int32_t(text.size()), bytes.constData(), int32_t(bytes.size()), &status);
     if (U_FAILURE(status))
         return QString::fromLatin1(bytes);
+    text.truncate(length);
     return text;
 }
 

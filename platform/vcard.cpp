@@ -1,5 +1,6 @@
 #include "platform/vcard.h"
 
+#include "platform/charset.h"
 #include "platform/codepage.h"
 
 #include <QStringDecoder>
