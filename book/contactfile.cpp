@@ -19,14 +19,13 @@ constexpr int kProgressEvery = 1024;
 
 // Where a card or record is, told only when there is something to tell.
 struct Place {
-    const char* kind;  // "card" or "line"
-    int number;
+    int card;  // from 1; 0 for a CSV record, which its line names
     int line;
     QString text() const
     {
-        if (qstrcmp(kind, "line") == 0)
+        if (card == 0)
             return QStringLiteral("line %1").arg(line);
-        return QStringLiteral("card %1 (line %2)").arg(number).arg(line);
+        return QStringLiteral("card %1 (line %2)").arg(card).arg(line);
     }
 };
 
@@ -62,7 +61,7 @@ void readCards(ReadContacts& read, const QByteArray& data, const ProgressFn& pro
     QByteArrayList charsets;
     while (reader.next(card)) {
         ++number;
-        const Place place{"card", number, card.line};
+        const Place place{number, card.line};
         if (!card.complete) {
             read.skipped << place.text() + QLatin1String(": the card has no END:VCARD.");
         } else {
@@ -119,7 +118,7 @@ void readCsv(ReadContacts& read, const QByteArray& data, const ProgressFn& progr
     CsvRecord record;
     int count = 0;
     while (reader.next(record)) {
-        const Place place{"line", 0, record.line};
+        const Place place{0, record.line};
         if (record.unterminated) {
             read.skipped << place.text() + QLatin1String(": the file ends inside a quoted field.");
             continue;

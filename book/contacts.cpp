@@ -482,9 +482,9 @@ enum { kHome = 0, kPlain = 1, kBusiness = 2, kOther = 3, kNumbered = 10 };
 struct NamedColumn {
     const char* name;
     Column::Kind kind;
-    int group;
-    const char* code;
-    bool fax;
+    int group;          // address group; for Exact: 0 first name, 1 last name
+    const char* code;   // Phone: the phone-type code
+    bool fax;           // Phone: no number to dial
 };
 
 // The names other address books export, and what each feeds.
