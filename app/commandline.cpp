@@ -137,9 +137,10 @@ int runExport(ContactFormat format, const QString& book, const QString& file)
     QString text = QStringLiteral("Exported %1 from %2 to %3.\n")
                        .arg(plural(r.exported, "entry", "entries"), book,
                             file.isEmpty() ? QStringLiteral("standard output") : file);
-    if (r.notes.lineBreaksWithCr > 0)
-        text += QStringLiteral("Note: %1 held CR line breaks; vCard has one kind of line break, so they read back as LF.\n")
-                    .arg(plural(r.notes.lineBreaksWithCr, "value", "values"));
+    if (r.notes.mixedLineBreaks > 0)
+        text += QStringLiteral("Note: %1 mixed kinds of line break (LF, CR LF, CR); vCard has one kind, so they read "
+                               "back as LF.\n")
+                    .arg(plural(r.notes.mixedLineBreaks, "value", "values"));
     if (r.notes.unsplittableNumbers > 0)
         text += QStringLiteral("Note: %1 held \"(\", \")\" or \"-\" in its parts; it reads back into the memo.\n")
                     .arg(plural(r.notes.unsplittableNumbers, "number", "numbers"));

@@ -323,6 +323,57 @@ bool isCardData(const QByteArray& name)
     return name.startsWith("X-");
 }
 
+// vCard has one line break, \n. A property whose every break was CR LF
+// carries this parameter, so that it reads back as it was.
+const char* const kLineBreakParam = "X-QEL-LINEBREAK";
+
+enum class Breaks { Lf, CrLf, Mixed };
+
+Breaks breaksOf(const QStringList& values)
+{
+    bool lf = false;
+    bool crlf = false;
+    for (const QString& v : values) {
+        for (qsizetype i = 0; i < v.size(); ++i) {
+            if (v[i] == QLatin1Char('\r')) {
+                if (i + 1 == v.size() || v[i + 1] != QLatin1Char('\n'))
+                    return Breaks::Mixed;  // a lone CR
+                crlf = true;
+                ++i;
+            } else if (v[i] == QLatin1Char('\n')) {
+                lf = true;
+            }
+        }
+    }
+    if (lf && crlf)
+        return Breaks::Mixed;
+    return crlf ? Breaks::CrLf : Breaks::Lf;
+}
+
+// The text of a value with the line breaks its property says it had.
+class LineBreaks {
+public:
+    explicit LineBreaks(const VCardProperty& p)
+        : crlf_(p.paramValues(kLineBreakParam).contains(QLatin1String("CRLF"), Qt::CaseInsensitive))
+    {
+    }
+    QString operator()(QString text) const
+    {
+        if (crlf_)
+            text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+        return text;
+    }
+    QStringList operator()(QStringList parts) const
+    {
+        for (QString& part : parts)
+            part = (*this)(part);
+        return parts;
+    }
+
+private:
+    bool crlf_;
+};
+
 }  // namespace
 
 Conversion entryOfCard(const VCard& card)
@@ -335,7 +386,7 @@ Conversion entryOfCard(const VCard& card)
             if (haveName)
                 continue;
             haveName = true;
-            const QStringList parts = vcardComponents(p.value);
+            const QStringList parts = LineBreaks(p)(vcardComponents(p.value));
             b.e.lastName = parts.value(0);
             b.e.firstName = parts.value(1);
             const QString additional = parts.value(2);
@@ -351,7 +402,7 @@ Conversion entryOfCard(const VCard& card)
             if (fullName.isEmpty())
                 fullName = vcardText(p.value);
         } else if (p.name == "ADR") {
-            const QStringList parts = vcardComponents(p.value);
+            const QStringList parts = LineBreaks(p)(vcardComponents(p.value));
             Address a;
             a.streets = QStringList{parts.value(2), parts.value(1), parts.value(0)};
             a.city = parts.value(3);
@@ -381,12 +432,12 @@ Conversion entryOfCard(const VCard& card)
                 label << QStringLiteral("Fax");
             if (label.isEmpty())
                 label << QStringLiteral("Phone");
-            b.addNumber(vcardText(p.value), phoneCode(home, work, cell || pager), label.join(QLatin1Char(' ')), fax,
+            b.addNumber(LineBreaks(p)(vcardText(p.value)), phoneCode(home, work, cell || pager), label.join(QLatin1Char(' ')), fax,
                         true);
         } else if (p.name == "EMAIL") {
-            b.addEmail(vcardText(p.value));
+            b.addEmail(LineBreaks(p)(vcardText(p.value)));
         } else if (p.name == "NOTE") {
-            b.notes << vcardText(p.value);
+            b.notes << LineBreaks(p)(vcardText(p.value));
         } else if (!isCardData(p.name) && !p.value.isEmpty()) {
             b.notImported << QString::fromLatin1(p.name);
         }
@@ -398,9 +449,23 @@ Conversion entryOfCard(const VCard& card)
 
 void appendCard(QByteArray& out, const Entry& e, CardNotes& notes)
 {
-    for (const FieldInfo& f : entryFields())
-        if ((e.*f.value).contains(QLatin1Char('\r')))
-            ++notes.lineBreaksWithCr;
+    // The property's name, with the parameter that keeps CR LF breaks.
+    auto named = [&notes](const char* nameAndParams, const QStringList& values) {
+        QByteArray name(nameAndParams);
+        switch (breaksOf(values)) {
+        case Breaks::Lf:
+            break;
+        case Breaks::CrLf:
+            name += ';';
+            name += kLineBreakParam;
+            name += "=CRLF";
+            break;
+        case Breaks::Mixed:
+            ++notes.mixedLineBreaks;
+            break;
+        }
+        return name;
+    };
 
     VCardWriter w(out);
     w.begin();
@@ -420,9 +485,9 @@ void appendCard(QByteArray& out, const Entry& e, CardNotes& notes)
             haveAddress = haveAddress || !v.isEmpty();
         }
     }
-    w.components("N", n);
+    w.components(named("N", n), n);
     if (haveAddress)
-        w.components("ADR", adr);
+        w.components(named("ADR", adr), adr);
 
     // A blank number 1 before a number 2 keeps its place as an empty TEL.
     auto blank = [&](int number) {
@@ -450,12 +515,12 @@ void appendCard(QByteArray& out, const Entry& e, CardNotes& notes)
                                : code == QLatin1String("2") ? "TEL;TYPE=work"
                                : code == QLatin1String("3") ? "TEL;TYPE=cell"
                                                             : "TEL";
-        w.text(property, text);
+        w.text(named(property, {text}), text);
     }
     if (!e.email.isEmpty())
-        w.text(contactField(Field::Email).property, e.email);
+        w.text(named(contactField(Field::Email).property, {e.email}), e.email);
     if (!e.memo.isEmpty())
-        w.text(contactField(Field::Memo).property, e.memo);
+        w.text(named(contactField(Field::Memo).property, {e.memo}), e.memo);
     w.end();
 }
 

@@ -55,8 +55,12 @@ int characterCount(const QString& value);
 
 Conversion entryOfCard(const VCard& card);
 // One vCard 4.0 card; counts what the card cannot say as the book holds it.
+// Its only extension is X-QEL-LINEBREAK=CRLF, which other readers ignore.
 struct CardNotes {
-    int lineBreaksWithCr = 0;  // CR LF and CR line breaks, read back as LF
+    // Properties whose values mix kinds of line break (LF, CR LF, CR): vCard
+    // has one kind, and these read back as LF. A property whose every break
+    // is CR LF says so in a parameter of its own and reads back as it was.
+    int mixedLineBreaks = 0;
     int otherPhoneTypes = 0;   // phone-type codes other than 0 to 3, read back as 1
     int unsplittableNumbers = 0;  // parts holding "(", ")" or "-": read back into the memo
 };

@@ -471,7 +471,7 @@ void VCardWriter::end()
     out_ += "END:VCARD\r\n";
 }
 
-void VCardWriter::text(const char* nameAndParams, const QString& value)
+void VCardWriter::text(const QByteArray& nameAndParams, const QString& value)
 {
     QByteArray content(nameAndParams);
     content += ':';
@@ -479,7 +479,7 @@ void VCardWriter::text(const char* nameAndParams, const QString& value)
     line(content);
 }
 
-void VCardWriter::components(const char* nameAndParams, const QStringList& parts)
+void VCardWriter::components(const QByteArray& nameAndParams, const QStringList& parts)
 {
     QByteArray content(nameAndParams);
     content += ':';

@@ -79,9 +79,9 @@ public:
     void begin();
     void end();
     // name with parameters as written ("TEL;TYPE=home"), the text value.
-    void text(const char* nameAndParams, const QString& value);
+    void text(const QByteArray& nameAndParams, const QString& value);
     // A structured value: its parts joined by semicolons, each escaped.
-    void components(const char* nameAndParams, const QStringList& parts);
+    void components(const QByteArray& nameAndParams, const QStringList& parts);
 
 private:
     void line(const QByteArray& content);

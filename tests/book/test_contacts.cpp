@@ -176,6 +176,8 @@ TEST_P(RoundTrip, GivesTheSameEntriesFieldForField)
         entry({"Odd", "Parts", "", "", "", "", "71", "5 5", "HELP", "", "", "", "", "0", "1",
                QString(200, QChar(0x00E9))}),
         entry({"", "Solo"}),
+        entry({"Old", "Windows", "12 Elm Row\r\nFlat 3", "", "", "", "", "", "", "", "", "", "", "1", "1",
+               "a memo\r\nof two lines"}),
     };
     const QString source = dir_.filePath("source.qel");
     std::vector<qel::test::Row> rows;
@@ -190,7 +192,7 @@ TEST_P(RoundTrip, GivesTheSameEntriesFieldForField)
     QByteArray out;
     const qel::ExportReport exported = qel::exportContacts(GetParam(), source, out);
     ASSERT_EQ(exported.failure, "");
-    ASSERT_EQ(exported.exported, 5);
+    ASSERT_EQ(exported.exported, 6);
     const QString file = dir_.filePath("contacts");
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -202,7 +204,7 @@ TEST_P(RoundTrip, GivesTheSameEntriesFieldForField)
     ASSERT_EQ(imported.failure, "");
     EXPECT_EQ(imported.read.skipped, QStringList());
     EXPECT_TRUE(imported.created);
-    EXPECT_EQ(imported.imported, 5);
+    EXPECT_EQ(imported.imported, 6);
 
     // In Last Name order both ways: the export's order is the book's.
     auto book = qel::test::openBook(target);
@@ -237,23 +239,25 @@ TEST(ContactExport, WritesOneVCard40CardPerEntryInLastNameOrder)
 }
 
 // What vCard cannot say as the book holds it is counted on the way out,
-// and reads back as the notes say.
+// and reads back as the notes say; CR LF breaks alone read back as they were.
 TEST(ContactExport, CountsWhatAVCardChanges)
 {
     QTemporaryDir dir;
     const QString book = dir.filePath("b.qel");
     qel::test::makeBook(book, {{{"LastName", "Crlf"}, {"Address", "1 Main St\r\nApt 2"}, {"Area1", "716"},
-                                {"Phone1", "55-"}, {"Lata1", "1234"}, {"HPPC1", "7"}, {"HPPC2", "1"}}});
+                                {"Phone1", "55-"}, {"Lata1", "1234"}, {"HPPC1", "7"}, {"HPPC2", "1"},
+                                {"Memo", "one\r\ntwo\nthree\rfour"}}});
     QByteArray out;
     const qel::ExportReport r = qel::exportContacts(ContactFormat::VCard, book, out);
-    EXPECT_EQ(r.notes.lineBreaksWithCr, 1);
+    EXPECT_EQ(r.notes.mixedLineBreaks, 1);
     EXPECT_EQ(r.notes.otherPhoneTypes, 1);
     EXPECT_EQ(r.notes.unsplittableNumbers, 1);
+    EXPECT_TRUE(out.contains("\r\nADR;X-QEL-LINEBREAK=CRLF:;;1 Main St\\nApt 2;;;;\r\n")) << out.constData();
     const qel::ReadContacts back = qel::readContacts(ContactFormat::VCard, out);
     ASSERT_EQ(back.entries.size(), 1u);
     EXPECT_EQ(describe(back.entries[0]),
-              describe(entry({"", "Crlf", "1 Main St\nApt 2", "", "", "", "", "", "", "", "", "", "", "1", "1",
-                              "Phone: (716) 55--1234"})));
+              describe(entry({"", "Crlf", "1 Main St\r\nApt 2", "", "", "", "", "", "", "", "", "", "", "1", "1",
+                              "one\ntwo\nthree\nfour\nPhone: (716) 55--1234"})));
 }
 
 TEST(SplitNumber, SplitsAsThePhoneBoxesHoldNumbers)
