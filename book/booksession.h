@@ -139,6 +139,9 @@ public:
     // it, read in one pass over the book (the entries come in the file's
     // order). Nothing moves.
     void forEachEntry(const std::function<void(int index, const Entry& entry)>& take) const;
+    // Every entry of the view in its order, as the form would show it. Nothing
+    // moves.
+    void walk(const std::function<void(const Entry& entry)>& take) const;
 
 signals:
     // A new current entry is shown (empty when there is none).
