@@ -145,8 +145,10 @@ void BookSession::saveChanged()
             update();
         } else {
             view_->cancelNew();
-            if (isEmpty())
+            if (isEmpty()) {
                 adding_ = false;
+                settle();
+            }
         }
         return;
     }
@@ -235,8 +237,11 @@ bool BookSession::searchLast(const QString& column, const QString& pattern)
 {
     report(DataAction::MoveFirst);
     saveChanged();
-    if (!view_)
-        noCurrentRecord();
+    if (!view_) {
+        // Without a book there is nothing to find, as a find would say.
+        report(DataAction::Find);
+        return false;
+    }
     view_->moveFirst();
     report(DataAction::Find);
     bool found = false;
@@ -276,6 +281,13 @@ void BookSession::forEachEntry(const std::function<void(int index, const Entry& 
     if (!view_)
         return;
     view_->readAll([&](int index, const QStringList& values) { take(index, form_->asShown(Entry::fromValues(values))); });
+}
+
+void BookSession::walk(const std::function<void(const Entry& entry)>& take) const
+{
+    if (!view_)
+        return;
+    view_->readInOrder([&](int, const QStringList& values) { take(form_->asShown(Entry::fromValues(values))); });
 }
 
 }  // namespace qel
