@@ -3,6 +3,7 @@
 #include "platform/charset.h"
 #include "platform/codepage.h"
 
+#include <QByteArrayView>
 #include <QStringDecoder>
 
 #include <cstring>
@@ -129,7 +130,7 @@ QString paramValue(const QByteArray& raw)
     return out;
 }
 
-bool isAscii(const QByteArray& bytes)
+bool isAscii(QByteArrayView bytes)
 {
     for (const char c : bytes)
         if (static_cast<unsigned char>(c) >= 0x80)
@@ -139,7 +140,7 @@ bool isAscii(const QByteArray& bytes)
 
 // UTF-8 when the bytes are UTF-8, else the code page most old address books
 // wrote in.
-QString utf8OrCp1252(const QByteArray& bytes, bool& notUtf8)
+QString utf8OrCp1252(QByteArrayView bytes, bool& notUtf8)
 {
     if (isAscii(bytes))
         return QString::fromLatin1(bytes);
@@ -148,7 +149,7 @@ QString utf8OrCp1252(const QByteArray& bytes, bool& notUtf8)
     if (!decoder.hasError())
         return text;
     notUtf8 = true;
-    return fromCp1252(bytes);
+    return fromCp1252(bytes.toByteArray());
 }
 
 QByteArray upper(QByteArray text)
@@ -171,7 +172,10 @@ void addProperty(VCard& card, const QByteArray& line, int lineNumber, int& badLi
     }
     VCardProperty property;
     property.line = lineNumber;
-    const QList<QByteArray> header = splitOutsideQuotes(line.left(colon), ';');
+    // Most lines have no parameters: no need to split them.
+    const bool hasParams = std::memchr(line.constData(), ';', static_cast<std::size_t>(colon)) != nullptr;
+    const QList<QByteArray> header =
+        hasParams ? splitOutsideQuotes(line.left(colon), ';') : QList<QByteArray>{line.left(colon)};
     QByteArray name = upper(header.first());
     const qsizetype dot = name.lastIndexOf('.');
     if (dot >= 0)
@@ -207,7 +211,15 @@ void addProperty(VCard& card, const QByteArray& line, int lineNumber, int& badLi
         property.params.push_back(std::move(param));
     }
 
-    QByteArray bytes = line.mid(colon + 1);
+    const QByteArrayView rawValue(line.constData() + colon + 1, line.size() - colon - 1);
+    if (encoding.isEmpty() && charset.isEmpty()) {
+        bool notUtf8 = false;
+        property.value = utf8OrCp1252(rawValue, notUtf8);
+        card.notUtf8 = card.notUtf8 || notUtf8;
+        card.properties.push_back(std::move(property));
+        return;
+    }
+    QByteArray bytes = rawValue.toByteArray();
     if (encoding == "QUOTED-PRINTABLE")
         bytes = decodeQuotedPrintable(bytes);
     else if (encoding == "BASE64" || encoding == "B")
@@ -314,6 +326,8 @@ bool VCardReader::next(VCard& card)
         int number;
     };
     std::vector<Raw> lines;
+    lines.reserve(32);
+    card.properties.reserve(16);
     int nested = 0;  // inside a 2.1 AGENT's own card
     for (;;) {
         const qsizetype lineStart = pos_;
@@ -368,7 +382,8 @@ bool VCardReader::next(VCard& card)
         }
         if (logicalLine != 0)
             addProperty(card, logical, logicalLine, badLines);
-        logical = QByteArray(raw.begin, length);
+        logical.resize(0);  // keeps its buffer for the next line
+        logical.append(raw.begin, length);
         logicalLine = raw.number;
     }
     if (logicalLine != 0)
