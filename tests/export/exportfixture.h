@@ -31,11 +31,15 @@ namespace qel::test {
 
 class ExportFixture : public ::testing::Test {
 protected:
+    ExportFixture() : ExportFixture(nullptr) {}
+    // boxes: the message boxes to show instead of the recording double.
+    explicit ExportFixture(Dialogs* boxes) : app{{boxes ? boxes : &dialogs, &help, programDir.path()}} {}
+
     QTemporaryDir programDir;
     QTemporaryDir dir;
     FakeDialogs dialogs;
     FakeHelpViewer help;
-    App app{{&dialogs, &help, programDir.path()}};
+    App app;
     MainWindow& w = app.mainWindow();
     Ui::QelAddress& ui = w.ui();
     ExportCommands& commands = *w.findChild<ExportCommands*>();
