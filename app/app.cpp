@@ -12,7 +12,10 @@
 
 namespace qel {
 
-App::App(const Services& services) : services_(services) {}
+App::App(const Services& services) : services_(services)
+{
+    new EnterPressesButtons(this);
+}
 
 App::~App()
 {
