@@ -1,5 +1,7 @@
 // The keyboard in every window: Enter and the keypad's Enter press the command
-// button that has the focus, as Space does. Real key events, offscreen.
+// button that has the focus, as Space does; tabbing through text boxes leaves
+// a selection in each, painted only in the one with the focus. Real key
+// events, offscreen.
 #include "app/aboutwindow.h"
 #include "app/app.h"
 #include "app/mainwindow.h"
@@ -12,6 +14,9 @@
 #include "support/books.h"
 #include "support/fakes.h"
 
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -28,7 +33,7 @@ using namespace qel::test;
 
 namespace {
 
-class EnterKeyTest : public ::testing::Test {
+class KeyboardTest : public ::testing::Test {
 protected:
     QTemporaryDir programDir;  // the preferences window may save here
     QTemporaryDir dir;
@@ -99,7 +104,7 @@ const Key kKeys[] = {
     {"Space", Qt::Key_Space, Qt::NoModifier},
 };
 
-class EnterOnButtonTest : public EnterKeyTest, public ::testing::WithParamInterface<std::tuple<Button, Key>> {
+class EnterOnButtonTest : public KeyboardTest, public ::testing::WithParamInterface<std::tuple<Button, Key>> {
 protected:
     QWidget* window(const QString& name)
     {
@@ -137,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(EveryWindow, EnterOnButtonTest,
 
 // Only Enter itself: with Ctrl or Alt held, and in a text box, it presses no
 // button.
-TEST_F(EnterKeyTest, OnlyAPlainEnterOnAButtonPressesIt)
+TEST_F(KeyboardTest, OnlyAPlainEnterOnAButtonPressesIt)
 {
     DefFillWindow& window = app.defFillWindow();
     QPushButton* done = window.findChild<QPushButton*>(QStringLiteral("AutoFillButton"));
@@ -151,6 +156,96 @@ TEST_F(EnterKeyTest, OnlyAPlainEnterOnAButtonPressesIt)
     QTest::keyClick(window.windowHandle(), Qt::Key_Return);
     EXPECT_EQ(clicked.count(), 0);
     EXPECT_TRUE(window.isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// The selection's colour among the box's pixels, as drawn now.
+bool paintsHighlight(QWidget* box)
+{
+    const QColor highlight = QApplication::palette(box).color(QPalette::Active, QPalette::Highlight);
+    const QImage image = box->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == highlight)
+                return true;
+    return false;
+}
+
+bool hasSelection(QWidget* box)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(box))
+        return line->hasSelectedText();
+    auto* memo = qobject_cast<QPlainTextEdit*>(box);
+    return memo && memo->textCursor().hasSelection();
+}
+
+class SelectionPaintTest : public KeyboardTest {
+protected:
+    // Tabs through the window's boxes, each of which selects its text as it
+    // takes the focus; then every box is checked: the selection kept, and
+    // painted only in the box with the focus.
+    void tabAndCheck(QWidget* window, QLineEdit* first, int tabs)
+    {
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        first->setFocus(Qt::TabFocusReason);
+        first->selectAll();
+        // At a user's pace: a box selects its text a moment after the focus
+        // has come.
+        QTest::qWait(20);
+        for (int i = 0; i < tabs; ++i) {
+            QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+            QTest::qWait(20);
+        }
+        int kept = 0;
+        for (QWidget* box : window->findChildren<QWidget*>()) {
+            if (!box->isVisible() || !hasSelection(box))
+                continue;
+            SCOPED_TRACE(box->objectName().toStdString());
+            if (box->hasFocus()) {
+                EXPECT_TRUE(paintsHighlight(box));
+            } else {
+                ++kept;
+                EXPECT_FALSE(paintsHighlight(box));
+            }
+        }
+        EXPECT_GE(kept, tabs) << "the boxes left keep their selections";
+    }
+};
+
+TEST_F(SelectionPaintTest, OnlyTheFocusedBoxOfTheMainWindowPaintsItsSelection)
+{
+    Ui::QelAddress& ui = w.ui();
+    ui.FldFirstName->setText("Al");
+    ui.FldCity->setText("Buffalo");
+    ui.FldState->setText("NY");
+    ui.FldZip->setText("14222");
+    // A memo selection is the user's own; it too stays when the focus goes.
+    ui.FldAddress->setPlainText("1 Elm St");
+    ui.FldAddress->setFocus();
+    ui.FldAddress->selectAll();
+    tabAndCheck(&w, ui.FldLastName, 5);
+    EXPECT_TRUE(ui.FldAddress->textCursor().hasSelection());
+    ASSERT_TRUE(ui.FldZip->hasFocus());
+
+    // Back in a box, its selection shows again.
+    ui.FldCity->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(ui.FldCity->hasSelectedText());
+    EXPECT_TRUE(paintsHighlight(ui.FldCity));
+    EXPECT_FALSE(paintsHighlight(ui.FldZip));
+}
+
+TEST_F(SelectionPaintTest, OnlyTheFocusedBoxOfThePreferencesPaintsItsSelection)
+{
+    PrefsWindow& prefs = app.prefsWindow();
+    int n = 0;
+    for (QLineEdit* box : prefs.findChildren<QLineEdit*>())
+        box->setText(QString::number(++n));
+    tabAndCheck(&prefs, prefs.ui().FArea, 4);
 }
 
 }  // namespace
