@@ -8,12 +8,18 @@
 #include "prefs/prefswindow.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFont>
+#include <QIcon>
 
 namespace qel {
 
 App::App(const Services& services) : services_(services)
 {
+    // Every window, message box and dialog carries the program's icon; the
+    // desktop matches the windows to the installed desktop entry.
+    QApplication::setWindowIcon(programIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.qeladdress.QelAddress"));
     new EnterPressesButtons(this);
 }
 
@@ -84,6 +90,18 @@ void App::showAbout()
 void App::restoreMainWindow()
 {
     mainWindow().showNormal();
+}
+
+QIcon programIcon()
+{
+    // The 32-pixel size is the window's own 16-colour icon; the others are
+    // the installed icon theme's sizes.
+    QIcon icon(QStringLiteral(":/pictures/qel.png"));
+    QDirIterator sizes(QStringLiteral(":/icons"), {QStringLiteral("qeladdress.png")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (sizes.hasNext())
+        icon.addFile(sizes.next());
+    return icon;
 }
 
 void useProgramFont()

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class QIcon;
+
 namespace qel {
 
 class AboutWindow;
@@ -25,7 +27,8 @@ public:
     struct Services {
         Dialogs* dialogs = nullptr;
         HelpViewer* help = nullptr;
-        QString programDir;
+        QString programDir;  // qel20.pre, devices/
+        QString dataDir{};   // qelhelp.html, windows/; the program folder when empty
     };
     explicit App(const Services& services);
     ~App() override;
@@ -33,6 +36,7 @@ public:
     Dialogs& dialogs() { return *services_.dialogs; }
     HelpViewer& help() { return *services_.help; }
     const QString& programDir() const { return services_.programDir; }
+    const QString& dataDir() const { return services_.dataDir.isEmpty() ? services_.programDir : services_.dataDir; }
 
     MainWindow& mainWindow();
     AboutWindow& aboutWindow();
@@ -60,6 +64,9 @@ private:
     std::unique_ptr<PrefsWindow> prefs_;
     std::unique_ptr<StartUpWindow> startUp_;
 };
+
+// The program's icon, at the sizes of its installed icons.
+QIcon programIcon();
 
 // Applies the program's default font: Liberation Sans 8 pt.
 void useProgramFont();

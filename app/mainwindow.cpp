@@ -52,7 +52,6 @@ const QColor kGrey(192, 192, 192);
 MainWindow::MainWindow(App& app) : app_(app)
 {
     ui_.setupUi(this);
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/qel.png")));
     radios_ = {{{ui_.RadioPhone1_0, ui_.RadioPhone1_1, ui_.RadioPhone1_2},
                 {ui_.RadioPhone2_0, ui_.RadioPhone2_1, ui_.RadioPhone2_2}}};
     entryFields_ = {ui_.FldFirstName, ui_.FldLastName, ui_.FldAddress, ui_.FldCity, ui_.FldState,
@@ -138,7 +137,7 @@ void MainWindow::applyLook()
 
 void MainWindow::load()
 {
-    helpFile_ = QDir(app_.programDir()).filePath(QStringLiteral("qelhelp.html"));
+    helpFile_ = QDir(app_.dataDir()).filePath(QStringLiteral("qelhelp.html"));
     ShowNoFields();
     Norecord();
     ui_.Combo1->addItems({QStringLiteral("First Name"), QStringLiteral("Last Name"), QStringLiteral("Address"),

@@ -279,7 +279,7 @@ void ExportCommands::editPaste()
 
 QString ExportCommands::windowsDirectory() const
 {
-    return window_.app().programDir() + QStringLiteral("/windows");
+    return window_.app().dataDir() + QStringLiteral("/windows");
 }
 
 void ExportCommands::startManager(const QString& file, const QString& title, const QString& message)

@@ -34,6 +34,7 @@ DataControl::DataControl(QWidget* parent) : QWidget(parent)
         button->setObjectName(QLatin1String(kButtons[i].name));
         button->setText(QLatin1String(kButtons[i].text));
         button->setToolTip(QLatin1String(kButtons[i].tip));
+        button->setAccessibleName(QLatin1String(kButtons[i].tip));
         button->setFocusPolicy(Qt::NoFocus);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         const DataAction action = kButtons[i].action;

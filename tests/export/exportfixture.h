@@ -9,6 +9,7 @@
 #include "export/export.h"
 #include "support/books.h"
 #include "support/fakes.h"
+#include "support/qtprint.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -18,14 +19,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-// Failures show texts as text.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace qel::test {
 

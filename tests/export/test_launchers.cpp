@@ -275,4 +275,18 @@ TEST_F(LauncherTest, HelpShowsTheFileThenTopicZero)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// An installed program keeps each user's files in a folder of the user's own
+// but starts the managers and opens the help from its installed data folder.
+TEST_F(LauncherTest, AnInstalledProgramStartsAndHelpsFromItsDataFolder)
+{
+    QTemporaryDir userDir;
+    App installed{{&dialogs, &help, userDir.path(), programDir.path()}};
+    MainWindow& main = installed.mainWindow();
+    recordingProgram("progman.exe", "ran");
+    main.ui().menu3->trigger();
+    EXPECT_EQ(recorded("ran"), "0\n");
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(main.helpFile(), QDir(programDir.path()).filePath("qelhelp.html"));
+}
+
 }  // namespace
