@@ -7,7 +7,7 @@ PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = cmake g++ make pkgconf qt6-base-dev qt6-base-dev-tools qt6-serialport-dev \
            libsqlite3-dev sqlite3 libicu-dev libxdo-dev libgl-dev fonts-liberation2 \
-           googletest libgtest-dev libbenchmark-dev xvfb xauth xclip xdotool mousepad \
+           googletest libgtest-dev libbenchmark-dev xvfb xauth xclip xdotool mousepad openbox \
            desktop-file-utils appstream dpkg-dev file libglib2.0-bin
 
 .PHONY: run program test build deps configure render clean bench install uninstall package

@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 // The X headers define macros (None, Bool, Status, KeyPress...) that clash with
@@ -129,6 +128,35 @@ struct KeystrokeSender::Impl {
         const auto pid = property(window, "_NET_WM_PID", XA_CARDINAL, 1);
         return pid.size() == 1 ? qint64(pid[0]) : 0;
     }
+    // A window shown on screen, this one or one inside it, that one of these
+    // processes owns; 0 if none. Windows come and go meanwhile: every step
+    // checks its answer (the library's own search does not, and fails when
+    // a window closes under it).
+    Window viewableWindowOf(Window window, const QList<qint64>& pids, int depth) const
+    {
+        constexpr int kDepth = 4;  // the program's window in a manager's frames
+        if (depth > 0) {
+            const qint64 pid = pidOf(window);
+            XWindowAttributes attributes;
+            if (pid && pids.contains(pid) && XGetWindowAttributes(display, window, &attributes)
+                && attributes.map_state == IsViewable)
+                return window;
+        }
+        if (depth == kDepth)
+            return 0;
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count))
+            return 0;
+        Window found = 0;
+        for (unsigned int i = 0; i < count && !found; ++i)
+            found = viewableWindowOf(children[i], pids, depth + 1);
+        if (children)
+            XFree(children);
+        return found;
+    }
     // The process of this window or of a window inside it, this many levels
     // down: a window manager's frame holds the program's window.
     qint64 pidWithin(Window window, int levels) const
@@ -176,29 +204,8 @@ KeystrokeSender::~KeystrokeSender()
 
 unsigned long KeystrokeSender::findWindow(const QList<qint64>& pids)
 {
-    xdo_t* search = d_->newXdo();
-    if (!search)
-        throw KeystrokeError("The X display cannot take keystrokes (its XTEST extension is missing).");
     TrapXErrors trap(d_->display);
-    Window found = 0;
-    for (qint64 pid : pids) {
-        xdo_search_t query{};
-        query.pid = int(pid);
-        query.max_depth = -1;
-        query.only_visible = 1;
-        query.require = xdo_search_t::SEARCH_ALL;
-        query.searchmask = SEARCH_PID | SEARCH_ONLYVISIBLE;
-        Window* windows = nullptr;
-        unsigned int count = 0;
-        xdo_search_windows(search, &query, &windows, &count);
-        if (count > 0)
-            found = windows[0];
-        std::free(windows);
-        if (found)
-            break;
-    }
-    xdo_free(search);
-    return found;
+    return d_->viewableWindowOf(DefaultRootWindow(d_->display), pids, 0);
 }
 
 bool KeystrokeSender::windowExists(unsigned long window)

@@ -15,6 +15,23 @@ using namespace qel::test;
 
 namespace {
 
+// Children of this process that have ended and not been reaped.
+int zombieChildren()
+{
+    int zombies = 0;
+    const QStringList entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[0] == "Z" && fields[1].toLongLong() == ::getpid())
+            ++zombies;
+    }
+    return zombies;
+}
+
 class LauncherTest : public ExportFixture {
 protected:
     void setPath(const QString& path) { app.prefsWindow().ui().FPat->setText(path); }
@@ -91,6 +108,7 @@ TEST_P(ManagerTest, AStarterThatFailsAtOnceIsAFailedStart)
             EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{stopBox(GetParam().title, GetParam().message)});
         else
             EXPECT_TRUE(dialogs.boxes.empty());
+        EXPECT_EQ(zombieChildren(), 0);
     }
 }
 
@@ -149,23 +167,6 @@ protected:
             return false;
         }
     } counter_;
-
-    // Children of this process that have ended and not been reaped.
-    static int zombieChildren()
-    {
-        int zombies = 0;
-        const QStringList entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QString& entry : entries) {
-            QFile stat("/proc/" + entry + "/stat");
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray line = stat.readAll();
-            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() > 1 && fields[0] == "Z" && fields[1].toLongLong() == ::getpid())
-                ++zombies;
-        }
-        return zombies;
-    }
 };
 
 TEST_P(RealBoxManagerTest, OneBoxPerFailedStartAndNoZombies)
@@ -221,6 +222,7 @@ TEST_F(LauncherTest, UsersProgramAsAWholePathOrAsACommandLine)
     EXPECT_EQ(recorded("split"), "6\n[one]\n[two words]\n[three]\n[;]\n[touch]\n[" + marker + "]\n");
     EXPECT_FALSE(QFile::exists(marker));
     EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(zombieChildren(), 0);
 }
 
 TEST_F(LauncherTest, UsersProgramRefusals)

@@ -226,8 +226,31 @@ TEST_F(X11Test, EditorWithoutAWindowFails)
     }
 }
 
+// True when a window manager has announced itself on the display.
+bool windowManagerRuns()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const bool runs = XGetWindowProperty(display, DefaultRootWindow(display),
+                                         XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                                         AnyPropertyType, &type, &format, &count, &after, &data)
+                          == Success
+                      && count == 1;
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+    return runs;
+}
+
 // The program's own NOTEPAD.exe starter, on a system whose only graphical
-// text editor is a real GTK one.
+// text editor is a real GTK one. Run without a window manager, and again
+// with one (QEL_EXPECT_WINDOW_MANAGER set).
 class RealEditorTest : public X11Test {
 protected:
     void SetUp() override
@@ -235,6 +258,9 @@ protected:
         X11Test::SetUp();
         if (IsSkipped())
             return;
+        if (!qEnvironmentVariableIsEmpty("QEL_EXPECT_WINDOW_MANAGER")) {
+            ASSERT_TRUE(QTest::qWaitFor(windowManagerRuns, 10000)) << "no window manager came up";
+        }
         for (const char* name : {"find-program.sh", "NOTEPAD.exe"})
             ASSERT_TRUE(QFile::copy(QStringLiteral(QEL_PROGRAM_DIR "/windows/") + name, windowsPath(name)));
         const QString editor = QStandardPaths::findExecutable(QStringLiteral("mousepad"));
