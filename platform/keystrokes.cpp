@@ -128,6 +128,26 @@ struct KeystrokeSender::Impl {
         const auto pid = property(window, "_NET_WM_PID", XA_CARDINAL, 1);
         return pid.size() == 1 ? qint64(pid[0]) : 0;
     }
+    // A window's place in the tree; no parent and no children when it has
+    // gone.
+    struct Tree {
+        Window parent = 0;
+        std::vector<Window> children;
+    };
+    Tree tree(Window window) const
+    {
+        Window root = 0;
+        Tree t;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &root, &t.parent, &children, &count))
+            return {};
+        if (children) {
+            t.children.assign(children, children + count);
+            XFree(children);
+        }
+        return t;
+    }
     // A window shown on screen, this one or one inside it, that one of these
     // processes owns; 0 if none. Windows come and go meanwhile: every step
     // checks its answer (the library's own search does not, and fails when
@@ -144,18 +164,10 @@ struct KeystrokeSender::Impl {
         }
         if (depth == kDepth)
             return 0;
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, window, &root, &parent, &children, &count))
-            return 0;
-        Window found = 0;
-        for (unsigned int i = 0; i < count && !found; ++i)
-            found = viewableWindowOf(children[i], pids, depth + 1);
-        if (children)
-            XFree(children);
-        return found;
+        for (Window child : tree(window).children)
+            if (const Window found = viewableWindowOf(child, pids, depth + 1))
+                return found;
+        return 0;
     }
     // The process of this window or of a window inside it, this many levels
     // down: a window manager's frame holds the program's window.
@@ -165,18 +177,10 @@ struct KeystrokeSender::Impl {
             return pid;
         if (levels == 0)
             return 0;
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(display, window, &root, &parent, &children, &count))
-            return 0;
-        qint64 pid = 0;
-        for (unsigned int i = 0; i < count && !pid; ++i)
-            pid = pidWithin(children[i], levels - 1);
-        if (children)
-            XFree(children);
-        return pid;
+        for (Window child : tree(window).children)
+            if (const qint64 pid = pidWithin(child, levels - 1))
+                return pid;
+        return 0;
     }
 };
 
@@ -243,19 +247,9 @@ qint64 KeystrokeSender::focusedProcess()
     // that a window manager put round it: look up to the top, and a little
     // way down from each step, but never among the root's other windows.
     const Window root = DefaultRootWindow(d_->display);
-    for (Window w = focus; w && w != root;) {
-        const qint64 pid = d_->pidWithin(w, 2);
-        if (pid)
+    for (Window w = focus; w && w != root; w = d_->tree(w).parent) {
+        if (const qint64 pid = d_->pidWithin(w, 2))
             return trap.failed() ? 0 : pid;
-        Window top = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(d_->display, w, &top, &parent, &children, &count))
-            return 0;
-        if (children)
-            XFree(children);
-        w = parent;
     }
     return 0;
 }
