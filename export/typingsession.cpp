@@ -1,5 +1,6 @@
 #include "export/typingsession.h"
 
+#include "platform/dialogs.h"
 #include "platform/keystrokes.h"
 #include "platform/programstart.h"
 
@@ -53,6 +54,7 @@ void TypingSession::start()
     progress_ = new QProgressDialog(window_);
     progress_->setObjectName(QStringLiteral("TypingProgress"));
     progress_->setWindowTitle(title_);
+    progress_->setMinimumWidth(titleBarWidth(title_));
     progress_->setLabelText(QStringLiteral("Waiting for %1 to open...").arg(editor_));
     progress_->setCancelButtonText(QStringLiteral("Cancel"));
     progress_->setRange(0, int(text_.size()));

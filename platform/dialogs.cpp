@@ -11,11 +11,9 @@
 
 namespace qel {
 
-namespace {
-
-// The width a window needs to show its whole title: the title as window
-// managers commonly draw it (bold, about 11 pt, or the desktop's title font
-// if larger), and room beside it for the frame's buttons and menu.
+// The title as window managers commonly draw it (bold, about 11 pt, or the
+// desktop's title font if larger), and room beside it for the frame's buttons
+// and menu.
 int titleBarWidth(const QString& title)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
@@ -26,6 +24,8 @@ int titleBarWidth(const QString& title)
     constexpr int margins = 2 * 16;
     return QFontMetrics(font).horizontalAdvance(title) + frameButtons + margins;
 }
+
+namespace {
 
 // A message box sizes itself to its text; a short text would leave a long
 // title cut short in the title bar. The box's layout decides its width, so

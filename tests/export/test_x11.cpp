@@ -177,6 +177,12 @@ TEST_F(X11Test, CancelStopsTheTyping)
     QProgressDialog* progress = session->progress();
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->windowTitle(), "Helper: Copy to Notepad");
+    // As wide as its title in a title bar (bold 11 pt), with three frame
+    // buttons of 24 pixels.
+    QFont titleFont(QStringLiteral("Liberation Sans"));
+    titleFont.setPointSizeF(11);
+    titleFont.setBold(true);
+    EXPECT_GE(progress->width(), QFontMetrics(titleFont).horizontalAdvance(progress->windowTitle()) + 3 * 24);
     QSignalSpy typed(session, &TypingSession::typed);
     ASSERT_TRUE(typed.wait(30000));
     EXPECT_EQ(progress->labelText(), "Typing the book into Notepad...");
