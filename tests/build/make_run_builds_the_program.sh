@@ -4,7 +4,7 @@
 # Arguments: the source folder.
 set -eu
 source=$1
-tree=$(mktemp -d "${TMPDIR:-/tmp}/make-run.XXXXXX")
+tree=$(mktemp -d -t make-run.XXXXXX)
 trap 'rm -rf "$tree"' EXIT
 
 # Unoptimised, to keep the build short.

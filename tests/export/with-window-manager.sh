@@ -4,7 +4,7 @@
 # The window manager keeps its files in a folder of its own. Arguments: the
 # program and its arguments.
 set -eu
-home=$(mktemp -d "${TMPDIR:-/tmp}/window-manager.XXXXXX")
+home=$(mktemp -d -t window-manager.XXXXXX)
 XDG_CONFIG_HOME=$home XDG_CACHE_HOME=$home XDG_DATA_HOME=$home openbox --sm-disable >"$home/log" 2>&1 &
 manager=$!
 status=0
