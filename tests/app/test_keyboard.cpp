@@ -158,9 +158,6 @@ TEST_F(KeyboardTest, OnlyAPlainEnterOnAButtonPressesIt)
     EXPECT_TRUE(window.isVisible());
 }
 
-}  // namespace
-
-namespace {
 
 // The selection's colour among the box's pixels, as drawn now.
 bool paintsHighlight(QWidget* box)
