@@ -14,7 +14,7 @@
 
 namespace qel {
 
-App::App(const Services& services) : services_(services)
+App::App(const Services& services) : services_(services), preferences_(services.programDir)
 {
     // Every window, message box and dialog carries the program's icon; the
     // desktop matches the windows to the installed desktop entry.
@@ -37,6 +37,11 @@ MainWindow& App::mainWindow()
     if (!main_)
         main_ = std::make_unique<MainWindow>(*this);
     return *main_;
+}
+
+MainForm& App::mainForm()
+{
+    return mainWindow();
 }
 
 AboutWindow& App::aboutWindow()

@@ -2,6 +2,9 @@
 // first reference.
 #pragma once
 
+#include "book/booksession.h"
+#include "prefs/preferences.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -17,6 +20,7 @@ class AboutWindow;
 class DefFillWindow;
 class Dialogs;
 class HelpViewer;
+class MainForm;
 class MainWindow;
 class PrefsWindow;
 class StartUpWindow;
@@ -36,9 +40,15 @@ public:
     Dialogs& dialogs() { return *services_.dialogs; }
     HelpViewer& help() { return *services_.help; }
     const QString& programDir() const { return services_.programDir; }
+    // The open book and its current entry.
+    BookSession& session() { return session_; }
+    // The settings of the run.
+    Preferences& preferences() { return preferences_; }
     const QString& dataDir() const { return services_.dataDir.isEmpty() ? services_.programDir : services_.dataDir; }
 
     MainWindow& mainWindow();
+    // The main window as the commands and the other windows see it.
+    MainForm& mainForm();
     AboutWindow& aboutWindow();
     bool hasAboutWindow() const { return !about_.isNull(); }
     DefFillWindow& defFillWindow();
@@ -58,6 +68,8 @@ public slots:
 
 private:
     Services services_;
+    BookSession session_;
+    Preferences preferences_;
     std::unique_ptr<MainWindow> main_;
     QPointer<AboutWindow> about_;
     QPointer<DefFillWindow> defFill_;

@@ -42,28 +42,23 @@ StartUpWindow::~StartUpWindow()
 void StartUpWindow::run()
 {
     show();
-    PrefsWindow& prefs = app_.prefsWindow();
-    const std::optional<Settings> settings = loadPreferences(app_.programDir());
-    if (!settings) {
+    // The preferences window is made now and stays hidden for the run.
+    app_.prefsWindow();
+    Preferences& prefs = app_.preferences();
+    if (!prefs.load()) {
         firstRun();
         return;
     }
-    prefs.setSettings(*settings);
 
     MainWindow& main = app_.mainWindow();
-    Ui::Prefs& p = prefs.ui();
-    if (p.FComm->text() == QLatin1String("N")) {
-        main.ui().Ringie1->hide();
-        main.ui().Ringie2->hide();
-    }
-    if (p.FStart->text() == QLatin1String("2") && main.bookFiles().OpenDefaultBook(p.FFile->text())) {
-        show();
-        main.ui().menu54->setText(p.FProgram->text());
-        return;
-    }
+    if (prefs.hasNoModem())
+        main.showDialButtons(false);
+    const bool opened =
+        prefs.value(FStart) == QLatin1String("2") && main.bookFiles().OpenDefaultBook(prefs.value(FFile));
     show();
-    main.ui().menu11->setEnabled(false);
-    main.ui().menu54->setText(p.FProgram->text());
+    if (!opened)
+        main.disableAdding();
+    main.setUserProgramCaption(prefs.value(FProgram));
 }
 
 void StartUpWindow::firstRun()
@@ -76,7 +71,7 @@ void StartUpWindow::firstRun()
     // Centred on the start-up window, above it.
     personalize_->move(geometry().center() - personalize_->rect().center());
     showAbove(personalize_, this);
-    app_.mainWindow().ui().menu11->setEnabled(false);
+    app_.mainWindow().disableAdding();
 }
 
 void StartUpWindow::personalized(const QString& name)
@@ -94,16 +89,14 @@ void StartUpWindow::personalized(const QString& name)
                        QStringLiteral("This name cannot be kept: %1").arg(*problem));
         return;
     }
-    app_.prefsWindow().setSettings(settings);
-    if (const std::optional<QString> failure = savePreferences(app_.programDir(), settings)) {
+    app_.preferences().setValues(settings);
+    if (const std::optional<QString> failure = app_.preferences().save()) {
         // The program runs with these values all the same; the next start asks again.
         dialogs.notice(personalize_, QStringLiteral("Prefs"),
                        QStringLiteral("The preferences could not be saved: %1").arg(*failure));
     }
     dialogs.notice(personalize_, QStringLiteral("Prefs"), QStringLiteral("Default Settings Are Now Being Added."));
-    MainWindow& main = app_.mainWindow();
-    main.ui().Ringie1->hide();
-    main.ui().Ringie2->hide();
+    app_.mainWindow().showDialButtons(false);
     personalize_->hide();
     setEnabled(true);
     // "Cool!" is next: give it the keyboard.

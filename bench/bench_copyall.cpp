@@ -7,7 +7,7 @@
 #include "app/mainwindow.h"
 #include "book/bookfiles.h"
 #include "support/fakes.h"
-#include "ui_mainwindow.h"
+#include <QAction>
 
 #include <QApplication>
 #include <QClipboard>
@@ -30,7 +30,7 @@ void BM_CopyAllToClipboard(benchmark::State& state)
         state.PauseTiming();
         QGuiApplication::clipboard()->clear();
         state.ResumeTiming();
-        window.ui().menu24->trigger();
+        window.findChild<QAction*>(QStringLiteral("menu24"))->trigger();
         state.PauseTiming();
         length = QGuiApplication::clipboard()->text().size();
         state.ResumeTiming();

@@ -1,17 +1,16 @@
 #include "dialer/dialer.h"
 
-#include "app/app.h"
-#include "app/mainwindow.h"
+#include "app/mainform.h"
+#include "book/entry.h"
 #include "dialer/dialerwindow.h"
 #include "dialer/dialstring.h"
-#include "prefs/prefswindow.h"
+#include "prefs/preferences.h"
 
 namespace qel {
 
-Dialer::Dialer(MainWindow& window) : QObject(&window), window_(window)
+Dialer::Dialer(Preferences& prefs, Dialogs& dialogs, MainForm& form, const QString& programDir, QObject* parent)
+    : QObject(parent), prefs_(prefs), dialogs_(dialogs), form_(form), programDir_(programDir)
 {
-    connect(window.ui().Ringie1, &QPushButton::clicked, this, [this] { prepareCall(1); });
-    connect(window.ui().Ringie2, &QPushButton::clicked, this, [this] { prepareCall(2); });
 }
 
 Dialer::~Dialer()
@@ -23,28 +22,19 @@ Dialer::~Dialer()
 DialerWindow& Dialer::dialerWindow()
 {
     if (!dialer_)
-        dialer_ = new DialerWindow(window_);
+        dialer_ = new DialerWindow(prefs_, dialogs_, form_, programDir_);
     return *dialer_;
 }
 
 void Dialer::prepareCall(int number)
 {
-    const Ui::Prefs& prefs = window_.app().prefsWindow().ui();
-    if (prefs.FComm->text() == QLatin1String("N"))
+    if (prefs_.hasNoModem())
         return;
-    Ui::QelAddress& ui = window_.ui();
-    const QString dialString =
-        number == 1 ? buildDialString(prefs.FArea->text(), prefs.FLine->text(), ui.FldArea1->text(),
-                                      ui.FldPre1->text(), ui.FldLata1->text())
-                    : buildDialString(prefs.FArea->text(), prefs.FLine->text(), ui.FldArea2->text(),
-                                      ui.FldPre2->text(), ui.FldLata2->text());
-    window_.showMinimized();
+    const NumberFields& n = numberFields(number);
+    const QString dialString = buildDialString(prefs_.value(FArea), prefs_.value(FLine), form_.text(n.area),
+                                               form_.text(n.exchange), form_.text(n.line));
+    form_.owner()->showMinimized();
     dialerWindow().showDialString(dialString);
-}
-
-void attachDialer(MainWindow& window)
-{
-    new Dialer(window);
 }
 
 }  // namespace qel

@@ -1,10 +1,9 @@
 #include "dialer/dialerwindow.h"
 
-#include "app/app.h"
-#include "app/mainwindow.h"
+#include "app/mainform.h"
 #include "dialer/dialstring.h"
 #include "platform/dialogs.h"
-#include "prefs/prefswindow.h"
+#include "prefs/preferences.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -17,30 +16,25 @@ const QString kTitle = QStringLiteral("QelDialer");
 
 }  // namespace
 
-DialerWindow::DialerWindow(MainWindow& main)
-    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), main_(main)
+DialerWindow::DialerWindow(Preferences& prefs, Dialogs& dialogs, MainForm& main, const QString& programDir)
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      prefs_(prefs),
+      dialogs_(dialogs),
+      main_(main),
+      programDir_(programDir)
 {
     // Not a child of the main window: the window manager would hide it with
     // the minimised main window.
     ui_.setupUi(this);
     setFixedSize(size());
     move(2205 / 15, 3195 / 15);
-    limit_.setSingleShot(true);
-    connect(&limit_, &QTimer::timeout, this, [this] { finish(End::NoAnswer); });
-    connect(&port_, &SerialPort::readyRead, this, &DialerWindow::readReply);
-    connect(&port_, &SerialPort::lost, this, [this] {
-        if (dialing_)
-            finish(End::Lost);
-    });
+    connect(&call_, &ModemCall::ended, this, &DialerWindow::finish);
     connect(ui_.DialDial, &QPushButton::clicked, this, &DialerWindow::dial);
     connect(ui_.DialQuit, &QPushButton::clicked, this, &DialerWindow::quit);
 }
 
-DialerWindow::~DialerWindow()
-{
-    // The program ends with the modem off the line.
-    hangUp();
-}
+// The call hangs up as it goes.
+DialerWindow::~DialerWindow() = default;
 
 void DialerWindow::showDialString(const QString& dialString)
 {
@@ -52,17 +46,17 @@ void DialerWindow::showDialString(const QString& dialString)
 
 void DialerWindow::tell(const QString& text)
 {
-    main_.app().dialogs().notice(this, kTitle, text);
+    dialogs_.notice(this, kTitle, text);
 }
 
 void DialerWindow::dial()
 {
-    if (dialing_)
+    if (call_.isDialing())
         return;
-    const Ui::Prefs& prefs = main_.app().prefsWindow().ui();
+    const Preferences& prefs = prefs_;
     const QString number = ui_.DialStatus->text();
-    const QString init = prefs.FInit->text();
-    const QString hang = prefs.FHang->text();
+    const QString init = prefs.value(FInit);
+    const QString hang = prefs.value(FHang);
     if (!isDialable(number)) {
         tell(QStringLiteral("This number cannot be dialed: a telephone number may hold only digits, spaces, "
                             "the signs - ( ) , * # @ ! and the letters A to D, P, T and W. Correct the "
@@ -79,48 +73,26 @@ void DialerWindow::dial()
 
     ui_.DialDial->setEnabled(false);
     bool speed = false;
-    const qint32 baud = prefs.FBaud->text().toInt(&speed);
-    const QString device = SerialPort::devicePath(main_.app().programDir(), prefs.FComm->text());
-    if (device.isEmpty() || !speed || !port_.open(device, baud)) {
-        main_.app().dialogs().message(
+    const qint32 baud = prefs.value(FBaud).toInt(&speed);
+    const QString device = SerialPort::devicePath(programDir_, prefs.value(FComm));
+    if (!speed || !call_.dial(device, baud, dialCommand(init, number), commandLine(hang))) {
+        dialogs_.message(
             this, BoxIcon::None, BoxButtons::Ok, QStringLiteral("QelAddress 2.0"),
             QStringLiteral("CommPort: Not Available. Change the CommPort Property in the Preferences."));
         ui_.DialDial->setEnabled(true);
         return;
     }
-    // The hang-up of this call is the one set when it was dialled.
-    hangUp_ = commandLine(hang);
-    port_.discardInput();
-    reply_.clear();
-    dialing_ = true;
-    port_.send(dialCommand(init, number));
     // The modem's answer arrives as events; Quit stays usable as the cancel.
-    limit_.start(replyLimit_);
-}
-
-void DialerWindow::readReply()
-{
-    // One read takes everything waiting.
-    const QByteArray bytes = port_.readAll();
-    if (!dialing_)
-        return;
-    reply_.append(bytes);
-    if (reply_.state() == ModemReply::State::Ok)
-        finish(End::Answered);
-    else if (reply_.state() == ModemReply::State::Failed)
-        finish(End::Refused, reply_.failure());
 }
 
 void DialerWindow::finish(End end, const QString& failure)
 {
-    dialing_ = false;
-    limit_.stop();
     if (end == End::Answered) {
         QApplication::beep();
-        main_.app().dialogs().message(this, BoxIcon::None, BoxButtons::Ok, QStringLiteral("Number Dialed"),
+        dialogs_.message(this, BoxIcon::None, BoxButtons::Ok, QStringLiteral("Number Dialed"),
                                       QStringLiteral("Please Pick Up the Phone and Either Press Enter or Click OK"));
     }
-    hangUp();
+    call_.hangUp();
     switch (end) {
     case End::Refused:
         tell(QStringLiteral("The modem answered \"%1\": the call did not go through.").arg(failure));
@@ -139,26 +111,18 @@ void DialerWindow::finish(End end, const QString& failure)
     leave();
 }
 
-void DialerWindow::hangUp()
-{
-    if (!port_.isOpen())
-        return;
-    port_.send(hangUp_);
-    port_.close();
-}
-
 void DialerWindow::leave()
 {
     if (!isVisible())
         return;
     hide();
-    main_.showNormal();
+    main_.owner()->showNormal();
 }
 
 void DialerWindow::quit()
 {
-    if (dialing_)
-        finish(End::Cancelled);
+    if (call_.isDialing())
+        call_.cancel();
     else
         leave();
 }
@@ -167,9 +131,7 @@ void DialerWindow::closeEvent(QCloseEvent* event)
 {
     // Closed by the window manager: the call is given up and the modem hung
     // up; the next Dial button makes a new window.
-    dialing_ = false;
-    limit_.stop();
-    hangUp();
+    call_.abandon();
     leave();
     ui_.DialDial->setEnabled(true);
     setAttribute(Qt::WA_DeleteOnClose);

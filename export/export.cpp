@@ -1,13 +1,15 @@
 #include "export/export.h"
 
-#include "app/app.h"
-#include "app/mainwindow.h"
+#include "export/booktext.h"
+
+#include "app/mainform.h"
+#include "book/booksession.h"
 #include "platform/boundfields.h"
 #include "platform/datacontrol.h"
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
 #include "platform/programstart.h"
-#include "prefs/prefswindow.h"
+#include "prefs/preferences.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -55,68 +57,26 @@ void removeSelection(QWidget* field)
 
 }  // namespace
 
-void attachExport(MainWindow& window)
-{
-    new ExportCommands(window);
-}
-
-ExportCommands::ExportCommands(MainWindow& window) : QObject(&window), window_(window)
+ExportCommands::ExportCommands(BookSession& session, Preferences& prefs, Dialogs& dialogs, MainForm& form,
+                               const QString& dataDir, QObject* parent)
+    : QObject(parent), book_(session), prefs_(prefs), dialogs_(dialogs), form_(form), dataDir_(dataDir)
 {
     setObjectName(QStringLiteral("ExportCommands"));
-    Ui::QelAddress& ui = window.ui();
-    connect(ui.menu21, &QAction::triggered, this, &ExportCommands::copySingleRecord);
-    connect(ui.menu24, &QAction::triggered, this, &ExportCommands::copyAllToClipboard);
-    connect(ui.Menu25, &QAction::triggered, this, &ExportCommands::copyAllToWrite);
-    connect(ui.menu26, &QAction::triggered, this, &ExportCommands::copyAllToNotepad);
-    connect(ui.Menu7, &QAction::triggered, this, &ExportCommands::editCopy);
-    connect(ui.menu8, &QAction::triggered, this, &ExportCommands::editCut);
-    connect(ui.menu9, &QAction::triggered, this, &ExportCommands::editPaste);
-    connect(ui.menu3, &QAction::triggered, this, &ExportCommands::bringUpProgramManager);
-    connect(ui.menu52, &QAction::triggered, this, &ExportCommands::bringUpFileManager);
-    connect(ui.menu54, &QAction::triggered, this, &ExportCommands::bringUpUserProgram);
-    connect(ui.menu30, &QAction::triggered, this, &ExportCommands::help);
 }
 
 void ExportCommands::notice(const QString& title, const QString& text)
 {
-    window_.app().dialogs().notice(&window_, title, text);
+    dialogs_.notice(form_.owner(), title, text);
 }
 
 void ExportCommands::stop(const QString& title, const QString& text)
 {
-    window_.app().dialogs().message(&window_, BoxIcon::Stop, BoxButtons::Ok, title, text);
+    dialogs_.message(form_.owner(), BoxIcon::Stop, BoxButtons::Ok, title, text);
 }
 
-EntryValues ExportCommands::entryOf(const std::function<QString(const QWidget*)>& valueOf) const
+Entry ExportCommands::shownEntry() const
 {
-    Ui::QelAddress& ui = window_.ui();
-    EntryValues e;
-    e.lastName = valueOf(ui.FldLastName);
-    e.firstName = valueOf(ui.FldFirstName);
-    e.address = valueOf(ui.FldAddress);
-    e.city = valueOf(ui.FldCity);
-    e.state = valueOf(ui.FldState);
-    e.zip = valueOf(ui.FldZip);
-    e.code1 = valueOf(ui.OptBox1);
-    e.area1 = valueOf(ui.FldArea1);
-    e.pre1 = valueOf(ui.FldPre1);
-    e.lata1 = valueOf(ui.FldLata1);
-    e.code2 = valueOf(ui.OptBox2);
-    e.area2 = valueOf(ui.FldArea2);
-    e.pre2 = valueOf(ui.FldPre2);
-    e.lata2 = valueOf(ui.FldLata2);
-    return e;
-}
-
-EntryValues ExportCommands::shownEntry() const
-{
-    return entryOf([](const QWidget* field) { return fieldText(field); });
-}
-
-EntryValues ExportCommands::rowEntry(const QStringList& row) const
-{
-    const DataControl& data = *window_.ui().Data1;
-    return entryOf([&](const QWidget* field) { return data.shownFor(field, row); });
+    return book_.form().shownEntry();
 }
 
 // ---- Copying entries -------------------------------------------------------
@@ -131,11 +91,11 @@ void ExportCommands::copySingleRecord()
 bool ExportCommands::renderBook(QChar lineBreak, QString& text, const QString& title,
                                 const std::function<void(const QString&)>& onLaterFailure)
 {
-    DataControl& data = *window_.ui().Data1;
-    if (!data.recordSet() || data.recordSet()->count() == 0)
+    BookSession& session = book_;
+    if (!session.view() || session.view()->count() == 0)
         return false;
     try {
-        data.moveFirst();
+        session.moveFirst();
     } catch (const EngineError& e) {
         // The entry stays as typed; nothing else has moved.
         notice(title, QStringLiteral("The shown entry could not be saved, so nothing was copied: %1")
@@ -146,16 +106,7 @@ bool ExportCommands::renderBook(QChar lineBreak, QString& text, const QString& t
     // would show them: walking the boxes themselves through a large book
     // takes far too long. The window stays on the first entry.
     try {
-        std::vector<QString> entries(static_cast<std::size_t>(data.recordSet()->count()));
-        data.recordSet()->readAll([&](int index, const QStringList& row) {
-            appendBookEntry(entries[static_cast<std::size_t>(index)], rowEntry(row), lineBreak);
-        });
-        qsizetype length = 0;
-        for (const QString& entry : entries)
-            length += entry.size();
-        text.reserve(text.size() + length);
-        for (const QString& entry : entries)
-            text += entry;
+        text += bookText(session, lineBreak);
     } catch (const std::exception& e) {
         onLaterFailure(QString::fromUtf8(e.what()));
         return false;
@@ -204,7 +155,7 @@ void ExportCommands::copyAllToEditor(const Editor& editor)
     }
     // The keystrokes go out after the command has returned, into the window
     // of the program just started.
-    auto* session = new TypingSession(&window_, editor.title, editor.name, text, started.pid, this);
+    auto* session = new TypingSession(form_.owner(), editor.title, editor.name, text, started.pid, this);
     session->setWaitLimit(waitLimit_);
     session->setKeymapHold(keymapHold_);
     connect(session, &TypingSession::ended, this, [this, editor](TypingSession::Outcome outcome) {
@@ -224,18 +175,7 @@ void ExportCommands::copyAllToEditor(const Editor& editor)
 
 QWidget* ExportCommands::focusTarget() const
 {
-    Ui::QelAddress& ui = window_.ui();
-    QWidget* const targets[15] = {ui.FldFirstName, ui.FldLastName, ui.FldAddress, ui.FldCity,     ui.FldState,
-                                  ui.FldZip,       ui.FldArea1,    ui.FldPre1,    ui.FldLata1,    ui.FldArea2,
-                                  ui.FldPre2,      ui.FldLata2,    ui.FldNotes,   ui.FldEmail,    ui.fldSearchBox};
-    const QString code = ui.FocusLocBox->text();
-    if (code == QLatin1String("0"))
-        return nullptr;
-    bool number = false;
-    const int k = code.toInt(&number);
-    if (!number || k < 1 || k > 15)
-        return nullptr;
-    return targets[k - 1];
+    return form_.focusTarget();
 }
 
 void ExportCommands::editCopy()
@@ -279,7 +219,7 @@ void ExportCommands::editPaste()
 
 QString ExportCommands::windowsDirectory() const
 {
-    return window_.app().dataDir() + QStringLiteral("/windows");
+    return dataDir_ + QStringLiteral("/windows");
 }
 
 void ExportCommands::startManager(const QString& file, const QString& title, const QString& message)
@@ -306,7 +246,7 @@ void ExportCommands::bringUpFileManager()
 void ExportCommands::bringUpUserProgram()
 {
     const QString title = QStringLiteral("Bring Up...");
-    const QString path = window_.app().prefsWindow().ui().FPat->text();
+    const QString path = prefs_.value(FPat);
     if (path.isEmpty()) {
         notice(title, QStringLiteral("Please Specify a Path"));
         return;
@@ -318,7 +258,7 @@ void ExportCommands::bringUpUserProgram()
 void ExportCommands::help()
 {
     try {
-        window_.Help(0);
+        form_.Help(0);
     } catch (const std::exception&) {
         stop(QStringLiteral("Help"), QStringLiteral("Error: Cannot Find Help File."));
     }

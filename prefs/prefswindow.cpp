@@ -1,7 +1,8 @@
 #include "prefs/prefswindow.h"
 
 #include "app/app.h"
-#include "app/mainwindow.h"
+#include "app/mainform.h"
+#include "book/bookfiles.h"
 #include "platform/boundfields.h"
 #include "platform/dialogs.h"
 #include "platform/windowplace.h"
@@ -43,6 +44,26 @@ PrefsWindow::PrefsWindow(App& app) : QWidget(nullptr, Qt::Window | Qt::Frameless
     connect(ui_.FStart, &QLineEdit::textChanged, this, &PrefsWindow::startModeChanged);
     startModeChanged(ui_.FStart->text());
 
+    // The fields show the settings of the run and edit them as they are
+    // typed: what a closed window leaves in them is what the run uses.
+    setSettings(app_.preferences().values());
+    const auto& names = settingNames();
+    for (int i = 0; i < kSettingCount; ++i) {
+        auto* field = findChild<QLineEdit*>(QLatin1String(names[i]));
+        // The field's text, not the signal's: a handler before this one may
+        // have changed it again meanwhile (the start mode does).
+        connect(field, &QLineEdit::textChanged, this,
+                [this, i, field] { app_.preferences().setValue(Setting(i), field->text()); });
+    }
+    connect(&app_.preferences(), &Preferences::changed, this, [this] {
+        const auto& fieldNames = settingNames();
+        for (int i = 0; i < kSettingCount; ++i) {
+            auto* field = findChild<QLineEdit*>(QLatin1String(fieldNames[i]));
+            if (field->text() != app_.preferences().value(Setting(i)))
+                setFieldText(field, app_.preferences().value(Setting(i)));
+        }
+    });
+
     connect(ui_.SetDefBut, &QPushButton::clicked, this, &PrefsWindow::chooseDefaultBook);
     connect(ui_.CustBut, &QPushButton::clicked, this, &PrefsWindow::chooseBringUpProgram);
     connect(ui_.MakeDefBut, &QPushButton::clicked, this, &PrefsWindow::saveChanges);
@@ -59,14 +80,14 @@ void PrefsWindow::startModeChanged(const QString& mode)
 
 void PrefsWindow::showForEditing()
 {
-    MainWindow& main = app_.mainWindow();
-    main.setEnabled(false);
-    showAbove(this, &main);
+    QWidget* main = app_.mainForm().owner();
+    main->setEnabled(false);
+    showAbove(this, main);
 }
 
 void PrefsWindow::leave()
 {
-    app_.mainWindow().setEnabled(true);
+    app_.mainForm().owner()->setEnabled(true);
     hide();
 }
 
@@ -80,9 +101,7 @@ void PrefsWindow::closeEvent(QCloseEvent* event)
 
 void PrefsWindow::chooseDefaultBook()
 {
-    const FileRequest request{QStringLiteral("Select Default Book"), QStringLiteral("*.qel"),
-                              QStringLiteral("QelAddress Files (*.qel)|*.qel|"), QStringLiteral("qel")};
-    const FileAnswer answer = app_.dialogs().openFile(this, request);
+    const FileAnswer answer = app_.dialogs().openFile(this, bookFileRequest(QStringLiteral("Select Default Book")));
     if (answer.kind == FileAnswer::Chosen) {
         ui_.FFile->setText(answer.path);
         return;
@@ -153,20 +172,19 @@ bool PrefsWindow::saveChanges()
             ui_.FHang->setText(QStringLiteral("ATH++"));
         return false;
     }
-    MainWindow& main = app_.mainWindow();
+    MainForm& main = app_.mainForm();
     const bool port = isPort(ui_.FComm->text());
     if (!port)
         ui_.FComm->setText(QStringLiteral("N"));
-    main.ui().Ringie1->setVisible(port);
-    main.ui().Ringie2->setVisible(port);
+    main.showDialButtons(port);
 
-    if (const std::optional<QString> failure = savePreferences(app_.programDir(), settings())) {
+    if (const std::optional<QString> failure = app_.preferences().save()) {
         tell(QStringLiteral("Save Changes"),
              QStringLiteral("The preferences could not be saved: %1").arg(*failure));
         return false;
     }
     tell(QStringLiteral("Default Changes"), QStringLiteral("Please Restart QelAddress to Ensure Default Changes Take Effect."));
-    main.ui().menu54->setText(ui_.FProgram->text());
+    main.setUserProgramCaption(app_.preferences().value(FProgram));
     leave();
     return true;
 }

@@ -111,14 +111,12 @@ int main(int argc, char* argv[])
     QTemporaryDir temp;
     const QString book = temp.filePath(QStringLiteral("sample.qel"));
     fillSampleBook(book);
-    auto db = Database::open(book);
-    auto view = std::make_unique<BookView>(*db, kBookTable, bookColumnNames(), QStringLiteral("LastName"));
-    main.ui().Data1->setRecordSet(std::move(db), std::move(view));
-    main.ui().FileNm->setText(QStringLiteral("File: ") + book);
+    app.session().open(book, QStringLiteral("LastName"));
+    main.showFileLine(book);
     main.ShowAllFields();
     main.gotrecord();
-    main.ui().menu50->setChecked(true);
-    main.ui().Data1->show();
+    main.findChild<QAction*>(QStringLiteral("menu50"))->setChecked(true);
+    main.showNavigationBar(true);
     ok &= save(&main, folder, QStringLiteral("main-entry"));
 
     for (QMenu* menu : main.menuBar()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) {

@@ -13,6 +13,7 @@
 #include "prefs/prefswindow.h"
 #include "support/books.h"
 #include "support/fakes.h"
+#include "support/mainui.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -216,7 +217,7 @@ protected:
 
 TEST_F(SelectionPaintTest, OnlyTheFocusedBoxOfTheMainWindowPaintsItsSelection)
 {
-    Ui::QelAddress& ui = w.ui();
+    MainControls ui{w};
     ui.FldFirstName->setText("Al");
     ui.FldCity->setText("Buffalo");
     ui.FldState->setText("NY");

@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "support/books.h"
 #include "support/fakes.h"
+#include "support/mainui.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -20,7 +21,7 @@ protected:
     test::FakeHelpViewer help;
     App app{{&dialogs, &help, QStringLiteral(QEL_PROGRAM_DIR)}};
     MainWindow& w = app.mainWindow();
-    Ui::QelAddress& ui = w.ui();
+    test::MainControls ui{w};
 
     void showActive()
     {
@@ -34,8 +35,7 @@ protected:
     void bindBook()
     {
         test::makeBook(path, {{{"LastName", "Ash"}}});
-        auto book = test::openBook(path);
-        ui.Data1->setRecordSet(std::move(book.db), std::move(book.view));
+        app.session().open(path, "LastName");
         w.ShowAllFields();
     }
     std::array<bool, 3> checked(int number)
@@ -175,13 +175,13 @@ TEST_F(RecordDisplayTest, NewRowPutsTheFocusIntoTheLastName)
     bindBook();
     showActive();
     ui.FldCity->setFocus();
-    ui.Data1->addNew();
+    app.session().addNew();
     EXPECT_EQ(QApplication::focusWidget(), ui.FldLastName);
     EXPECT_EQ(ui.FocusLocBox->text(), "2");
     EXPECT_EQ(ui.FldLastName->text(), "");
     // Moves leave the focus where it is.
     ui.FldCity->setFocus();
-    ui.Data1->moveLast();
+    app.session().moveLast();
     EXPECT_EQ(QApplication::focusWidget(), ui.FldCity);
 }
 

@@ -9,6 +9,7 @@
 #include "export/export.h"
 #include "support/books.h"
 #include "support/fakes.h"
+#include "support/mainui.h"
 #include "support/qtprint.h"
 
 #include <QClipboard>
@@ -34,7 +35,7 @@ protected:
     FakeHelpViewer help;
     App app;
     MainWindow& w = app.mainWindow();
-    Ui::QelAddress& ui = w.ui();
+    MainControls ui{w};
     ExportCommands& commands = *w.findChild<ExportCommands*>();
 
     void SetUp() override
@@ -44,7 +45,7 @@ protected:
     }
 
     QString bookPath() const { return dir.filePath(QStringLiteral("friends.qel")); }
-    void openEntries(const std::vector<Entry>& entries, const QString& sort = QStringLiteral("LastName"))
+    void openEntries(const std::vector<test::Row>& entries, const QString& sort = QStringLiteral("LastName"))
     {
         makeBook(bookPath(), entries);
         w.bookFiles().OpenBook(bookPath(), sort);

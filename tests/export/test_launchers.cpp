@@ -39,15 +39,15 @@ protected:
 
 struct Manager {
     const char* name;
-    QAction* Ui::QelAddress::*item;
+    QAction* test::MainControls::*item;
     const char* file;
     const char* title;
     const char* message;
 };
 const Manager kManagers[] = {
-    {"ProgramManager", &Ui::QelAddress::menu3, "progman.exe", "Start Program Manager",
+    {"ProgramManager", &test::MainControls::menu3, "progman.exe", "Start Program Manager",
      "Error: Cannot Find Program Manager."},
-    {"FileManager", &Ui::QelAddress::menu52, "winfile.exe", "Start File Manager",
+    {"FileManager", &test::MainControls::menu52, "winfile.exe", "Start File Manager",
      "Error: Make sure WINFILE.EXE is in the Windows directory."},
 };
 void PrintTo(const Manager& c, std::ostream* os)
@@ -285,7 +285,7 @@ TEST_F(LauncherTest, AnInstalledProgramStartsAndHelpsFromItsDataFolder)
     App installed{{&dialogs, &help, userDir.path(), programDir.path()}};
     MainWindow& main = installed.mainWindow();
     recordingProgram("progman.exe", "ran");
-    main.ui().menu3->trigger();
+    MainControls(main).menu3->trigger();
     EXPECT_EQ(recorded("ran"), "0\n");
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(main.helpFile(), QDir(programDir.path()).filePath("qelhelp.html"));

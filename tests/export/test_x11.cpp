@@ -100,7 +100,7 @@ protected:
     std::unique_ptr<QSignalSpy> ended_;
 };
 
-const std::vector<Entry> kFriends = {
+const std::vector<test::Row> kFriends = {
     {{"LastName", "Müller"}, {"FirstName", "José"}, {"Address", "Hauptstraße 5\nHinterhaus"},
      {"City", "Köln"}, {"Zip", "50667"}, {"HPPC1", "0"}, {"Area1", "221"}, {"Phone1", "555"}, {"Lata1", "0100"}},
     {{"LastName", "Ash"}, {"FirstName", "Ann"}, {"City", "Buffalo"}, {"State", "NY"}, {"Zip", "14222"},
@@ -130,7 +130,7 @@ TEST_F(X11Test, AnotherProgramReadsTheCopiedText)
 // Both editors: the book typed into the window of the program started.
 struct EditorCase {
     const char* file;
-    QAction* Ui::QelAddress::*item;
+    QAction* test::MainControls::*item;
 };
 void PrintTo(const EditorCase& c, std::ostream* os)
 {
@@ -143,7 +143,7 @@ TEST_P(EditorTest, TypesTheWholeBookIntoTheEditorsWindow)
 {
     openEntries(kFriends);
     receivingEditor(GetParam().file);
-    ui.Data1->moveLast();
+    app.session().moveLast();
     commands.setKeymapHold(0);
     TypingSession* session = startedSession(ui.*GetParam().item);
     ASSERT_NE(session, nullptr);
@@ -167,7 +167,7 @@ TEST_P(EditorTest, TypesTheWholeBookIntoTheEditorsWindow)
 
 TEST_F(X11Test, CancelStopsTheTyping)
 {
-    std::vector<Entry> many;
+    std::vector<test::Row> many;
     for (int i = 0; i < 400; ++i)
         many.push_back({{"LastName", QString("Name%1").arg(i, 3, 10, QChar('0'))}, {"City", "Somewhere"}});
     openEntries(many);
@@ -350,7 +350,7 @@ TEST_F(RealEditorTest, TheWholeBookArrivesInTheEditor)
 // receives nothing: typing stops at once, and the user is told.
 TEST_F(RealEditorTest, AnotherWindowTakingTheFocusReceivesNothing)
 {
-    std::vector<Entry> many;
+    std::vector<Row> many;
     QString whole;
     for (int i = 0; i < 300; ++i) {
         many.push_back({{"LastName", QString("Näme%1").arg(i, 3, 10, QChar('0'))}, {"City", "Köln"}});
@@ -423,8 +423,8 @@ TEST_F(X11Test, NotepadNeverStartsATerminalEditor)
 }
 
 INSTANTIATE_TEST_SUITE_P(Editors, EditorTest,
-                         ::testing::Values(EditorCase{"NOTEPAD.exe", &Ui::QelAddress::menu26},
-                                           EditorCase{"write.exe", &Ui::QelAddress::Menu25}),
+                         ::testing::Values(EditorCase{"NOTEPAD.exe", &test::MainControls::menu26},
+                                           EditorCase{"write.exe", &test::MainControls::Menu25}),
                          [](const auto& p) { return std::string(p.param.file).substr(0, 5); });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "book/searchbrowse.h"
 #include "support/books.h"
 #include "support/fakes.h"
+#include "support/mainui.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,7 +24,7 @@ protected:
     QTemporaryDir dir;
     App app{{&dialogs, &help, QStringLiteral(QEL_PROGRAM_DIR)}};
     MainWindow& w = app.mainWindow();
-    Ui::QelAddress& ui = w.ui();
+    MainControls ui{w};
 
     QString bookPath(const QString& name = QStringLiteral("friends.qel")) const { return dir.filePath(name); }
     void showActive()
@@ -47,7 +48,7 @@ protected:
         return sqliteShell(path.isEmpty() ? bookPath() : path, sql);
     }
     // Opens a book made of these entries, as "Open/Reopen Book" would.
-    void openEntries(const std::vector<Entry>& entries, const QString& sort = QStringLiteral("LastName"))
+    void openEntries(const std::vector<test::Row>& entries, const QString& sort = QStringLiteral("LastName"))
     {
         makeBook(bookPath(), entries);
         w.bookFiles().OpenBook(bookPath(), sort);
