@@ -1,5 +1,5 @@
-# make run   installs what is missing, builds and starts QelAddress
-# make test  the same set-up, then the whole test suite
+# make run   installs what is missing, builds QelAddress and starts it
+# make test  the same set-up, builds everything and runs the whole test suite
 # make install [PREFIX=/usr/local] [DESTDIR=...], make uninstall: the same
 #            PREFIX and DESTDIR; make package: a Debian package in $(BUILD)/
 BUILD   ?= build
@@ -7,7 +7,7 @@ PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = cmake g++ make pkgconf qt6-base-dev qt6-base-dev-tools qt6-serialport-dev \
            libsqlite3-dev sqlite3 libicu-dev libxdo-dev libgl-dev fonts-liberation2 \
-           googletest libgtest-dev libbenchmark-dev xvfb xauth xclip xdotool \
+           googletest libgtest-dev libbenchmark-dev xvfb xauth xclip xdotool mousepad openbox \
            desktop-file-utils appstream dpkg-dev file libglib2.0-bin
 # The fuzz targets need clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES = clang libclang-rt-14-dev
@@ -15,10 +15,16 @@ FUZZ_BUILD   ?= build-fuzz
 FUZZ_SECONDS ?= 60
 ASAN_BUILD   ?= build-asan
 
-.PHONY: run test build deps configure render clean bench install uninstall package fuzz test-asan crash-test
+.PHONY: run program test build deps configure render clean bench install uninstall package fuzz test-asan \
+        crash-test
 
-run: build
+run: program
 	./$(BUILD)/qeladdress
+
+# The program and its program folder only, no tests or benchmarks.
+# BUILD_FLAGS go to the build tool.
+program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target qeladdress -- $(BUILD_FLAGS)
 
 test: build
 	tools/with-display ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -64,6 +70,7 @@ render: build
 bench: build
 	./$(BUILD)/bench/bench_bookview
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_copyall
+	./$(BUILD)/bench/bench_contacts --benchmark_counters_tabular=true
 	./$(BUILD)/bench/bench_modemreply
 
 # The crash test's long run: a saving program killed CRASH_KILLS times.

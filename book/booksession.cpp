@@ -323,4 +323,11 @@ void BookSession::forEachEntry(const std::function<void(int index, const Entry& 
     view_->readAll([&](int index, const QStringList& values) { take(index, form_->asShown(Entry::fromValues(values))); });
 }
 
+void BookSession::walk(const std::function<void(const Entry& entry)>& take) const
+{
+    if (!view_)
+        return;
+    view_->readInOrder([&](int, const QStringList& values) { take(form_->asShown(Entry::fromValues(values))); });
+}
+
 }  // namespace qel

@@ -108,6 +108,9 @@ public:
     BookView* view() const { return view_.get(); }
     Database* database() const { return db_.get(); }
 
+    // The current entry as the book holds it: as read when it became
+    // current, or as last saved. Empty while there is none.
+    const Entry& current() const { return loaded_; }
     // The current entry as the form showed it when it became current (or
     // when the baseline was last taken).
     const Entry& shownAtStart() const { return baseline_; }
@@ -160,6 +163,9 @@ public:
     // it, read in one pass over the book (the entries come in the file's
     // order). Nothing moves.
     void forEachEntry(const std::function<void(int index, const Entry& entry)>& take) const;
+    // Every entry of the view in its order, as the form would show it. Nothing
+    // moves.
+    void walk(const std::function<void(const Entry& entry)>& take) const;
 
 signals:
     // A new current entry is shown (empty when there is none).

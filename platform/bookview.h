@@ -88,6 +88,9 @@ public:
     // moving, in one pass over the table: the rows come in the file's order,
     // not the view's. A row gone from the file throws.
     void readAll(const std::function<void(int index, const QStringList& values)>& take) const;
+    // The same in the view's order, row by row inside one read transaction.
+    // Slower than readAll for a whole book, but needs no room for it.
+    void readInOrder(const std::function<void(int index, const QStringList& values)>& take) const;
 
     // Starts a pending new row (not yet in the file). While adding, there is
     // no current stored row; update() appends, cancelNew() drops it. Any move

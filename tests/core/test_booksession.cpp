@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace qel;
 using State = BookSession::State;
 
@@ -76,9 +78,14 @@ TEST_F(BookSessionTest, AMoveSavesTheChangedEntryAndOnlyThat)
     EXPECT_EQ(shell("SELECT group_concat(LastName) FROM \"Add\";"), "Cedar,Ash,Cedarwood,Birch\n");
     form.entry.city = "Rochester";
     EXPECT_TRUE(session.isChanged());
+    EXPECT_EQ(session.current().city, "Buffalo");  // as the book holds it
+    session.update();
+    EXPECT_EQ(session.current().city, "Rochester");
+    form.entry.city = "Syracuse";
     session.moveLast();
-    EXPECT_EQ(shell("SELECT City FROM \"Add\" WHERE LastName = 'Ash';"), "Rochester\n");
+    EXPECT_EQ(shell("SELECT City FROM \"Add\" WHERE LastName = 'Ash';"), "Syracuse\n");
     EXPECT_FALSE(session.isChanged());
+    EXPECT_EQ(session.current().lastName, "Cedarwood");
 }
 
 TEST_F(BookSessionTest, AnUntouchedNewEntryIsDroppedAndATypedOneAppended)
@@ -144,6 +151,25 @@ TEST_F(BookSessionTest, TheWalkGivesEveryEntryWithItsPlaceInTheView)
     QStringList byPlace(4 + 1);
     session.forEachEntry([&](int index, const Entry& e) { byPlace[index] = e.lastName; });
     EXPECT_EQ(byPlace, (QStringList{"Ash", "Birch", "Cedar", "Cedarwood", "Alder"}));
+    QStringList inOrder;
+    session.walk([&](const Entry& e) { inOrder << e.lastName + '/' + e.city; });
+    EXPECT_EQ(inOrder, (QStringList{"Ash/Buffalo", "Birch/Albany", "Cedar/Albany", "Cedarwood/Albany", "Alder/"}));
+    EXPECT_EQ(form.entry.lastName, "Alder");  // nothing moved
+
+    // A row another program deleted meanwhile stops either walk.
+    shell("DELETE FROM \"Add\" WHERE LastName = 'Birch';");
+    for (const auto& read : std::vector<std::function<void()>>{
+             [&] { session.forEachEntry([](int, const Entry&) {}); }, [&] { session.walk([](const Entry&) {}); }}) {
+        try {
+            read();
+            ADD_FAILURE() << "no error";
+        } catch (const EngineError& e) {
+            EXPECT_EQ(e.message(), "A record has been deleted by another program.");
+        }
+    }
+    // The walk's transaction is over: the book can be written again.
+    form.entry.city = "Utica";
+    EXPECT_NO_THROW(session.update());
 }
 
 TEST_F(BookSessionTest, EveryActionIsReportedBeforeItIsDone)
