@@ -1,0 +1,34 @@
+// CSV files of other address books: the reader on any text always comes to
+// its end, and a record the writer wrote reads back as it was.
+#include "fuzz/fuzzinput.h"
+#include "platform/csv.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    for (const QChar separator : {QLatin1Char(','), QLatin1Char(';')}) {
+        qel::CsvReader reader(text, separator);
+        qel::CsvRecord record;
+        qsizetype last = -1;
+        while (reader.next(record)) {
+            qel::fuzz::require(reader.position() > last, "every record moves the reader on");
+            last = reader.position();
+        }
+    }
+
+    // The input as the fields of one record, written and read back.
+    qel::fuzz::Input input(data, size);
+    QStringList fields;
+    while (!input.atEnd())
+        fields << input.nextText();
+    if (fields.isEmpty() || fields == QStringList{QString()})
+        return 0;  // an empty line is no record
+    QString written;
+    qel::appendCsvRecord(written, fields);
+    qel::CsvReader reader(written);
+    qel::CsvRecord back;
+    qel::fuzz::require(reader.next(back), "a written record reads back");
+    qel::fuzz::require(back.fields == fields, "a written record reads back the same");
+    qel::fuzz::require(!reader.next(back), "one record was written");
+    return 0;
+}

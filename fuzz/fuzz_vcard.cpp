@@ -1,0 +1,27 @@
+// vCard files of other address books: the reader on any bytes comes to its
+// end, and each card becomes an entry that the writer writes as a card that
+// reads back as the same entry (where the card notes say nothing is lost).
+#include "book/contacts.h"
+#include "fuzz/fuzzinput.h"
+#include "platform/vcard.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    qel::VCardReader reader(bytes);
+    qel::VCard card;
+    int cards = 0;
+    while (reader.next(card) && ++cards < 64) {
+        const qel::Conversion read = qel::entryOfCard(card);
+        QByteArray out;
+        qel::CardNotes notes;
+        qel::appendCard(out, read.entry, notes);
+        if (notes.mixedLineBreaks != 0 || notes.otherPhoneTypes != 0 || notes.unsplittableNumbers != 0)
+            continue;
+        qel::VCardReader again(out);
+        qel::VCard written;
+        qel::fuzz::require(again.next(written), "a written card reads back");
+        qel::fuzz::require(qel::entryOfCard(written).entry == read.entry, "a written card reads back the same entry");
+    }
+    return 0;
+}
