@@ -4,9 +4,14 @@
 #pragma once
 
 #include "prefs/settings.h"
-#include "ui_prefs.h"
 
 #include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class Prefs;
+}
 
 namespace qel {
 
@@ -16,7 +21,7 @@ class PrefsWindow : public QWidget {
     Q_OBJECT
 public:
     explicit PrefsWindow(App& app);
-    Ui::Prefs& ui() { return ui_; }
+    ~PrefsWindow() override;
 
     // Shows the window for editing; the main window is disabled meanwhile.
     void showForEditing();
@@ -37,7 +42,7 @@ private:
     void leave();
     void startModeChanged(const QString& mode);
     App& app_;
-    Ui::Prefs ui_;
+    std::unique_ptr<Ui::Prefs> ui_;
 };
 
 }  // namespace qel
