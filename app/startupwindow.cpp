@@ -67,7 +67,7 @@ void StartUpWindow::run()
     show();
     if (!opened)
         main.disableAdding();
-    main.setUserProgramCaption(prefs.value(FProgram));
+    main.showUserProgramCaption();
 }
 
 void StartUpWindow::firstRun()

@@ -2,6 +2,7 @@
 
 #include "app/mainform.h"
 #include "book/booksession.h"
+#include "book/entry.h"
 #include "platform/dialogs.h"
 
 #include <QFile>
@@ -63,7 +64,7 @@ void BookFiles::OpenBook(const QString& path, const QString& sortColumn)
 bool BookFiles::OpenDefaultBook(const QString& path)
 {
     try {
-        bind(path, QStringLiteral("LastName"), true);
+        bind(path, columnName(Field::LastName), true);
         return true;
     } catch (const EngineError&) {
         dialogs_.notice(form_.owner(), QStringLiteral("Startup File Error"),
@@ -115,7 +116,7 @@ void BookFiles::createNewBook()
         for (;;) {  // after "Yes" to the overwrite question, again with the same path
             try {
                 BookSession::createBook(path);
-                OpenBook(path, QStringLiteral("LastName"));
+                OpenBook(path, columnName(Field::LastName));
                 return;
             } catch (const EngineError& e) {
                 if (e.kind() != EngineFailure::FileExists) {

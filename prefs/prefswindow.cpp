@@ -51,20 +51,18 @@ PrefsWindow::PrefsWindow(App& app)
     // The fields show the settings of the run and edit them as they are
     // typed: what a closed window leaves in them is what the run uses.
     setSettings(app_.preferences().values());
-    const auto& names = settingNames();
     for (int i = 0; i < kSettingCount; ++i) {
-        auto* field = findChild<QLineEdit*>(QLatin1String(names[i]));
+        QLineEdit* box = field(Setting(i));
         // The field's text, not the signal's: a handler before this one may
         // have changed it again meanwhile (the start mode does).
-        connect(field, &QLineEdit::textChanged, this,
-                [this, i, field] { app_.preferences().setValue(Setting(i), field->text()); });
+        connect(box, &QLineEdit::textChanged, this,
+                [this, i, box] { app_.preferences().setValue(Setting(i), box->text()); });
     }
     connect(&app_.preferences(), &Preferences::changed, this, [this] {
-        const auto& fieldNames = settingNames();
         for (int i = 0; i < kSettingCount; ++i) {
-            auto* field = findChild<QLineEdit*>(QLatin1String(fieldNames[i]));
-            if (field->text() != app_.preferences().value(Setting(i)))
-                setFieldText(field, app_.preferences().value(Setting(i)));
+            QLineEdit* box = field(Setting(i));
+            if (box->text() != app_.preferences().value(Setting(i)))
+                setFieldText(box, app_.preferences().value(Setting(i)));
         }
     });
 
@@ -130,7 +128,7 @@ void PrefsWindow::chooseBringUpProgram()
     }
     app_.dialogs().notice(this, QStringLiteral("Default Bring Up"),
                           QStringLiteral("Cannot Select File, If Its Running, Shut it Down and Reselect."));
-    ui_->FProgram->setText(QStringLiteral("[Set Default in Preferences]"));
+    ui_->FProgram->setText(kNoProgramName);
     ui_->FPat->setText(QString());
 }
 
@@ -190,25 +188,20 @@ bool PrefsWindow::saveChanges()
         return false;
     }
     tell(QStringLiteral("Default Changes"), QStringLiteral("Please Restart QelAddress to Ensure Default Changes Take Effect."));
-    main.setUserProgramCaption(app_.preferences().value(FProgram));
+    main.showUserProgramCaption();
     leave();
     return true;
 }
 
-Settings PrefsWindow::settings() const
+QLineEdit* PrefsWindow::field(Setting setting) const
 {
-    Settings s;
-    const auto& names = settingNames();
-    for (int i = 0; i < kSettingCount; ++i)
-        s[i] = findChild<QLineEdit*>(QLatin1String(names[i]))->text();
-    return s;
+    return findChild<QLineEdit*>(QLatin1String(settingNames()[setting]));
 }
 
 void PrefsWindow::setSettings(const Settings& s)
 {
-    const auto& names = settingNames();
     for (int i = 0; i < kSettingCount; ++i)
-        setFieldText(findChild<QLineEdit*>(QLatin1String(names[i])), s[i]);
+        setFieldText(field(Setting(i)), s[i]);
 }
 
 }  // namespace qel

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class QLineEdit;
+
 namespace Ui {
 class Prefs;
 }
@@ -31,8 +33,7 @@ public:
     void chooseDefaultBook();
     void chooseBringUpProgram();
 
-    // The eleven field texts in file order, and filling them.
-    Settings settings() const;
+    // Fills the eleven fields; each goes into the Preferences as an edit does.
     void setSettings(const Settings& settings);
 
 protected:
@@ -41,6 +42,8 @@ protected:
 private:
     void leave();
     void startModeChanged(const QString& mode);
+    // The field that shows a setting; the layout names it after the setting.
+    QLineEdit* field(Setting setting) const;
     App& app_;
     std::unique_ptr<Ui::Prefs> ui_;
 };
