@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/mainwindow.h"
 #include "book/bookschema.h"
+#include "platform/busypointer.h"
 #include "platform/dialogs.h"
 
 #include <QFile>
@@ -52,6 +53,8 @@ BookFiles::BookFiles(MainWindow& window) : QObject(&window), window_(window)
 void BookFiles::bind(const QString& path, const QString& sortColumn, bool defaultBook)
 {
     Ui::QelAddress& ui = window_.ui();
+    // Sorting a large book takes a while.
+    const BusyPointer busy;
     // What was typed into the entry shown goes into its own book first, before
     // the keyset of a book (perhaps the same one) is read.
     ui.Data1->saveIfChanged();

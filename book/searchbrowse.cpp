@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/mainwindow.h"
 #include "book/bookfiles.h"
+#include "platform/busypointer.h"
 #include "platform/dialogs.h"
 
 namespace qel {
@@ -51,9 +52,10 @@ void SearchBrowse::search()
         return;
     }
     try {
-        // Each find starts after the entry the last one found.
-        while (ui.Data1->findNext(ui.Crit->text(), ui.fldSearchBox->text())) {
-        }
+        // Finding the next match again and again ends on the last match after
+        // the first entry: go there in one pass, and show only that entry.
+        const BusyPointer busy;
+        ui.Data1->findLast(ui.Crit->text(), ui.fldSearchBox->text());
     } catch (const EngineError& e) {
         dialogs.notice(&window_, QStringLiteral("Find/Search"),
                        QStringLiteral("The search could not be done: %1").arg(e.message()));

@@ -1,5 +1,6 @@
 #include "platform/bookengine.h"
 
+#include "platform/collatedorder.h"
 #include "platform/collation.h"
 #include "platform/patternmatch.h"
 
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include <fcntl.h>
@@ -678,43 +680,35 @@ BookView::BookView(Database& db, const QString& table, const QStringList& column
     for (const QString& c : d.realColumns)
         columnSql << quoted(c);
 
-    // Read row id and sort value once, in row order, and sort on ICU sort
-    // keys with memcmp: far cheaper than letting SQLite call the collation
-    // for every comparison. All keys share one buffer.
+    // Read row id and sort value once, in row order, and order the rows by
+    // ICU sort keys compared with memcmp: far cheaper than letting SQLite
+    // call the collation for every comparison.
     {
         Statement scan(d.db,
                        QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
                            .arg(d.rowid, quoted(d.realColumns[sortIndex]), tableSql),
                        d.path);
+        sqlite3_stmt* stmt = scan.get();
         const Collator collator;
+        CollatedOrder order(collator);
         std::vector<qint64> ids;
-        std::vector<unsigned char> keys;
-        std::vector<std::uint32_t> offsets{0};
         int rc;
-        while ((rc = sqlite3_step(scan.get())) == SQLITE_ROW) {
-            ids.push_back(sqlite3_column_int64(scan.get(), 0));
-            const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(scan.get(), 1));
-            const int length = text ? sqlite3_column_bytes16(scan.get(), 1) / 2 : 0;
-            collator.appendSortKey(text ? text : u"", length, keys);
-            if (keys.size() > std::numeric_limits<std::uint32_t>::max())
-                throwOther(QStringLiteral("The book %1 is too large to sort.").arg(d.path));
-            offsets.push_back(static_cast<std::uint32_t>(keys.size()));
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            ids.push_back(sqlite3_column_int64(stmt, 0));
+            // NULL reads as empty text, as everywhere else.
+            const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+            const int length = bytes ? sqlite3_column_bytes(stmt, 1) : 0;
+            order.add(bytes ? bytes : "", static_cast<std::size_t>(length), [&](const char16_t*& text, int& units) {
+                // SQLite's own conversion, so that every stored byte sequence
+                // keys as it always has.
+                text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, 1));
+                units = text ? sqlite3_column_bytes16(stmt, 1) / 2 : 0;
+            });
         }
         if (rc != SQLITE_DONE)
             throwSqlite(d.db, rc, d.path);
-
-        std::vector<std::uint32_t> order(ids.size());
-        for (std::uint32_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        const unsigned char* base = keys.data();
-        // Equal keys fall back to the read order, which is row order.
-        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            const int c = compareSortKeys(base + offsets[a], offsets[a + 1] - offsets[a], base + offsets[b],
-                                          offsets[b + 1] - offsets[b]);
-            return c < 0 || (c == 0 && a < b);
-        });
         d.rowids.reserve(ids.size());
-        for (std::uint32_t i : order)
+        for (std::uint32_t i : order.order())
             d.rowids.push_back(ids[i]);
     }
 
@@ -950,6 +944,22 @@ void BookView::deleteCurrent()
     currentDeleted_ = true;
 }
 
+int BookView::searchStart() const
+{
+    // After a delete the row that followed already sits at pos_.
+    if (currentDeleted_)
+        return pos_;
+    return pos_ < 0 ? 0 : pos_ + 1;
+}
+
+bool BookView::foundAt(int index)
+{
+    pos_ = index;
+    adding_ = false;
+    currentDeleted_ = false;
+    return true;
+}
+
 bool BookView::findNext(const QString& column, const QString& pattern)
 {
     const int columnIndex = indexOfIdentifier(columns_, column);
@@ -999,20 +1009,57 @@ bool BookView::findNext(const QString& column, const QString& pattern)
         return false;
 
     const int n = count();
-    int start;
-    if (currentDeleted_)
-        start = pos_;
-    else if (pos_ < 0)
-        start = 0;
-    else
-        start = pos_ + 1;
+    const int start = searchStart();
     for (int i = start; i < n; ++i) {
-        if (m.rows.contains(d.rowids[static_cast<std::size_t>(i)])) {
-            pos_ = i;
-            adding_ = false;
-            currentDeleted_ = false;
-            return true;
-        }
+        if (m.rows.contains(d.rowids[static_cast<std::size_t>(i)]))
+            return foundAt(i);
+    }
+    return false;
+}
+
+bool BookView::findLast(const QString& column, const QString& pattern)
+{
+    const int columnIndex = indexOfIdentifier(columns_, column);
+    if (columnIndex < 0)
+        throwOther(QStringLiteral("The view has no column \"%1\".").arg(column));
+    std::optional<Pattern> compiled;
+    try {
+        compiled.emplace(pattern);
+    } catch (const PatternError& e) {
+        throwOther(QString::fromUtf8(e.what()));
+    }
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    Impl& d = *d_;
+    const int n = count();
+    const int start = searchStart();
+    if (start >= n)
+        return false;
+
+    // One sequential scan, matched here with the pattern compiled once; then
+    // the keyset from its end back to the start, to the first match met.
+    Statement scan(d.db,
+                   QStringLiteral("SELECT %1, %2 FROM %3")
+                       .arg(d.rowid, quoted(d.realColumns[columnIndex]), quoted(d.table)),
+                   d.path);
+    sqlite3_stmt* stmt = scan.get();
+    std::vector<qint64> ids;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+        const int bytes = text ? sqlite3_column_bytes(stmt, 1) : 0;
+        if (compiled->matchesUtf8(text ? text : "", static_cast<std::size_t>(bytes)))
+            ids.push_back(sqlite3_column_int64(stmt, 0));
+    }
+    if (rc != SQLITE_DONE)
+        throwSqlite(d.db, rc, d.path);
+    RowIdSet matching;
+    matching.assign(std::move(ids));
+    if (matching.empty())
+        return false;
+    for (int i = n - 1; i >= start; --i) {
+        if (matching.contains(d.rowids[static_cast<std::size_t>(i)]))
+            return foundAt(i);
     }
     return false;
 }

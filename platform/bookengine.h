@@ -156,8 +156,16 @@ public:
     // found: the position is unchanged, returns false. A malformed pattern
     // throws EngineError(Other) with the matcher's message.
     bool findNext(const QString& column, const QString& pattern);
+    // Where repeating findNext until it finds nothing ends, in one pass: the
+    // last matching row after the current one becomes current (true), or the
+    // position stays (false). Sees the file as it is now.
+    bool findLast(const QString& column, const QString& pattern);
 
 private:
+    // The first row a search looks at, and the move onto a row it found.
+    int searchStart() const;
+    bool foundAt(int index);
+
     struct Impl;
     std::unique_ptr<Impl> d_;
     Database& db_;

@@ -229,6 +229,16 @@ bool DataControl::findNext(const QString& column, const QString& pattern)
     return true;
 }
 
+bool DataControl::findLast(const QString& column, const QString& pattern)
+{
+    report(DataAction::Find);
+    saveChanged();
+    if (!view_ || !view_->findLast(column, pattern))
+        return false;
+    showCurrent();
+    return true;
+}
+
 void DataControl::addNew()
 {
     report(DataAction::AddNew);

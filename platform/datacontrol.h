@@ -57,6 +57,8 @@ public:
     void moveNext();
     void moveLast();
     bool findNext(const QString& column, const QString& pattern);
+    // Where repeated findNext calls would end, in one pass and one display.
+    bool findLast(const QString& column, const QString& pattern);
     // Starts a new, empty row; the bound widgets are cleared.
     void addNew();
     void deleteCurrent();

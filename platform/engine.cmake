@@ -3,6 +3,7 @@
 add_library(qelengine STATIC
   ${CMAKE_CURRENT_LIST_DIR}/bookengine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/collation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/collatedorder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/patternmatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codepage.cpp
 )

@@ -373,13 +373,19 @@ TEST_F(BookEngine, APendingRowIsDroppedByCancelAndByAnyMove)
     EXPECT_EQ(shellLines(path_, "SELECT count(*) FROM \"Add\";"), QStringList{"2"});
 }
 
-// The Search button: from the first entry, find next until nothing is found.
+// The Search button: from the first entry, find next until nothing is found;
+// findLast must end on the same row in one call.
 QString searchEndsOn(BookView& view, const QString& column, const QString& pattern)
 {
     view.moveFirst();
+    view.findLast(column, pattern);
+    const QString inOnePass = view.currentValues()[columnIndex("LastName")];
+    view.moveFirst();
     while (view.findNext(column, pattern)) {
     }
-    return view.currentValues()[columnIndex("LastName")];
+    const QString stepByStep = view.currentValues()[columnIndex("LastName")];
+    EXPECT_EQ(inOnePass, stepByStep) << "findLast and repeated findNext part";
+    return stepByStep;
 }
 
 TEST_F(BookEngine, SearchEndsOnTheLastMatchOrStaysWhereItStarted)
@@ -423,6 +429,40 @@ TEST_F(BookEngine, FindNextStartsAfterTheCurrentRowAndKeepsThePositionWhenNothin
     EXPECT_TRUE(view->hasCurrent());
 }
 
+TEST_F(BookEngine, FindLastLooksOnlyAfterTheCurrentRow)
+{
+    insertLastNames({"Ash", "Birch", "Ash", "Cedar", "Ash"});
+    auto view = openView();  // Ash/1, Ash/3, Ash/5, Birch/2, Cedar/4
+    const struct {
+        const char* name;
+        std::function<void(BookView&)> placeView;
+        QString pattern;
+        bool found;
+        int endsAt;
+    } cases[] = {
+        {"from the beginning the first row counts", [](BookView& v) { v.moveFirst(); v.movePrevious(); },
+         "Ash", true, 2},
+        {"from the first row", [](BookView& v) { v.moveFirst(); }, "Ash", true, 2},
+        {"a match only before the current row", [](BookView& v) { v.moveLast(); }, "Ash", false, 4},
+        {"the current row itself does not count", [](BookView& v) { v.moveFirst(); v.moveNext(); v.moveNext(); },
+         "Ash", false, 2},
+        {"from a row in the middle", [](BookView& v) { v.moveFirst(); v.moveNext(); }, "[ac]*", true, 4},
+        {"from the end", [](BookView& v) { v.moveLast(); v.moveNext(); }, "*", false, 5},
+        // After a delete the row that followed sits at the deleted row's place
+        // and counts, as it does for findNext.
+        {"after a delete", [](BookView& v) { v.moveFirst(); v.moveNext(); v.deleteCurrent(); }, "Ash", true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shellLines(path_, "DELETE FROM \"Add\";");
+        insertLastNames({"Ash", "Birch", "Ash", "Cedar", "Ash"});
+        view = openView();
+        c.placeView(*view);
+        EXPECT_EQ(view->findLast("LastName", c.pattern), c.found);
+        EXPECT_EQ(view->position(), c.endsAt);
+    }
+}
+
 TEST_F(BookEngine, SearchSeesChangesMadeThroughTheViewAndByOtherPrograms)
 {
     insertLastNames({"Ash", "Birch", "Cedar"});
@@ -451,14 +491,16 @@ TEST_F(BookEngine, FindNextRefusesABadPatternOrColumnAndStaysPut)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
-        try {
-            view->findNext(c.column, c.pattern);
-            ADD_FAILURE() << "accepted";
-        } catch (const EngineError& e) {
-            EXPECT_EQ(e.kind(), EngineFailure::Other);
-            EXPECT_EQ(e.message(), c.message);
+        for (auto find : {&BookView::findNext, &BookView::findLast}) {
+            try {
+                ((*view).*find)(c.column, c.pattern);
+                ADD_FAILURE() << "accepted";
+            } catch (const EngineError& e) {
+                EXPECT_EQ(e.kind(), EngineFailure::Other);
+                EXPECT_EQ(e.message(), c.message);
+            }
+            EXPECT_EQ(view->position(), 1);
         }
-        EXPECT_EQ(view->position(), 1);
     }
 }
 

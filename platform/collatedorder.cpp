@@ -1,0 +1,166 @@
+#include "platform/collatedorder.h"
+
+#include "platform/bookengine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string_view>
+
+namespace qel {
+
+namespace {
+
+constexpr std::uint32_t kMaxIndex = std::numeric_limits<std::uint32_t>::max();
+
+// How often, in values, the share of repeats is looked at, and the share of
+// distinct values above which keying each value outright is cheaper.
+constexpr std::size_t kCheckEvery = 4096;
+constexpr double kMostlyDistinct = 0.5;
+
+[[noreturn]] void tooLarge()
+{
+    throw EngineError(EngineFailure::Other, 0, QStringLiteral("The book is too large to sort."));
+}
+
+// The first eight bytes of a key as a number that orders like the bytes.
+// Keys hold no zero byte, so padding a short key with zeros keeps it before
+// every longer key it begins.
+std::uint64_t keyPrefix(const unsigned char* key, std::size_t length)
+{
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        prefix = (prefix << 8) | (i < length ? key[i] : 0u);
+    return prefix;
+}
+
+}  // namespace
+
+CollatedOrder::CollatedOrder(const Collator& collator) : collator_(collator), slots_(1024) {}
+
+CollatedOrder::~CollatedOrder() = default;
+
+bool CollatedOrder::findRepeat(const char* bytes, std::size_t length, std::uint32_t& key)
+{
+    if (rowKeys_.size() % kCheckEvery == 0 && rowKeys_.size() > 0
+        && static_cast<double>(keyStarts_.size() - 1) > kMostlyDistinct * static_cast<double>(rowKeys_.size())) {
+        // Repeats are rare: stop paying for the table.
+        lookForRepeats_ = false;
+        std::vector<char>().swap(valueBytes_);
+        std::vector<Slot>().swap(slots_);
+        return false;
+    }
+    pendingHash_ = std::hash<std::string_view>{}(std::string_view(bytes, length));
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = pendingHash_ & mask;; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (!s.used)
+            return false;
+        if (s.hash == pendingHash_ && s.length == length
+            && std::memcmp(valueBytes_.data() + s.start, bytes, length) == 0) {
+            key = s.key;
+            return true;
+        }
+    }
+}
+
+void CollatedOrder::remember(const char* bytes, std::size_t length, std::uint32_t key)
+{
+    if (valueBytes_.size() + length > kMaxIndex) {
+        // The table cannot index more values; keying every value still works.
+        lookForRepeats_ = false;
+        std::vector<char>().swap(valueBytes_);
+        std::vector<Slot>().swap(slots_);
+        return;
+    }
+    if (2 * (usedSlots_ + 1) > slots_.size())
+        grow();
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = pendingHash_ & mask;
+    while (slots_[i].used)
+        i = (i + 1) & mask;
+    Slot& s = slots_[i];
+    s.hash = pendingHash_;
+    s.start = static_cast<std::uint32_t>(valueBytes_.size());
+    s.length = static_cast<std::uint32_t>(length);
+    s.key = key;
+    s.used = true;
+    ++usedSlots_;
+    valueBytes_.insert(valueBytes_.end(), bytes, bytes + length);
+}
+
+void CollatedOrder::grow()
+{
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+        if (!s.used)
+            continue;
+        std::size_t i = s.hash & mask;
+        while (slots_[i].used)
+            i = (i + 1) & mask;
+        slots_[i] = s;
+    }
+}
+
+std::uint32_t CollatedOrder::newKey(const char16_t* text, int length)
+{
+    if (rowKeys_.size() >= kMaxIndex)
+        tooLarge();
+    collator_.appendSortKey(text ? text : u"", text ? length : 0, keys_);
+    if (keys_.size() > kMaxIndex)
+        tooLarge();
+    keyStarts_.push_back(static_cast<std::uint32_t>(keys_.size()));
+    return static_cast<std::uint32_t>(keyStarts_.size() - 2);
+}
+
+std::vector<std::uint32_t> CollatedOrder::order() const
+{
+    const std::size_t keyCount = keyStarts_.size() - 1;
+    const unsigned char* base = keys_.data();
+    auto keyAt = [&](std::uint32_t k) { return base + keyStarts_[k]; };
+    auto lengthOf = [&](std::uint32_t k) { return std::size_t(keyStarts_[k + 1] - keyStarts_[k]); };
+
+    // The keys in order; most comparisons end on the eight-byte prefix.
+    struct Sorted {
+        std::uint64_t prefix;
+        std::uint32_t key;
+    };
+    std::vector<Sorted> sorted(keyCount);
+    for (std::uint32_t k = 0; k < keyCount; ++k)
+        sorted[k] = {keyPrefix(keyAt(k), lengthOf(k)), k};
+    std::sort(sorted.begin(), sorted.end(), [&](const Sorted& a, const Sorted& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        const int c = compareSortKeys(keyAt(a.key), lengthOf(a.key), keyAt(b.key), lengthOf(b.key));
+        return c < 0 || (c == 0 && a.key < b.key);
+    });
+
+    // Equal keys (values that differ only in case, say) share a rank.
+    std::vector<std::uint32_t> rank(keyCount);
+    std::uint32_t ranks = 0;
+    for (std::size_t i = 0; i < keyCount; ++i) {
+        if (i > 0
+            && (sorted[i].prefix != sorted[i - 1].prefix
+                || compareSortKeys(keyAt(sorted[i].key), lengthOf(sorted[i].key), keyAt(sorted[i - 1].key),
+                                   lengthOf(sorted[i - 1].key))
+                       != 0))
+            ++ranks;
+        rank[sorted[i].key] = ranks;
+    }
+
+    // The values by rank, each rank's values in the order they were added.
+    std::vector<std::uint32_t> start(keyCount + 1, 0);
+    for (std::uint32_t k : rowKeys_)
+        ++start[rank[k] + 1];
+    for (std::size_t r = 1; r < start.size(); ++r)
+        start[r] += start[r - 1];
+    std::vector<std::uint32_t> result(rowKeys_.size());
+    for (std::uint32_t row = 0; row < rowKeys_.size(); ++row)
+        result[start[rank[rowKeys_[row]]]++] = row;
+    return result;
+}
+
+}  // namespace qel
