@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "book/bookfiles.h"
+#include "book/entry.h"
 #include "book/entryediting.h"
 #include "book/searchbrowse.h"
 #include "dialer/dialer.h"
@@ -142,9 +143,8 @@ void MainWindow::load()
     helpFile_ = QDir(app_.programDir()).filePath(QStringLiteral("qelhelp.html"));
     ShowNoFields();
     Norecord();
-    ui_.Combo1->addItems({QStringLiteral("First Name"), QStringLiteral("Last Name"), QStringLiteral("Address"),
-                          QStringLiteral("City"), QStringLiteral("State"), QStringLiteral("Zip"),
-                          QStringLiteral("Memo")});
+    for (const Criterion& c : searchCriteria())
+        ui_.Combo1->addItem(QLatin1String(c.caption));
     ui_.Combo1->setCurrentIndex(1);
     ui_.Crit->setText(QStringLiteral("LastName"));
 }
@@ -232,14 +232,7 @@ void MainWindow::selectPhoneType(int number, int index)
 
 void MainWindow::mirrorPhoneType(int number, const QString& code)
 {
-    if (code == QLatin1String("0"))
-        selectPhoneType(number, 0);
-    else if (code == QLatin1String("2"))
-        selectPhoneType(number, 1);
-    else if (code == QLatin1String("3"))
-        selectPhoneType(number, 2);
-    else
-        selectPhoneType(number, -1);
+    selectPhoneType(number, phoneTypeIndex(code));
 }
 
 bool MainWindow::isMenuShortcut(const QKeyEvent* key) const
@@ -249,6 +242,24 @@ bool MainWindow::isMenuShortcut(const QKeyEvent* key) const
         if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed)
             return true;
     return false;
+}
+
+std::optional<int> MainWindow::focusCodeOf(const QObject* control) const
+{
+    const QString name = control->objectName();
+    for (const FieldInfo& f : qel::entryFields())
+        if (f.focusCode > 0 && name == QLatin1String(f.control))
+            return f.focusCode;
+    if (name == QLatin1String(kSearchBoxControl))
+        return kSearchBoxFocusCode;
+    // No text selection of their own.
+    if (control == ui_.SearchBut || control == ui_.Combo1)
+        return 0;
+    for (const auto& number : radios_)
+        for (const QRadioButton* radio : number)
+            if (control == radio)
+                return 0;
+    return std::nullopt;
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -261,20 +272,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     } else if (event->type() == QEvent::FocusIn) {
-        static const std::pair<const char*, const char*> kCodes[] = {
-            {"FldFirstName", "1"}, {"FldLastName", "2"}, {"FldAddress", "3"},   {"FldCity", "4"},
-            {"FldState", "5"},     {"FldZip", "6"},      {"FldArea1", "7"},     {"FldPre1", "8"},
-            {"FldLata1", "9"},     {"FldArea2", "10"},   {"FldPre2", "11"},     {"FldLata2", "12"},
-            {"FldNotes", "13"},    {"FldEmail", "14"},   {"fldSearchBox", "15"}, {"SearchBut", "0"},
-            {"Combo1", "0"},       {"RadioPhone1_0", "0"}, {"RadioPhone1_1", "0"}, {"RadioPhone1_2", "0"},
-            {"RadioPhone2_0", "0"}, {"RadioPhone2_1", "0"}, {"RadioPhone2_2", "0"},
-        };
-        const QString name = watched->objectName();
-        for (const auto& [control, code] : kCodes)
-            if (name == QLatin1String(control)) {
-                ui_.FocusLocBox->setText(QLatin1String(code));
-                break;
-            }
+        if (const auto code = focusCodeOf(watched))
+            ui_.FocusLocBox->setText(QString::number(*code));
     }
     return QMainWindow::eventFilter(watched, event);
 }

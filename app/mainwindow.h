@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <optional>
 
 class QRadioButton;
 
@@ -71,6 +72,8 @@ private:
     void applyLook();
     void mirrorPhoneType(int number, const QString& code);
     bool isMenuShortcut(const QKeyEvent* key) const;
+    // The focus code a control records when it gets the focus, if any.
+    std::optional<int> focusCodeOf(const QObject* control) const;
 
     App& app_;
     Ui::QelAddress ui_;

@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/mainwindow.h"
 #include "book/bookfiles.h"
+#include "book/entry.h"
 #include "platform/busypointer.h"
 #include "platform/dialogs.h"
 
@@ -10,10 +11,9 @@ namespace qel {
 
 QString criteriaColumn(int index)
 {
-    static const char* const kColumns[] = {"FirstName", "LastName", "Address", "City", "State", "Zip", "Memo"};
-    if (index < 0 || index >= int(std::size(kColumns)))
+    if (index < 0 || index >= int(searchCriteria().size()))
         return {};
-    return QLatin1String(kColumns[index]);
+    return columnName(searchCriteria()[static_cast<std::size_t>(index)].field);
 }
 
 SearchBrowse::SearchBrowse(MainWindow& window) : QObject(&window), window_(window)

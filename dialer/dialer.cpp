@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/mainwindow.h"
+#include "book/entry.h"
 #include "dialer/dialerwindow.h"
 #include "dialer/dialstring.h"
 #include "prefs/prefswindow.h"
@@ -32,12 +33,12 @@ void Dialer::prepareCall(int number)
     const Ui::Prefs& prefs = window_.app().prefsWindow().ui();
     if (prefs.FComm->text() == QLatin1String("N"))
         return;
-    Ui::QelAddress& ui = window_.ui();
-    const QString dialString =
-        number == 1 ? buildDialString(prefs.FArea->text(), prefs.FLine->text(), ui.FldArea1->text(),
-                                      ui.FldPre1->text(), ui.FldLata1->text())
-                    : buildDialString(prefs.FArea->text(), prefs.FLine->text(), ui.FldArea2->text(),
-                                      ui.FldPre2->text(), ui.FldLata2->text());
+    const NumberFields& n = numberFields(number);
+    auto shown = [this](Field field) {
+        return window_.findChild<QLineEdit*>(QLatin1String(fieldInfo(field).control))->text();
+    };
+    const QString dialString = buildDialString(prefs.FArea->text(), prefs.FLine->text(), shown(n.area),
+                                               shown(n.exchange), shown(n.line));
     window_.showMinimized();
     dialerWindow().showDialString(dialString);
 }

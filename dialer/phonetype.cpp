@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/mainwindow.h"
+#include "book/entry.h"
 #include "platform/dialogs.h"
 
 #include <QEvent>
@@ -11,8 +12,7 @@ namespace qel {
 
 QString phoneTypeCode(int index)
 {
-    static const char* const kCodes[] = {"0", "2", "3"};
-    return QLatin1String(kCodes[index]);
+    return QLatin1String(phoneTypes().at(static_cast<std::size_t>(index)).code);
 }
 
 PhoneTypes::PhoneTypes(MainWindow& window) : QObject(&window), window_(window)
@@ -43,7 +43,7 @@ bool PhoneTypes::eventFilter(QObject* watched, QEvent* event)
 void PhoneTypes::clearType(int number)
 {
     Ui::QelAddress& ui = window_.ui();
-    (number == 1 ? ui.OptBox1 : ui.OptBox2)->setText(QStringLiteral("1"));
+    (number == 1 ? ui.OptBox1 : ui.OptBox2)->setText(kNoPhoneType);
     (number == 1 ? ui.Ringie1 : ui.Ringie2)->setEnabled(false);
 }
 

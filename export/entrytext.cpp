@@ -4,36 +4,31 @@ namespace qel {
 
 QString phoneLabel(const QString& code)
 {
-    if (code == QLatin1String("0"))
-        return QStringLiteral("Home Phone: ");
-    if (code == QLatin1String("2"))
-        return QStringLiteral("Work Phone: ");
-    if (code == QLatin1String("3"))
-        return QStringLiteral("Pager/Cellular: ");
-    return QString();
+    const int index = phoneTypeIndex(code);
+    return index < 0 ? QString() : QLatin1String(phoneTypes()[static_cast<std::size_t>(index)].label);
 }
 
 namespace {
 
-void appendPhone(QString& text, const QString& code, const QString& area, const QString& pre,
-                 const QString& lata, QChar lineBreak)
+void appendPhone(QString& text, const Entry& e, int number, QChar lineBreak)
 {
-    const QString label = phoneLabel(code);
+    const NumberFields& n = numberFields(number);
+    const QString label = phoneLabel(e[n.type]);
     if (label.isEmpty())
         return;
     text += label;
     text += QLatin1Char('(');
-    text += area;
+    text += e[n.area];
     text += QLatin1String(") ");
-    text += pre;
+    text += e[n.exchange];
     text += QLatin1Char('-');
-    text += lata;
+    text += e[n.line];
     text += lineBreak;
 }
 
 }  // namespace
 
-QString entryText(const EntryValues& e, QChar lineBreak)
+QString entryText(const Entry& e, QChar lineBreak)
 {
     QString text;
     text += e.lastName;
@@ -56,12 +51,12 @@ QString entryText(const EntryValues& e, QChar lineBreak)
         // line still ends here, so a telephone line never runs on after it.
         text += lineBreak;
     }
-    appendPhone(text, e.code1, e.area1, e.pre1, e.lata1, lineBreak);
-    appendPhone(text, e.code2, e.area2, e.pre2, e.lata2, lineBreak);
+    appendPhone(text, e, 1, lineBreak);
+    appendPhone(text, e, 2, lineBreak);
     return text;
 }
 
-void appendBookEntry(QString& text, const EntryValues& entry, QChar lineBreak)
+void appendBookEntry(QString& text, const Entry& entry, QChar lineBreak)
 {
     text += entryText(entry, lineBreak);
     text += lineBreak;

@@ -87,33 +87,20 @@ void ExportCommands::stop(const QString& title, const QString& text)
     window_.app().dialogs().message(&window_, BoxIcon::Stop, BoxButtons::Ok, title, text);
 }
 
-EntryValues ExportCommands::entryOf(const std::function<QString(const QWidget*)>& valueOf) const
+Entry ExportCommands::entryOf(const std::function<QString(const QWidget*)>& valueOf) const
 {
-    Ui::QelAddress& ui = window_.ui();
-    EntryValues e;
-    e.lastName = valueOf(ui.FldLastName);
-    e.firstName = valueOf(ui.FldFirstName);
-    e.address = valueOf(ui.FldAddress);
-    e.city = valueOf(ui.FldCity);
-    e.state = valueOf(ui.FldState);
-    e.zip = valueOf(ui.FldZip);
-    e.code1 = valueOf(ui.OptBox1);
-    e.area1 = valueOf(ui.FldArea1);
-    e.pre1 = valueOf(ui.FldPre1);
-    e.lata1 = valueOf(ui.FldLata1);
-    e.code2 = valueOf(ui.OptBox2);
-    e.area2 = valueOf(ui.FldArea2);
-    e.pre2 = valueOf(ui.FldPre2);
-    e.lata2 = valueOf(ui.FldLata2);
+    Entry e;
+    for (const FieldInfo& f : entryFields())
+        e.*f.value = valueOf(window_.findChild<QWidget*>(QLatin1String(f.control)));
     return e;
 }
 
-EntryValues ExportCommands::shownEntry() const
+Entry ExportCommands::shownEntry() const
 {
     return entryOf([](const QWidget* field) { return fieldText(field); });
 }
 
-EntryValues ExportCommands::rowEntry(const QStringList& row) const
+Entry ExportCommands::rowEntry(const QStringList& row) const
 {
     const DataControl& data = *window_.ui().Data1;
     return entryOf([&](const QWidget* field) { return data.shownFor(field, row); });
@@ -223,17 +210,14 @@ void ExportCommands::copyAllToEditor(const Editor& editor)
 QWidget* ExportCommands::focusTarget() const
 {
     Ui::QelAddress& ui = window_.ui();
-    QWidget* const targets[15] = {ui.FldFirstName, ui.FldLastName, ui.FldAddress, ui.FldCity,     ui.FldState,
-                                  ui.FldZip,       ui.FldArea1,    ui.FldPre1,    ui.FldLata1,    ui.FldArea2,
-                                  ui.FldPre2,      ui.FldLata2,    ui.FldNotes,   ui.FldEmail,    ui.fldSearchBox};
-    const QString code = ui.FocusLocBox->text();
-    if (code == QLatin1String("0"))
-        return nullptr;
     bool number = false;
-    const int k = code.toInt(&number);
-    if (!number || k < 1 || k > 15)
+    const int code = ui.FocusLocBox->text().toInt(&number);
+    if (!number)
         return nullptr;
-    return targets[k - 1];
+    if (code == kSearchBoxFocusCode)
+        return ui.fldSearchBox;
+    const FieldInfo* field = fieldOfFocusCode(code);
+    return field ? window_.findChild<QWidget*>(QLatin1String(field->control)) : nullptr;
 }
 
 void ExportCommands::editCopy()

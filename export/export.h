@@ -26,9 +26,9 @@ public:
     explicit ExportCommands(MainWindow& window);
 
     // The entry as the main window shows it now, typed changes included.
-    EntryValues shownEntry() const;
+    Entry shownEntry() const;
     // The entry as the main window would show this row of the view.
-    EntryValues rowEntry(const QStringList& row) const;
+    Entry rowEntry(const QStringList& row) const;
 
     // Helpers menu.
     void copySingleRecord();
@@ -65,7 +65,7 @@ signals:
     void typingStarted(qel::TypingSession* session);
 
 private:
-    EntryValues entryOf(const std::function<QString(const QWidget*)>& valueOf) const;
+    Entry entryOf(const std::function<QString(const QWidget*)>& valueOf) const;
     struct Editor {
         QString name;     // as the menu shows it
         QString file;     // in the Windows directory

@@ -1,6 +1,6 @@
 #include "platform/collatedorder.h"
 
-#include "platform/bookengine.h"
+#include "platform/engineerror.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "platform/collation.h"
 
-#include "platform/bookengine.h"
+#include "platform/engineerror.h"
 
 #include <sqlite3.h>
 #include <unicode/ucol.h>

@@ -1,7 +1,13 @@
 # Adapters without widgets: the book engine (SQLite, the ICU collation, the
-# pattern matcher) and the code page of the preferences file (ICU).
+# pattern matcher) and the code page of the preferences file (ICU). One
+# concern per file: SQLite in RAII form, the engine's failures, the
+# connection and its file, the mark of a bound book, the sorted view.
 add_library(qelengine STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/bookengine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sqlite.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engineerror.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/database.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/booklock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/bookview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/collation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/collatedorder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/patternmatch.cpp

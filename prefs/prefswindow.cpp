@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/mainwindow.h"
+#include "book/bookfiles.h"
 #include "platform/boundfields.h"
 #include "platform/dialogs.h"
 #include "platform/windowplace.h"
@@ -80,9 +81,7 @@ void PrefsWindow::closeEvent(QCloseEvent* event)
 
 void PrefsWindow::chooseDefaultBook()
 {
-    const FileRequest request{QStringLiteral("Select Default Book"), QStringLiteral("*.qel"),
-                              QStringLiteral("QelAddress Files (*.qel)|*.qel|"), QStringLiteral("qel")};
-    const FileAnswer answer = app_.dialogs().openFile(this, request);
+    const FileAnswer answer = app_.dialogs().openFile(this, bookFileRequest(QStringLiteral("Select Default Book")));
     if (answer.kind == FileAnswer::Chosen) {
         ui_.FFile->setText(answer.path);
         return;

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace qel;
-using test::Entry;
+using test::Row;
 
 namespace {
 
@@ -43,7 +43,7 @@ protected:
         f->setTypingLimit(limit);
         return f;
     }
-    void open(const std::vector<Entry>& entries)
+    void open(const std::vector<Row>& entries)
     {
         test::makeBook(path, entries);
         auto book = test::openBook(path);
@@ -53,7 +53,7 @@ protected:
     void click(const char* button) { QTest::mouseClick(data->findChild<QToolButton*>(button), Qt::LeftButton); }
 };
 
-const std::vector<Entry> kTrees = {
+const std::vector<Row> kTrees = {
     {{"LastName", "Cedar"}, {"FirstName", "Carl"}, {"HPPC1", "2"}},
     {{"LastName", "ash"}, {"FirstName", "Anna"}, {"Memo", "line one\nline two"}},
     {{"LastName", "Birch"}, {"FirstName", "Bea"}},

@@ -35,7 +35,7 @@ protected:
     }
 };
 
-const std::vector<Entry> kTrees = {
+const std::vector<test::Row> kTrees = {
     {{"LastName", "Cedar"}, {"City", "Albany"}},
     {{"LastName", "Ash"}, {"City", "Utica"}},
     {{"LastName", "Birch"}, {"City", "Buffalo"}},

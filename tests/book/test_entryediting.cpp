@@ -36,7 +36,7 @@ protected:
     QString names() { return shell("SELECT group_concat(LastName, ',') FROM \"Add\";"); }
 };
 
-const std::vector<Entry> kTrees = {
+const std::vector<test::Row> kTrees = {
     {{"LastName", "Cedar"}}, {{"LastName", "Ash"}}, {{"LastName", "Birch"}, {"HPPC1", "2"}}};
 
 TEST_F(EntryEditingTest, AddNewEntryStartsABlankEntryWithDefaults)

@@ -47,7 +47,7 @@ protected:
     }
 
     QString bookPath() const { return dir.filePath(QStringLiteral("friends.qel")); }
-    void openEntries(const std::vector<Entry>& entries, const QString& sort = QStringLiteral("LastName"))
+    void openEntries(const std::vector<test::Row>& entries, const QString& sort = QStringLiteral("LastName"))
     {
         makeBook(bookPath(), entries);
         w.bookFiles().OpenBook(bookPath(), sort);

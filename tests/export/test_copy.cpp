@@ -14,7 +14,7 @@ namespace {
 class CopyTest : public ExportFixture {};
 
 // In file order; the book view sorts them by last name: Ash, Birch, Cedar.
-const std::vector<Entry> kTrees = {
+const std::vector<test::Row> kTrees = {
     {{"LastName", "Cedar"}, {"FirstName", "Cy"}, {"City", "Albany"}, {"HPPC1", "2"}, {"Area1", "518"},
      {"Phone1", "555"}, {"Lata1", "0001"}, {"Email", "cy@example.com"}, {"Memo", "memo C"}},
     {{"LastName", "Ash"}, {"FirstName", "Al"}, {"Address", "1 Elm St\r\nApt 2"}, {"City", "Buffalo"},

@@ -18,7 +18,7 @@ namespace {
 
 struct LayoutCase {
     const char* what;
-    EntryValues entry;
+    Entry entry;
     const char* text;  // with LF as the break
 };
 void PrintTo(const LayoutCase& c, std::ostream* os)
@@ -26,29 +26,29 @@ void PrintTo(const LayoutCase& c, std::ostream* os)
     *os << c.what;
 }
 
-EntryValues full()
+Entry full()
 {
-    EntryValues e;
+    Entry e;
     e.lastName = "Lake";
     e.firstName = "Fay";
     e.address = "1 Main St";
     e.city = "Buffalo";
     e.state = "NY";
     e.zip = "14222";
-    e.code1 = "0";
+    e.hppc1 = "0";
     e.area1 = "716";
-    e.pre1 = "555";
+    e.phone1 = "555";
     e.lata1 = "0100";
     e.area2 = "585";
-    e.pre2 = "555";
+    e.phone2 = "555";
     e.lata2 = "0199";
     return e;
 }
 
 template <typename F>
-EntryValues with(F change)
+Entry with(F change)
 {
-    EntryValues e;
+    Entry e;
     change(e);
     return e;
 }
@@ -57,58 +57,58 @@ const LayoutCase kCases[] = {
     {"everything, number 2 without a type", full(),
      "Lake, Fay\n1 Main St\nBuffalo, NY  14222\nHome Phone: (716) 555-0100\n"},
     {"nothing at all", {}, ", \n"},
-    {"only a last name", with([](EntryValues& e) { e.lastName = "Lake"; }), "Lake, \n"},
-    {"only a first name", with([](EntryValues& e) { e.firstName = "Fay"; }), ", Fay\n"},
-    {"home then pager: number 1 first", with([](EntryValues& e) {
+    {"only a last name", with([](Entry& e) { e.lastName = "Lake"; }), "Lake, \n"},
+    {"only a first name", with([](Entry& e) { e.firstName = "Fay"; }), ", Fay\n"},
+    {"home then pager: number 1 first", with([](Entry& e) {
          e.lastName = "L";
-         e.code1 = "0";
+         e.hppc1 = "0";
          e.area1 = "1";
-         e.pre1 = "2";
+         e.phone1 = "2";
          e.lata1 = "3";
-         e.code2 = "3";
+         e.hppc2 = "3";
          e.area2 = "4";
-         e.pre2 = "5";
+         e.phone2 = "5";
          e.lata2 = "6";
      }),
      "L, \nHome Phone: (1) 2-3\nPager/Cellular: (4) 5-6\n"},
-    {"only number 2 has a type", with([](EntryValues& e) {
+    {"only number 2 has a type", with([](Entry& e) {
          e.area1 = "111";
-         e.pre1 = "222";
+         e.phone1 = "222";
          e.lata1 = "3333";
-         e.code2 = "2";
+         e.hppc2 = "2";
          e.area2 = "716";
-         e.pre2 = "555";
+         e.phone2 = "555";
          e.lata2 = "1234";
      }),
      ", \nWork Phone: (716) 555-1234\n"},
-    {"codes without a label", with([](EntryValues& e) {
-         e.code1 = "1";
+    {"codes without a label", with([](Entry& e) {
+         e.hppc1 = "1";
          e.area1 = "716";
-         e.code2 = "00";
+         e.hppc2 = "00";
          e.area2 = "585";
      }),
      ", \n"},
-    {"code with a space is not a code", with([](EntryValues& e) { e.code1 = "0 "; }), ", \n"},
-    {"labelled number with empty parts", with([](EntryValues& e) { e.code1 = "3"; }), ", \nPager/Cellular: () -\n"},
-    {"address lines keep their breaks", with([](EntryValues& e) { e.address = "Flat 2\n1 Main St"; }),
+    {"code with a space is not a code", with([](Entry& e) { e.hppc1 = "0 "; }), ", \n"},
+    {"labelled number with empty parts", with([](Entry& e) { e.hppc1 = "3"; }), ", \nPager/Cellular: () -\n"},
+    {"address lines keep their breaks", with([](Entry& e) { e.address = "Flat 2\n1 Main St"; }),
      ", \nFlat 2\n1 Main St\n"},
-    {"city and ZIP, no state", with([](EntryValues& e) {
+    {"city and ZIP, no state", with([](Entry& e) {
          e.city = "Buffalo";
          e.zip = "14222";
      }),
      ", \nBuffalo, 14222\n"},
-    {"state and ZIP, no city", with([](EntryValues& e) {
+    {"state and ZIP, no city", with([](Entry& e) {
          e.state = "NY";
          e.zip = "14222";
      }),
      ", \nNY  14222\n"},
-    {"city without ZIP still ends its line", with([](EntryValues& e) {
+    {"city without ZIP still ends its line", with([](Entry& e) {
          e.city = "Buffalo";
          e.state = "NY";
-         e.code1 = "2";
+         e.hppc1 = "2";
      }),
      ", \nBuffalo, NY  \nWork Phone: () -\n"},
-    {"only spaces are a value", with([](EntryValues& e) {
+    {"only spaces are a value", with([](Entry& e) {
          e.lastName = " ";
          e.city = "  ";
      }),
@@ -128,7 +128,7 @@ TEST_P(EntryTextLayout, WithEitherBreak)
 
 TEST(EntryText, BreaksTypedIntoTheAddressStayAsTheyAre)
 {
-    EntryValues e;
+    Entry e;
     e.lastName = "L";
     e.address = "Flat 2\n1 Main St";
     EXPECT_EQ(entryText(e, QChar(13)), QString("L, \rFlat 2\n1 Main St\r"));
@@ -145,11 +145,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, EntryTextLayout, ::testing::ValuesIn(kCases),
 TEST(WholeBookText, EachEntryIsFollowedByTwoBreaks)
 {
     QString text;
-    EntryValues a;
+    Entry a;
     a.lastName = "A";
-    EntryValues b;
+    Entry b;
     b.lastName = "B";
-    b.code2 = "0";
+    b.hppc2 = "0";
     appendBookEntry(text, a, QChar(13));
     appendBookEntry(text, b, QChar(13));
     EXPECT_EQ(text, QString("A, \r\r\rB, \rHome Phone: () -\r\r\r"));

@@ -98,7 +98,7 @@ protected:
     std::unique_ptr<QSignalSpy> ended_;
 };
 
-const std::vector<Entry> kFriends = {
+const std::vector<test::Row> kFriends = {
     {{"LastName", "Müller"}, {"FirstName", "José"}, {"Address", "Hauptstraße 5\nHinterhaus"},
      {"City", "Köln"}, {"Zip", "50667"}, {"HPPC1", "0"}, {"Area1", "221"}, {"Phone1", "555"}, {"Lata1", "0100"}},
     {{"LastName", "Ash"}, {"FirstName", "Ann"}, {"City", "Buffalo"}, {"State", "NY"}, {"Zip", "14222"},
@@ -165,7 +165,7 @@ TEST_P(EditorTest, TypesTheWholeBookIntoTheEditorsWindow)
 
 TEST_F(X11Test, CancelStopsTheTyping)
 {
-    std::vector<Entry> many;
+    std::vector<test::Row> many;
     for (int i = 0; i < 400; ++i)
         many.push_back({{"LastName", QString("Name%1").arg(i, 3, 10, QChar('0'))}, {"City", "Somewhere"}});
     openEntries(many);

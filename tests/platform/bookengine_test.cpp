@@ -271,6 +271,24 @@ TEST_F(BookEngine, DeletedRowsLeaveTheFileAndTheView)
     EXPECT_EQ(shellLines(path_, "SELECT count(*) FROM \"Add\";"), QStringList{"0"});
 }
 
+TEST_F(BookEngine, AnUpdateOfARowAnotherProgramDeletedIsRefusedAndStoresNothing)
+{
+    insertLastNames({"Ash", "Birch"});
+    auto view = openView();
+    view->moveNext();  // Birch
+    shellLines(path_, "DELETE FROM \"Add\" WHERE LastName = 'Birch';");
+    try {
+        view->update(rowWith("LastName", "Beech"));
+        ADD_FAILURE() << "no error";
+    } catch (const EngineError& e) {
+        EXPECT_EQ(e.kind(), EngineFailure::Other);
+        EXPECT_EQ(e.message(), "The current record has been deleted by another program.");
+    }
+    // The entry is neither written back nor stored anew.
+    EXPECT_EQ(shellLines(path_, "SELECT LastName FROM \"Add\" ORDER BY rowid;"), QStringList{"Ash"});
+    EXPECT_EQ(view->count(), 2);
+}
+
 TEST_F(BookEngine, ReadingEveryRowGivesEachWithItsPlaceInTheView)
 {
     insertLastNames({"Cedar", "ash", "Birch"});

@@ -14,9 +14,9 @@
 
 namespace qel::test {
 
-using Entry = QMap<QString, QString>;  // column -> value; missing columns empty
+using Row = QMap<QString, QString>;  // column -> value; missing columns empty
 
-inline QStringList rowValues(const Entry& entry)
+inline QStringList rowValues(const Row& entry)
 {
     QStringList values;
     for (const ColumnDef& c : bookColumns())
@@ -25,12 +25,12 @@ inline QStringList rowValues(const Entry& entry)
 }
 
 // Writes a new book at path holding the entries in this row order.
-inline void makeBook(const QString& path, const std::vector<Entry>& entries)
+inline void makeBook(const QString& path, const std::vector<Row>& entries)
 {
     auto db = Database::create(path);
     db->createTable(kBookTable, bookColumns());
     BookView view(*db, kBookTable, bookColumnNames(), QStringLiteral("LastName"));
-    for (const Entry& e : entries) {
+    for (const Row& e : entries) {
         view.addNew();
         view.update(rowValues(e));
     }

@@ -47,7 +47,7 @@ protected:
         return sqliteShell(path.isEmpty() ? bookPath() : path, sql);
     }
     // Opens a book made of these entries, as "Open/Reopen Book" would.
-    void openEntries(const std::vector<Entry>& entries, const QString& sort = QStringLiteral("LastName"))
+    void openEntries(const std::vector<test::Row>& entries, const QString& sort = QStringLiteral("LastName"))
     {
         makeBook(bookPath(), entries);
         w.bookFiles().OpenBook(bookPath(), sort);

@@ -1,0 +1,535 @@
+#include "platform/bookview.h"
+
+#include "platform/collatedorder.h"
+#include "platform/collation.h"
+#include "platform/patternmatch.h"
+#include "platform/sqlite.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace qel {
+
+namespace {
+
+const QString kNoCurrentRecord = QStringLiteral("No current record.");
+
+// A set of row ids: a bitmap when the ids are small enough (the usual case,
+// as SQLite numbers rows from 1), else a sorted list.
+class RowIdSet {
+public:
+    void assign(std::vector<qint64> ids)
+    {
+        bits_.clear();
+        sorted_.clear();
+        empty_ = ids.empty();
+        if (empty_)
+            return;
+        const auto [lo, hi] = std::minmax_element(ids.begin(), ids.end());
+        if (*lo >= 0 && *hi < kMaxBitmapId) {
+            bits_.assign(static_cast<std::size_t>(*hi / 64 + 1), 0);
+            for (qint64 id : ids)
+                bits_[static_cast<std::size_t>(id / 64)] |= std::uint64_t(1) << (id % 64);
+        } else {
+            std::sort(ids.begin(), ids.end());
+            sorted_ = std::move(ids);
+        }
+    }
+    bool empty() const { return empty_; }
+    bool contains(qint64 id) const
+    {
+        if (!bits_.empty()) {
+            if (id < 0 || static_cast<std::size_t>(id / 64) >= bits_.size())
+                return false;
+            return (bits_[static_cast<std::size_t>(id / 64)] >> (id % 64)) & 1;
+        }
+        return std::binary_search(sorted_.begin(), sorted_.end(), id);
+    }
+
+private:
+    static constexpr qint64 kMaxBitmapId = qint64(1) << 27;  // at most 16 MB of bits
+    std::vector<std::uint64_t> bits_;
+    std::vector<qint64> sorted_;
+    bool empty_ = true;
+};
+
+}  // namespace
+
+struct BookView::Impl {
+    sqlite3* db = nullptr;
+    QString path;
+    QString table;              // the file's spelling
+    QStringList realColumns;    // the file's spelling, one per view column
+    QString rowid;              // how row ids are named in SQL for this table
+    std::vector<qint64> rowids; // the keyset, in view order
+
+    Statement readRow;
+    Statement readAllRows;  // row id, then the columns, in row id order
+    Statement updateRow;
+    Statement insertRow;
+    Statement deleteRow;
+    Statement dataVersion;
+
+    // Rows matching the last search, kept until the data changes.
+    struct {
+        bool valid = false;
+        int column = -1;
+        QString pattern;
+        qint64 dataVersion = 0;
+        sqlite3_int64 totalChanges = 0;
+        RowIdSet rows;
+    } matches;
+
+    qint64 currentDataVersion()
+    {
+        ResetOnExit reset(dataVersion.get());
+        const int rc = sqlite3_step(dataVersion.get());
+        if (rc != SQLITE_ROW)
+            throwSqlite(db, rc, path);
+        return sqlite3_column_int64(dataVersion.get(), 0);
+    }
+
+    void bindValues(sqlite3_stmt* stmt, const QStringList& values, std::vector<QByteArray>& keep)
+    {
+        keep.clear();
+        keep.reserve(static_cast<std::size_t>(values.size()));
+        for (int i = 0; i < values.size(); ++i) {
+            keep.push_back(values[i].toUtf8());
+            bindText(stmt, i + 1, keep.back());
+        }
+    }
+};
+
+BookView::BookView(Database& db, const QString& table, const QStringList& columns, const QString& sortColumn)
+    : d_(std::make_unique<Impl>()), db_(db), table_(table), columns_(columns)
+{
+    if (!db.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    Impl& d = *d_;
+    d.db = db.handle();
+    d.path = db.path();
+
+    // Every name used in SQL below comes from the file's own lists, checked
+    // here; nothing the caller passes is written into a statement.
+    const QStringList tables = db.tableNames();
+    const int tableIndex = indexOfIdentifier(tables, table);
+    if (tableIndex < 0)
+        throwOther(QStringLiteral("The database %1 has no table \"%2\".").arg(d.path, table));
+    d.table = tables[tableIndex];
+    const QStringList fileColumns = db.columnNames(d.table);
+    for (const QString& c : columns) {
+        const int i = indexOfIdentifier(fileColumns, c);
+        if (i < 0)
+            throwOther(QStringLiteral("The table \"%1\" has no column \"%2\".").arg(d.table, c));
+        if (indexOfIdentifier(d.realColumns, c) >= 0)
+            throwOther(QStringLiteral("The column \"%1\" is named twice.").arg(c));
+        d.realColumns << fileColumns[i];
+    }
+    const int sortIndex = indexOfIdentifier(columns, sortColumn);
+    if (sortIndex < 0)
+        throwOther(QStringLiteral("The sort column \"%1\" is not one of the view's columns.").arg(sortColumn));
+
+    // A column of the table may take the name "rowid"; SQLite offers two
+    // more names for the row id.
+    for (const char* alias : {"rowid", "_rowid_", "oid"}) {
+        if (indexOfIdentifier(fileColumns, QLatin1String(alias)) < 0) {
+            d.rowid = QLatin1String(alias);
+            break;
+        }
+    }
+    if (d.rowid.isEmpty())
+        throwOther(QStringLiteral("The table \"%1\" hides its row ids behind columns of the same names.").arg(d.table));
+
+    const QString tableSql = quoted(d.table);
+    QStringList columnSql;
+    for (const QString& c : d.realColumns)
+        columnSql << quoted(c);
+
+    // Read row id and sort value once, in row order, and order the rows by
+    // ICU sort keys compared with memcmp: far cheaper than letting SQLite
+    // call the collation for every comparison.
+    {
+        Statement scan(d.db,
+                       QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
+                           .arg(d.rowid, quoted(d.realColumns[sortIndex]), tableSql),
+                       d.path);
+        sqlite3_stmt* stmt = scan.get();
+        const Collator collator;
+        CollatedOrder order(collator);
+        std::vector<qint64> ids;
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            ids.push_back(sqlite3_column_int64(stmt, 0));
+            // NULL reads as empty text, as everywhere else.
+            const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+            const int length = bytes ? sqlite3_column_bytes(stmt, 1) : 0;
+            order.add(bytes ? bytes : "", static_cast<std::size_t>(length), [&](const char16_t*& text, int& units) {
+                // SQLite's own conversion, so that every stored byte sequence
+                // keys as it always has.
+                text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, 1));
+                units = text ? sqlite3_column_bytes16(stmt, 1) / 2 : 0;
+            });
+        }
+        if (rc != SQLITE_DONE)
+            throwSqlite(d.db, rc, d.path);
+        d.rowids.reserve(ids.size());
+        for (std::uint32_t i : order.order())
+            d.rowids.push_back(ids[i]);
+    }
+
+    d.readRow = Statement(d.db,
+                          QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1")
+                              .arg(columnSql.join(QLatin1String(", ")), tableSql, d.rowid),
+                          d.path);
+    d.readAllRows = Statement(d.db,
+                              QStringLiteral("SELECT %3, %1 FROM %2 ORDER BY %3")
+                                  .arg(columnSql.join(QLatin1String(", ")), tableSql, d.rowid),
+                              d.path);
+    d.dataVersion = Statement(d.db, QStringLiteral("PRAGMA data_version"), d.path);
+    pos_ = d.rowids.empty() ? -1 : 0;
+}
+
+BookView::~BookView() = default;
+
+int BookView::count() const
+{
+    return static_cast<int>(d_->rowids.size());
+}
+
+bool BookView::atBeginning() const
+{
+    return d_->rowids.empty() || (!currentDeleted_ && pos_ < 0);
+}
+
+bool BookView::atEnd() const
+{
+    return d_->rowids.empty() || (!currentDeleted_ && pos_ >= count());
+}
+
+bool BookView::hasCurrent() const
+{
+    return !adding_ && !currentDeleted_ && pos_ >= 0 && pos_ < count();
+}
+
+void BookView::moveFirst()
+{
+    if (d_->rowids.empty())
+        throwOther(kNoCurrentRecord);
+    pos_ = 0;
+    adding_ = false;
+    currentDeleted_ = false;
+}
+
+void BookView::moveLast()
+{
+    if (d_->rowids.empty())
+        throwOther(kNoCurrentRecord);
+    pos_ = count() - 1;
+    adding_ = false;
+    currentDeleted_ = false;
+}
+
+void BookView::moveNext()
+{
+    if (currentDeleted_) {
+        // The row that followed the deleted one already sits at pos_.
+        currentDeleted_ = false;
+    } else {
+        if (atEnd())
+            throwOther(kNoCurrentRecord);
+        ++pos_;
+    }
+    adding_ = false;
+}
+
+void BookView::movePrevious()
+{
+    if (!currentDeleted_ && atBeginning())
+        throwOther(kNoCurrentRecord);
+    --pos_;
+    currentDeleted_ = false;
+    adding_ = false;
+}
+
+QStringList BookView::currentValues() const
+{
+    if (!hasCurrent())
+        throwOther(kNoCurrentRecord);
+    return valuesAt(pos_);
+}
+
+QStringList BookView::valuesAt(int index) const
+{
+    if (index < 0 || index >= count())
+        throwOther(kNoCurrentRecord);
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    Impl& d = *d_;
+    sqlite3_stmt* stmt = d.readRow.get();
+    ResetOnExit reset(stmt);
+    sqlite3_bind_int64(stmt, 1, d.rowids[static_cast<std::size_t>(index)]);
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE)
+        throwOther(index == pos_ ? QStringLiteral("The current record has been deleted by another program.")
+                                 : QStringLiteral("A record has been deleted by another program."));
+    if (rc != SQLITE_ROW)
+        throwSqlite(d.db, rc, d.path);
+    QStringList values;
+    for (int i = 0; i < columns_.size(); ++i)
+        values << columnText(stmt, i);
+    return values;
+}
+
+void BookView::readAll(const std::function<void(int index, const QStringList& values)>& take) const
+{
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    Impl& d = *d_;
+    // The view's rows by row id, to meet them in one pass over the table:
+    // far quicker than looking each row up in view order.
+    std::vector<std::pair<qint64, int>> wanted;
+    wanted.reserve(d.rowids.size());
+    for (std::size_t i = 0; i < d.rowids.size(); ++i)
+        wanted.emplace_back(d.rowids[i], static_cast<int>(i));
+    std::sort(wanted.begin(), wanted.end());
+
+    sqlite3_stmt* stmt = d.readAllRows.get();
+    ResetOnExit reset(stmt);
+    std::size_t next = 0;
+    QStringList values;
+    int rc = SQLITE_DONE;
+    while (next < wanted.size() && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const qint64 id = sqlite3_column_int64(stmt, 0);
+        if (id < wanted[next].first)
+            continue;  // added by another program since the view was made
+        if (id > wanted[next].first)
+            throwOther(QStringLiteral("A record has been deleted by another program."));
+        values.clear();
+        for (int i = 0; i < columns_.size(); ++i)
+            values << columnText(stmt, i + 1);
+        take(wanted[next].second, values);
+        ++next;
+    }
+    if (next < wanted.size()) {
+        if (rc != SQLITE_DONE)
+            throwSqlite(d.db, rc, d.path);
+        throwOther(QStringLiteral("A record has been deleted by another program."));
+    }
+}
+
+void BookView::addNew()
+{
+    adding_ = true;
+}
+
+void BookView::cancelNew()
+{
+    adding_ = false;
+}
+
+void BookView::update(const QStringList& values)
+{
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    if (values.size() != columns_.size())
+        throwOther(QStringLiteral("The view has %1 columns, but %2 values were given.")
+                       .arg(columns_.size())
+                       .arg(values.size()));
+    if (!adding_ && !hasCurrent())
+        throwOther(kNoCurrentRecord);
+    Impl& d = *d_;
+    QStringList columnSql;
+    for (const QString& c : d.realColumns)
+        columnSql << quoted(c);
+    std::vector<QByteArray> keep;
+
+    if (adding_) {
+        if (!d.insertRow) {
+            QStringList params;
+            for (int i = 1; i <= columnSql.size(); ++i)
+                params << QStringLiteral("?%1").arg(i);
+            d.insertRow = Statement(d.db,
+                                    QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                        .arg(quoted(d.table), columnSql.join(QLatin1String(", ")),
+                                             params.join(QLatin1String(", "))),
+                                    d.path);
+        }
+        sqlite3_stmt* stmt = d.insertRow.get();
+        ResetOnExit reset(stmt);
+        d.bindValues(stmt, values, keep);
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE)
+            throwSqlite(d.db, rc, d.path);  // still adding: the caller may correct and retry
+        // Added rows stay at the end of the view until the book is reopened.
+        d.rowids.push_back(sqlite3_last_insert_rowid(d.db));
+        pos_ = count() - 1;
+        adding_ = false;
+        currentDeleted_ = false;
+        return;
+    }
+
+    if (!d.updateRow) {
+        QStringList sets;
+        for (int i = 0; i < columnSql.size(); ++i)
+            sets << QStringLiteral("%1 = ?%2").arg(columnSql[i]).arg(i + 1);
+        d.updateRow = Statement(d.db,
+                                QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4")
+                                    .arg(quoted(d.table), sets.join(QLatin1String(", ")), d.rowid)
+                                    .arg(columnSql.size() + 1),
+                                d.path);
+    }
+    sqlite3_stmt* stmt = d.updateRow.get();
+    ResetOnExit reset(stmt);
+    d.bindValues(stmt, values, keep);
+    sqlite3_bind_int64(stmt, static_cast<int>(columnSql.size()) + 1, d.rowids[static_cast<std::size_t>(pos_)]);
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE)
+        throwSqlite(d.db, rc, d.path);
+    if (sqlite3_changes(d.db) == 0)
+        throwOther(QStringLiteral("The current record has been deleted by another program."));
+}
+
+void BookView::deleteCurrent()
+{
+    if (!hasCurrent())
+        throwOther(kNoCurrentRecord);
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    Impl& d = *d_;
+    if (!d.deleteRow)
+        d.deleteRow = Statement(d.db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(quoted(d.table), d.rowid),
+                                d.path);
+    sqlite3_stmt* stmt = d.deleteRow.get();
+    ResetOnExit reset(stmt);
+    sqlite3_bind_int64(stmt, 1, d.rowids[static_cast<std::size_t>(pos_)]);
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE)
+        throwSqlite(d.db, rc, d.path);
+    d.rowids.erase(d.rowids.begin() + pos_);
+    currentDeleted_ = true;
+}
+
+int BookView::searchStart() const
+{
+    // After a delete the row that followed already sits at pos_.
+    if (currentDeleted_)
+        return pos_;
+    return pos_ < 0 ? 0 : pos_ + 1;
+}
+
+bool BookView::foundAt(int index)
+{
+    pos_ = index;
+    adding_ = false;
+    currentDeleted_ = false;
+    return true;
+}
+
+bool BookView::findNext(const QString& column, const QString& pattern)
+{
+    const int columnIndex = indexOfIdentifier(columns_, column);
+    if (columnIndex < 0)
+        throwOther(QStringLiteral("The view has no column \"%1\".").arg(column));
+    try {
+        Pattern check(pattern);
+    } catch (const PatternError& e) {
+        throwOther(QString::fromUtf8(e.what()));
+    }
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    Impl& d = *d_;
+
+    // One sequential scan per (column, pattern) finds every matching row;
+    // the Search button's repeated calls then only walk the keyset. Any
+    // write on this connection moves total_changes, one by another
+    // connection moves data_version.
+    const qint64 version = d.currentDataVersion();
+    const sqlite3_int64 changes = sqlite3_total_changes64(d.db);
+    auto& m = d.matches;
+    if (!m.valid || m.column != columnIndex || m.pattern != pattern || m.dataVersion != version
+        || m.totalChanges != changes) {
+        m.valid = false;
+        Statement scan(d.db,
+                       QStringLiteral("SELECT %1 FROM %2 WHERE %3(?1, %4)")
+                           .arg(d.rowid, quoted(d.table), QLatin1String(kMatchFunction),
+                                quoted(d.realColumns[columnIndex])),
+                       d.path);
+        const QByteArray text = pattern.toUtf8();
+        bindText(scan.get(), 1, text);
+        std::vector<qint64> ids;
+        int rc;
+        while ((rc = sqlite3_step(scan.get())) == SQLITE_ROW)
+            ids.push_back(sqlite3_column_int64(scan.get(), 0));
+        if (rc != SQLITE_DONE)
+            throwSqlite(d.db, rc, d.path);
+        m.rows.assign(std::move(ids));
+        m.column = columnIndex;
+        m.pattern = pattern;
+        m.dataVersion = version;
+        m.totalChanges = changes;
+        m.valid = true;
+    }
+    if (m.rows.empty())
+        return false;
+
+    const int n = count();
+    const int start = searchStart();
+    for (int i = start; i < n; ++i) {
+        if (m.rows.contains(d.rowids[static_cast<std::size_t>(i)]))
+            return foundAt(i);
+    }
+    return false;
+}
+
+bool BookView::findLast(const QString& column, const QString& pattern)
+{
+    const int columnIndex = indexOfIdentifier(columns_, column);
+    if (columnIndex < 0)
+        throwOther(QStringLiteral("The view has no column \"%1\".").arg(column));
+    std::optional<Pattern> compiled;
+    try {
+        compiled.emplace(pattern);
+    } catch (const PatternError& e) {
+        throwOther(QString::fromUtf8(e.what()));
+    }
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    Impl& d = *d_;
+    const int n = count();
+    const int start = searchStart();
+    if (start >= n)
+        return false;
+
+    // One sequential scan, matched here with the pattern compiled once; then
+    // the keyset from its end back to the start, to the first match met.
+    Statement scan(d.db,
+                   QStringLiteral("SELECT %1, %2 FROM %3")
+                       .arg(d.rowid, quoted(d.realColumns[columnIndex]), quoted(d.table)),
+                   d.path);
+    sqlite3_stmt* stmt = scan.get();
+    std::vector<qint64> ids;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+        const int bytes = text ? sqlite3_column_bytes(stmt, 1) : 0;
+        if (compiled->matchesUtf8(text ? text : "", static_cast<std::size_t>(bytes)))
+            ids.push_back(sqlite3_column_int64(stmt, 0));
+    }
+    if (rc != SQLITE_DONE)
+        throwSqlite(d.db, rc, d.path);
+    RowIdSet matching;
+    matching.assign(std::move(ids));
+    if (matching.empty())
+        return false;
+    for (int i = n - 1; i >= start; --i) {
+        if (matching.contains(d.rowids[static_cast<std::size_t>(i)]))
+            return foundAt(i);
+    }
+    return false;
+}
+
+}  // namespace qel

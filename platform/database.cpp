@@ -1,0 +1,248 @@
+#include "platform/database.h"
+
+#include "platform/collation.h"
+#include "platform/patternmatch.h"
+#include "platform/sqlite.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qel {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 2000;
+
+// Marks a file as a book of this program in the database header ("QELA").
+constexpr int kBookApplicationId = 0x51454C41;
+
+// qel_match(pattern, value): the search's pattern match in SQL. The compiled
+// pattern is kept as auxiliary data of the first argument, so a scan with
+// the pattern bound once compiles it once.
+void matchFunction(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    try {
+        auto* pattern = static_cast<Pattern*>(sqlite3_get_auxdata(context, 0));
+        if (pattern == nullptr) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+            const int bytes = sqlite3_value_bytes(argv[0]);
+            auto* compiled = new Pattern(text ? QString::fromUtf8(text, bytes) : QString());
+            sqlite3_set_auxdata(context, 0, compiled, [](void* p) { delete static_cast<Pattern*>(p); });
+            pattern = static_cast<Pattern*>(sqlite3_get_auxdata(context, 0));
+            if (pattern == nullptr) {  // SQLite could not keep it and has deleted it
+                sqlite3_result_error_nomem(context);
+                return;
+            }
+        }
+        const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+        const int bytes = sqlite3_value_bytes(argv[1]);
+        sqlite3_result_int(context, pattern->matchesUtf8(value ? value : "", static_cast<std::size_t>(bytes)));
+    } catch (const PatternError& e) {
+        sqlite3_result_error(context, e.what(), -1);
+    } catch (...) {
+        sqlite3_result_error_nomem(context);
+    }
+}
+
+// What every connection of the program needs before its first statement.
+void configure(sqlite3* db, const QString& path)
+{
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    registerCollation(db);
+    const int rc = sqlite3_create_function_v2(db, kMatchFunction, 2,
+                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                              matchFunction, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throwSqlite(db, rc, path);
+}
+
+// Opens a connection read-write (never creating the file) and configures it.
+// On failure nothing is left open.
+sqlite3* openConnection(const QString& path)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(nativePath(path).constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+    try {
+        if (rc != SQLITE_OK)
+            throwSqlite(db, rc, path);
+        configure(db, path);
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    return db;
+}
+
+// Another connection's transaction blocks an exclusive one; a connection of
+// our own that merely sits between statements does not.
+bool transactionHeldElsewhere(const QByteArray& native)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 0);
+    const int rc = sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) & 0xff;
+    if (rc == SQLITE_OK)
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+}
+
+// The first column of every result row.
+QStringList firstColumn(const Statement& q, sqlite3* db, const QString& path)
+{
+    QStringList texts;
+    int rc;
+    while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
+        texts << columnText(q.get(), 0);
+    if (rc != SQLITE_DONE)
+        throwSqlite(db, rc, path);
+    return texts;
+}
+
+}  // namespace
+
+Database::Database(sqlite3* db, const QString& path, BookLock lock)
+    : db_(db), path_(path), lock_(std::move(lock))
+{
+}
+
+Database::~Database()
+{
+    close();
+}
+
+std::unique_ptr<Database> Database::create(const QString& path)
+{
+    if (path.isEmpty())
+        throwErrno(ENOENT, path, "created");
+    // O_EXCL makes "is there a file already?" and "make it" one step, so an
+    // existing file is never replaced, not even one that appears meanwhile.
+    const int fd = ::open(nativePath(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0)
+        throwErrno(errno, path, "created");
+    BookLock lock(fd);
+    sqlite3* db = openConnection(path);
+    return std::unique_ptr<Database>(new Database(db, path, std::move(lock)));
+}
+
+std::unique_ptr<Database> Database::open(const QString& path)
+{
+    if (path.isEmpty())  // SQLite would open a private temporary database
+        throw EngineError(EngineFailure::InvalidPath, 0, invalidPathMessage(path, 0));
+    sqlite3* db = openConnection(path);
+    BookLock lock;
+    try {
+        // SQLite opens any file; reading the schema is what tells a database
+        // from something else.
+        Statement check(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), path);
+        const int rc = sqlite3_step(check.get());
+        if (rc != SQLITE_ROW)
+            throwSqlite(db, rc, path);
+        const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            throwErrno(errno, path, "opened");
+        lock = BookLock(fd);
+    } catch (...) {
+        // The connection goes before the lock's descriptor (see close()).
+        sqlite3_close(db);
+        throw;
+    }
+    return std::unique_ptr<Database>(new Database(db, path, std::move(lock)));
+}
+
+void Database::close()
+{
+    // The connection goes first: closing any descriptor of the file drops
+    // the POSIX locks SQLite holds on it, so the lock descriptor may only be
+    // closed once SQLite has let go. A view still holding statements keeps
+    // the connection alive until it is destroyed (close_v2).
+    if (db_ != nullptr) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+    lock_.release();
+}
+
+void Database::createTable(const QString& table, const std::vector<ColumnDef>& columns)
+{
+    if (db_ == nullptr)
+        throwOther(QStringLiteral("The database is closed."));
+    if (table.isEmpty() || columns.empty())
+        throwOther(QStringLiteral("A table needs a name and at least one column."));
+    QStringList definitions;
+    for (const ColumnDef& c : columns) {
+        if (c.name.isEmpty() || c.maxLength <= 0)
+            throwOther(QStringLiteral("Column \"%1\" needs a name and a maximum length above zero.").arg(c.name));
+        // The limit is the engine's: an over-long value is refused, never cut.
+        definitions << QStringLiteral("%1 TEXT CHECK (length(%1) <= %2)").arg(quoted(c.name)).arg(c.maxLength);
+    }
+    const QByteArray sql =
+        QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(table), definitions.join(QLatin1String(", "))).toUtf8();
+    const QByteArray mark = QByteArrayLiteral("PRAGMA application_id = ") + QByteArray::number(kBookApplicationId);
+
+    Transaction transaction(db_, path_);
+    exec(db_, sql.constData(), path_);
+    exec(db_, mark.constData(), path_);
+    transaction.commit();
+}
+
+QStringList Database::tableNames() const
+{
+    if (db_ == nullptr)
+        throwOther(QStringLiteral("The database is closed."));
+    Statement q(db_,
+                QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                               "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"),
+                path_);
+    return firstColumn(q, db_, path_);
+}
+
+QStringList Database::columnNames(const QString& table) const
+{
+    if (db_ == nullptr)
+        throwOther(QStringLiteral("The database is closed."));
+    // The table name goes in as a value, not as SQL text.
+    Statement q(db_, QStringLiteral("SELECT name FROM pragma_table_info(?1) ORDER BY cid"), path_);
+    const QByteArray name = table.toUtf8();
+    bindText(q.get(), 1, name);
+    return firstColumn(q, db_, path_);
+}
+
+bool Database::isInUse(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QByteArray native = nativePath(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    bool database = false;
+    bool bound = false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        // SQLite takes an empty file for an empty database.
+        char header[16];
+        database = st.st_size == 0
+            || (::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header)
+                && std::memcmp(header, "SQLite format 3", sizeof header) == 0);
+        bound = database && isBookBound(fd);
+    }
+    // Closing this descriptor drops this process's POSIX locks on the file.
+    // SQLite holds none between statements, and the program runs no
+    // statement while it asks this.
+    ::close(fd);
+    if (!database)
+        return false;
+    return bound || transactionHeldElsewhere(native);
+}
+
+}  // namespace qel
