@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,14 @@ namespace qel {
 namespace {
 
 const QString kNoCurrentRecord = QStringLiteral("No current record.");
+
+bool isAscii(const char* bytes, int length)
+{
+    for (int i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    return true;
+}
 
 // A set of row ids: a bitmap when the ids are small enough (the usual case,
 // as SQLite numbers rows from 1), else a sorted list.
@@ -160,6 +169,7 @@ BookView::BookView(Database& db, const QString& table, const QStringList& column
         sqlite3_stmt* stmt = scan.get();
         const Collator collator;
         CollatedOrder order(collator);
+        std::u16string wide;
         std::vector<qint64> ids;
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -168,8 +178,15 @@ BookView::BookView(Database& db, const QString& table, const QStringList& column
             const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
             const int length = bytes ? sqlite3_column_bytes(stmt, 1) : 0;
             order.add(bytes ? bytes : "", static_cast<std::size_t>(length), [&](const char16_t*& text, int& units) {
-                // SQLite's own conversion, so that every stored byte sequence
-                // keys as it always has.
+                // ASCII widens as it is; anything else takes SQLite's own
+                // conversion, so that every stored byte sequence keys as it
+                // always has.
+                if (isAscii(bytes, length)) {
+                    wide.assign(bytes, bytes + length);
+                    text = wide.data();
+                    units = length;
+                    return;
+                }
                 text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, 1));
                 units = text ? sqlite3_column_bytes16(stmt, 1) / 2 : 0;
             });
@@ -504,21 +521,20 @@ bool BookView::findLast(const QString& column, const QString& pattern)
     if (start >= n)
         return false;
 
-    // One sequential scan, matched here with the pattern compiled once; then
-    // the keyset from its end back to the start, to the first match met.
+    // One sequential scan with the pattern compiled once, matched inside the
+    // engine so that only matching rows come out; then the keyset from its
+    // end back to the start, to the first match met.
     Statement scan(d.db,
-                   QStringLiteral("SELECT %1, %2 FROM %3")
-                       .arg(d.rowid, quoted(d.realColumns[columnIndex]), quoted(d.table)),
+                   QStringLiteral("SELECT %1 FROM %2 WHERE %3(?1, %4)")
+                       .arg(d.rowid, quoted(d.table), QLatin1String(kMatchFunction),
+                            quoted(d.realColumns[columnIndex])),
                    d.path);
     sqlite3_stmt* stmt = scan.get();
+    sqlite3_bind_pointer(stmt, 1, &*compiled, kPatternPointer, nullptr);
     std::vector<qint64> ids;
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-        const int bytes = text ? sqlite3_column_bytes(stmt, 1) : 0;
-        if (compiled->matchesUtf8(text ? text : "", static_cast<std::size_t>(bytes)))
-            ids.push_back(sqlite3_column_int64(stmt, 0));
-    }
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        ids.push_back(sqlite3_column_int64(stmt, 0));
     if (rc != SQLITE_DONE)
         throwSqlite(d.db, rc, d.path);
     RowIdSet matching;

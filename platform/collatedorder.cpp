@@ -24,15 +24,15 @@ constexpr double kMostlyDistinct = 0.5;
     throw EngineError(EngineFailure::Other, 0, QStringLiteral("The book is too large to sort."));
 }
 
-// The first eight bytes of a key as a number that orders like the bytes.
-// Keys hold no zero byte, so padding a short key with zeros keeps it before
-// every longer key it begins.
-std::uint64_t keyPrefix(const unsigned char* key, std::size_t length)
+// Eight bytes of a key from offset on, as a number that orders like the
+// bytes. Keys hold no zero byte, so padding a short key with zeros keeps it
+// before every longer key it begins.
+std::uint64_t keyWord(const unsigned char* key, std::size_t length, std::size_t offset)
 {
-    std::uint64_t prefix = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        prefix = (prefix << 8) | (i < length ? key[i] : 0u);
-    return prefix;
+    std::uint64_t word = 0;
+    for (std::size_t i = offset; i < offset + 8; ++i)
+        word = (word << 8) | (i < length ? key[i] : 0u);
+    return word;
 }
 
 }  // namespace
@@ -123,18 +123,31 @@ std::vector<std::uint32_t> CollatedOrder::order() const
     auto keyAt = [&](std::uint32_t k) { return base + keyStarts_[k]; };
     auto lengthOf = [&](std::uint32_t k) { return std::size_t(keyStarts_[k + 1] - keyStarts_[k]); };
 
-    // The keys in order; most comparisons end on the eight-byte prefix.
+    // The keys in order; most comparisons end within the first sixteen
+    // bytes, held beside the key's index.
+    constexpr std::size_t kHeld = 16;
     struct Sorted {
-        std::uint64_t prefix;
+        std::uint64_t first;
+        std::uint64_t second;
         std::uint32_t key;
     };
     std::vector<Sorted> sorted(keyCount);
     for (std::uint32_t k = 0; k < keyCount; ++k)
-        sorted[k] = {keyPrefix(keyAt(k), lengthOf(k)), k};
+        sorted[k] = {keyWord(keyAt(k), lengthOf(k), 0), keyWord(keyAt(k), lengthOf(k), 8), k};
+    // Compares the rest of two keys whose first sixteen bytes are equal.
+    auto compareRest = [&](std::uint32_t a, std::uint32_t b) {
+        const std::size_t la = lengthOf(a);
+        const std::size_t lb = lengthOf(b);
+        if (la <= kHeld || lb <= kHeld)
+            return la < lb ? -1 : (la > lb ? 1 : 0);
+        return compareSortKeys(keyAt(a) + kHeld, la - kHeld, keyAt(b) + kHeld, lb - kHeld);
+    };
     std::sort(sorted.begin(), sorted.end(), [&](const Sorted& a, const Sorted& b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        const int c = compareSortKeys(keyAt(a.key), lengthOf(a.key), keyAt(b.key), lengthOf(b.key));
+        if (a.first != b.first)
+            return a.first < b.first;
+        if (a.second != b.second)
+            return a.second < b.second;
+        const int c = compareRest(a.key, b.key);
         return c < 0 || (c == 0 && a.key < b.key);
     });
 
@@ -143,10 +156,8 @@ std::vector<std::uint32_t> CollatedOrder::order() const
     std::uint32_t ranks = 0;
     for (std::size_t i = 0; i < keyCount; ++i) {
         if (i > 0
-            && (sorted[i].prefix != sorted[i - 1].prefix
-                || compareSortKeys(keyAt(sorted[i].key), lengthOf(sorted[i].key), keyAt(sorted[i - 1].key),
-                                   lengthOf(sorted[i - 1].key))
-                       != 0))
+            && (sorted[i].first != sorted[i - 1].first || sorted[i].second != sorted[i - 1].second
+                || compareRest(sorted[i].key, sorted[i - 1].key) != 0))
             ++ranks;
         rank[sorted[i].key] = ranks;
     }

@@ -20,12 +20,18 @@ constexpr int kBusyTimeoutMs = 2000;
 // Marks a file as a book of this program in the database header ("QELA").
 constexpr int kBookApplicationId = 0x51454C41;
 
-// qel_match(pattern, value): the search's pattern match in SQL. The compiled
-// pattern is kept as auxiliary data of the first argument, so a scan with
-// the pattern bound once compiles it once.
+// qel_match(pattern, value): the search's pattern match in SQL. A pattern
+// given as text is compiled once and kept as auxiliary data of the first
+// argument; one bound as a pointer is already compiled.
 void matchFunction(sqlite3_context* context, int, sqlite3_value** argv)
 {
     try {
+        if (const auto* compiled = static_cast<const Pattern*>(sqlite3_value_pointer(argv[0], kPatternPointer))) {
+            const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+            const int bytes = sqlite3_value_bytes(argv[1]);
+            sqlite3_result_int(context, compiled->matchesUtf8(value ? value : "", static_cast<std::size_t>(bytes)));
+            return;
+        }
         auto* pattern = static_cast<Pattern*>(sqlite3_get_auxdata(context, 0));
         if (pattern == nullptr) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));

@@ -18,6 +18,9 @@ namespace qel {
 // The search's pattern match as an SQL function, qel_match(pattern, value),
 // registered on every connection of the program.
 inline constexpr const char* kMatchFunction = "qel_match";
+// The pattern may also be bound as a pointer of this type to a compiled
+// Pattern, which the caller keeps alive while the statement runs.
+inline constexpr const char* kPatternPointer = "qel_pattern";
 
 // The path as SQLite is given it; never read as a URI.
 QByteArray nativePath(const QString& path);
