@@ -12,7 +12,7 @@
 
 namespace qel {
 
-App::App(const Services& services) : services_(services) {}
+App::App(const Services& services) : services_(services), preferences_(services.programDir) {}
 
 App::~App()
 {

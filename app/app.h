@@ -2,6 +2,9 @@
 // first reference.
 #pragma once
 
+#include "book/booksession.h"
+#include "prefs/preferences.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -33,6 +36,10 @@ public:
     Dialogs& dialogs() { return *services_.dialogs; }
     HelpViewer& help() { return *services_.help; }
     const QString& programDir() const { return services_.programDir; }
+    // The open book and its current entry.
+    BookSession& session() { return session_; }
+    // The settings of the run.
+    Preferences& preferences() { return preferences_; }
 
     MainWindow& mainWindow();
     AboutWindow& aboutWindow();
@@ -54,6 +61,8 @@ public slots:
 
 private:
     Services services_;
+    BookSession session_;
+    Preferences preferences_;
     std::unique_ptr<MainWindow> main_;
     QPointer<AboutWindow> about_;
     QPointer<DefFillWindow> defFill_;

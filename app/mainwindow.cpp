@@ -74,7 +74,8 @@ MainWindow::MainWindow(App& app) : app_(app)
     for (int n = 1; n <= 2; ++n)
         for (int i = 0; i < 3; ++i)
             connect(radioPhone(n, i), &QRadioButton::clicked, this, [this, n, i] { emit phoneTypeChosen(n, i); });
-    connect(ui_.Data1, &DataControl::validate, this, [this](DataAction action) {
+    ui_.Data1->setSession(&app_.session());
+    connect(&app_.session(), &BookSession::validate, this, [this](DataAction action) {
         if (action == DataAction::AddNew)
             ui_.FldLastName->setFocus();
     });
@@ -94,7 +95,10 @@ MainWindow::MainWindow(App& app) : app_(app)
     load();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    ui_.Data1->setSession(nullptr);
+}
 
 void MainWindow::applyLook()
 {
@@ -282,7 +286,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     // What was typed into the shown entry goes into the book before the end.
     try {
-        ui_.Data1->unload();
+        app_.session().unload();
     } catch (const EngineError& e) {
         app_.dialogs().notice(this, QStringLiteral("Quit QelAddress"),
                               QStringLiteral("The changed entry could not be saved: %1\n"

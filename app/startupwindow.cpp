@@ -42,28 +42,27 @@ StartUpWindow::~StartUpWindow()
 void StartUpWindow::run()
 {
     show();
-    PrefsWindow& prefs = app_.prefsWindow();
-    const std::optional<Settings> settings = loadPreferences(app_.programDir());
-    if (!settings) {
+    // The preferences window is made now and stays hidden for the run.
+    app_.prefsWindow();
+    Preferences& prefs = app_.preferences();
+    if (!prefs.load()) {
         firstRun();
         return;
     }
-    prefs.setSettings(*settings);
 
     MainWindow& main = app_.mainWindow();
-    Ui::Prefs& p = prefs.ui();
-    if (p.FComm->text() == QLatin1String("N")) {
+    if (prefs.hasNoModem()) {
         main.ui().Ringie1->hide();
         main.ui().Ringie2->hide();
     }
-    if (p.FStart->text() == QLatin1String("2") && main.bookFiles().OpenDefaultBook(p.FFile->text())) {
+    if (prefs.value(FStart) == QLatin1String("2") && main.bookFiles().OpenDefaultBook(prefs.value(FFile))) {
         show();
-        main.ui().menu54->setText(p.FProgram->text());
+        main.ui().menu54->setText(prefs.value(FProgram));
         return;
     }
     show();
     main.ui().menu11->setEnabled(false);
-    main.ui().menu54->setText(p.FProgram->text());
+    main.ui().menu54->setText(prefs.value(FProgram));
 }
 
 void StartUpWindow::firstRun()
@@ -94,8 +93,8 @@ void StartUpWindow::personalized(const QString& name)
                        QStringLiteral("This name cannot be kept: %1").arg(*problem));
         return;
     }
-    app_.prefsWindow().setSettings(settings);
-    if (const std::optional<QString> failure = savePreferences(app_.programDir(), settings)) {
+    app_.preferences().setValues(settings);
+    if (const std::optional<QString> failure = app_.preferences().save()) {
         // The program runs with these values all the same; the next start asks again.
         dialogs.notice(personalize_, QStringLiteral("Prefs"),
                        QStringLiteral("The preferences could not be saved: %1").arg(*failure));

@@ -2,7 +2,7 @@
 
 #include "app/app.h"
 #include "app/mainwindow.h"
-#include "book/bookschema.h"
+#include "book/booksession.h"
 #include "platform/busypointer.h"
 #include "platform/dialogs.h"
 
@@ -53,14 +53,11 @@ BookFiles::BookFiles(MainWindow& window) : QObject(&window), window_(window)
 void BookFiles::bind(const QString& path, const QString& sortColumn, bool defaultBook)
 {
     Ui::QelAddress& ui = window_.ui();
-    // Sorting a large book takes a while.
-    const BusyPointer busy;
-    // What was typed into the entry shown goes into its own book first, before
-    // the keyset of a book (perhaps the same one) is read.
-    ui.Data1->saveIfChanged();
-    auto db = Database::open(path);
-    auto view = std::make_unique<BookView>(*db, kBookTable, bookColumnNames(), sortColumn);
-    ui.Data1->setRecordSet(std::move(db), std::move(view));
+    {
+        // Sorting a large book takes a while.
+        const BusyPointer busy;
+        window_.app().session().open(path, sortColumn);
+    }
     if (defaultBook)
         ui.FileNameBox->setText(path);
     ui.FileNm->setText(QStringLiteral("File: ") + path);
@@ -87,7 +84,7 @@ bool BookFiles::OpenDefaultBook(const QString& path)
 void BookFiles::ShowBookState()
 {
     Ui::QelAddress& ui = window_.ui();
-    const bool empty = ui.Data1->isEmpty();
+    const bool empty = window_.app().session().isEmpty();
     if (empty) {
         window_.ShowNoFields();
         window_.Norecord();
@@ -103,7 +100,7 @@ void BookFiles::ShowBookState()
 bool BookFiles::saveShownEntry(const QString& title)
 {
     try {
-        window_.ui().Data1->saveIfChanged();
+        window_.app().session().saveIfChanged();
         return true;
     } catch (const EngineError& e) {
         window_.app().dialogs().notice(&window_, title,
@@ -132,10 +129,7 @@ void BookFiles::createNewBook()
             return;
         for (;;) {  // after "Yes" to the overwrite question, again with the same path
             try {
-                {
-                    auto db = Database::create(path);
-                    db->createTable(kBookTable, bookColumns());
-                }
+                BookSession::createBook(path);
                 OpenBook(path, QStringLiteral("LastName"));
                 return;
             } catch (const EngineError& e) {

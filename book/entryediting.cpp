@@ -19,12 +19,13 @@ EntryEditing::EntryEditing(MainWindow& window) : QObject(&window), window_(windo
 void EntryEditing::addNewEntry()
 {
     Ui::QelAddress& ui = window_.ui();
+    BookSession& session = window_.app().session();
     Dialogs& dialogs = window_.app().dialogs();
     const QString title = QStringLiteral("Add New Entry");
     try {
         // The entry shown is saved before it is left; if that fails it stays
         // as typed and no new entry begins.
-        ui.Data1->saveIfChanged();
+        session.saveIfChanged();
     } catch (const EngineError& e) {
         dialogs.notice(&window_, title,
                        QStringLiteral("The entry shown could not be saved, so no new entry was started: %1")
@@ -32,7 +33,7 @@ void EntryEditing::addNewEntry()
         return;
     }
     try {
-        ui.Data1->moveLast();
+        session.moveLast();
     } catch (const EngineError&) {
         // An empty book has no last entry; the new one is started all the same.
     }
@@ -42,7 +43,7 @@ void EntryEditing::addNewEntry()
     ui.menu11->setEnabled(false);
     ui.menu12->setEnabled(true);
     try {
-        ui.Data1->addNew();
+        session.addNew();
     } catch (const EngineError& e) {
         dialogs.notice(&window_, title, QStringLiteral("A new entry could not be started: %1").arg(e.message()));
         window_.bookFiles().ShowBookState();
@@ -53,7 +54,7 @@ void EntryEditing::addNewEntry()
     ui.OptBox1->setText(QStringLiteral("1"));
     ui.OptBox2->setText(QStringLiteral("1"));
     // What was put in so far is not yet an entry worth keeping.
-    ui.Data1->takeBaseline();
+    session.takeBaseline();
 }
 
 void EntryEditing::updateEntry()
@@ -72,8 +73,8 @@ void EntryEditing::updateEntry()
         }
     }
     try {
-        ui.Data1->updateRecord();
-        ui.Data1->moveLast();
+        window_.app().session().update();
+        window_.app().session().moveLast();
     } catch (const EngineError& e) {
         // The entry stays as typed, and so does the adding mode.
         dialogs.notice(&window_, QStringLiteral("Update Entry"),
@@ -89,7 +90,6 @@ void EntryEditing::updateEntry()
 
 void EntryEditing::deleteCurrentEntry()
 {
-    Ui::QelAddress& ui = window_.ui();
     Dialogs& dialogs = window_.app().dialogs();
     const QString title = QStringLiteral("Delete");
     if (dialogs.message(&window_, BoxIcon::Question, BoxButtons::YesNo, title,
@@ -97,16 +97,17 @@ void EntryEditing::deleteCurrentEntry()
         != BoxAnswer::Yes)
         return;
     // An empty book has nothing to delete; the book's state sets the display.
-    if (!ui.Data1->isEmpty()) {
+    BookSession& session = window_.app().session();
+    if (!session.isEmpty()) {
         try {
-            ui.Data1->deleteCurrent();
+            session.deleteCurrent();
         } catch (const EngineError& e) {
             // The book refused: the entry is still there, and so is its display.
             dialogs.notice(&window_, title, QStringLiteral("The entry could not be deleted: %1").arg(e.message()));
             return;
         }
         try {
-            ui.Data1->moveLast();
+            session.moveLast();
         } catch (const EngineError&) {
             dialogs.notice(&window_, title, QStringLiteral("No More Entries to Delete."));
             window_.Norecord();

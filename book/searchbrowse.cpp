@@ -36,27 +36,21 @@ void SearchBrowse::criteriaPicked(int index)
 void SearchBrowse::search()
 {
     Ui::QelAddress& ui = window_.ui();
+    BookSession& session = window_.app().session();
     Dialogs& dialogs = window_.app().dialogs();
     try {
-        ui.Data1->moveFirst();
+        // One pass: the entries between the first and the result are never
+        // shown.
+        const BusyPointer busy;
+        session.searchLast(ui.Crit->text(), ui.fldSearchBox->text());
     } catch (const EngineError& e) {
         // A new entry left untouched in an empty book is dropped by the move:
         // nothing is left to search, and the display goes back to the empty book.
-        if (ui.Data1->isEmpty() && !ui.Data1->recordSet()->isAdding()) {
+        if (session.isEmpty() && !session.view()->isAdding()) {
             window_.bookFiles().ShowBookState();
             dialogs.notice(&window_, QStringLiteral("Find/Search"), QStringLiteral("Entire Address Book Searched"));
             return;
         }
-        dialogs.notice(&window_, QStringLiteral("Find/Search"),
-                       QStringLiteral("The search could not be done: %1").arg(e.message()));
-        return;
-    }
-    try {
-        // Finding the next match again and again ends on the last match after
-        // the first entry: go there in one pass, and show only that entry.
-        const BusyPointer busy;
-        ui.Data1->findLast(ui.Crit->text(), ui.fldSearchBox->text());
-    } catch (const EngineError& e) {
         dialogs.notice(&window_, QStringLiteral("Find/Search"),
                        QStringLiteral("The search could not be done: %1").arg(e.message()));
         return;

@@ -5,7 +5,7 @@
 #include "book/entry.h"
 #include "dialer/dialerwindow.h"
 #include "dialer/dialstring.h"
-#include "prefs/prefswindow.h"
+#include "prefs/preferences.h"
 
 namespace qel {
 
@@ -30,14 +30,14 @@ DialerWindow& Dialer::dialerWindow()
 
 void Dialer::prepareCall(int number)
 {
-    const Ui::Prefs& prefs = window_.app().prefsWindow().ui();
-    if (prefs.FComm->text() == QLatin1String("N"))
+    const Preferences& prefs = window_.app().preferences();
+    if (prefs.hasNoModem())
         return;
     const NumberFields& n = numberFields(number);
     auto shown = [this](Field field) {
         return window_.findChild<QLineEdit*>(QLatin1String(fieldInfo(field).control))->text();
     };
-    const QString dialString = buildDialString(prefs.FArea->text(), prefs.FLine->text(), shown(n.area),
+    const QString dialString = buildDialString(prefs.value(FArea), prefs.value(FLine), shown(n.area),
                                                shown(n.exchange), shown(n.line));
     window_.showMinimized();
     dialerWindow().showDialString(dialString);

@@ -4,7 +4,7 @@
 #include "app/mainwindow.h"
 #include "dialer/dialstring.h"
 #include "platform/dialogs.h"
-#include "prefs/prefswindow.h"
+#include "prefs/preferences.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,22 +25,13 @@ DialerWindow::DialerWindow(MainWindow& main)
     ui_.setupUi(this);
     setFixedSize(size());
     move(2205 / 15, 3195 / 15);
-    limit_.setSingleShot(true);
-    connect(&limit_, &QTimer::timeout, this, [this] { finish(End::NoAnswer); });
-    connect(&port_, &SerialPort::readyRead, this, &DialerWindow::readReply);
-    connect(&port_, &SerialPort::lost, this, [this] {
-        if (dialing_)
-            finish(End::Lost);
-    });
+    connect(&call_, &ModemCall::ended, this, &DialerWindow::finish);
     connect(ui_.DialDial, &QPushButton::clicked, this, &DialerWindow::dial);
     connect(ui_.DialQuit, &QPushButton::clicked, this, &DialerWindow::quit);
 }
 
-DialerWindow::~DialerWindow()
-{
-    // The program ends with the modem off the line.
-    hangUp();
-}
+// The call hangs up as it goes.
+DialerWindow::~DialerWindow() = default;
 
 void DialerWindow::showDialString(const QString& dialString)
 {
@@ -57,12 +48,12 @@ void DialerWindow::tell(const QString& text)
 
 void DialerWindow::dial()
 {
-    if (dialing_)
+    if (call_.isDialing())
         return;
-    const Ui::Prefs& prefs = main_.app().prefsWindow().ui();
+    const Preferences& prefs = main_.app().preferences();
     const QString number = ui_.DialStatus->text();
-    const QString init = prefs.FInit->text();
-    const QString hang = prefs.FHang->text();
+    const QString init = prefs.value(FInit);
+    const QString hang = prefs.value(FHang);
     if (!isDialable(number)) {
         tell(QStringLiteral("This number cannot be dialed: a telephone number may hold only digits, spaces, "
                             "the signs - ( ) , * # @ ! and the letters A to D, P, T and W. Correct the "
@@ -79,48 +70,26 @@ void DialerWindow::dial()
 
     ui_.DialDial->setEnabled(false);
     bool speed = false;
-    const qint32 baud = prefs.FBaud->text().toInt(&speed);
-    const QString device = SerialPort::devicePath(main_.app().programDir(), prefs.FComm->text());
-    if (device.isEmpty() || !speed || !port_.open(device, baud)) {
+    const qint32 baud = prefs.value(FBaud).toInt(&speed);
+    const QString device = SerialPort::devicePath(main_.app().programDir(), prefs.value(FComm));
+    if (!speed || !call_.dial(device, baud, dialCommand(init, number), commandLine(hang))) {
         main_.app().dialogs().message(
             this, BoxIcon::None, BoxButtons::Ok, QStringLiteral("QelAddress 2.0"),
             QStringLiteral("CommPort: Not Available. Change the CommPort Property in the Preferences."));
         ui_.DialDial->setEnabled(true);
         return;
     }
-    // The hang-up of this call is the one set when it was dialled.
-    hangUp_ = commandLine(hang);
-    port_.discardInput();
-    reply_.clear();
-    dialing_ = true;
-    port_.send(dialCommand(init, number));
     // The modem's answer arrives as events; Quit stays usable as the cancel.
-    limit_.start(replyLimit_);
-}
-
-void DialerWindow::readReply()
-{
-    // One read takes everything waiting.
-    const QByteArray bytes = port_.readAll();
-    if (!dialing_)
-        return;
-    reply_.append(bytes);
-    if (reply_.state() == ModemReply::State::Ok)
-        finish(End::Answered);
-    else if (reply_.state() == ModemReply::State::Failed)
-        finish(End::Refused, reply_.failure());
 }
 
 void DialerWindow::finish(End end, const QString& failure)
 {
-    dialing_ = false;
-    limit_.stop();
     if (end == End::Answered) {
         QApplication::beep();
         main_.app().dialogs().message(this, BoxIcon::None, BoxButtons::Ok, QStringLiteral("Number Dialed"),
                                       QStringLiteral("Please Pick Up the Phone and Either Press Enter or Click OK"));
     }
-    hangUp();
+    call_.hangUp();
     switch (end) {
     case End::Refused:
         tell(QStringLiteral("The modem answered \"%1\": the call did not go through.").arg(failure));
@@ -139,14 +108,6 @@ void DialerWindow::finish(End end, const QString& failure)
     leave();
 }
 
-void DialerWindow::hangUp()
-{
-    if (!port_.isOpen())
-        return;
-    port_.send(hangUp_);
-    port_.close();
-}
-
 void DialerWindow::leave()
 {
     if (!isVisible())
@@ -157,8 +118,8 @@ void DialerWindow::leave()
 
 void DialerWindow::quit()
 {
-    if (dialing_)
-        finish(End::Cancelled);
+    if (call_.isDialing())
+        call_.cancel();
     else
         leave();
 }
@@ -167,9 +128,7 @@ void DialerWindow::closeEvent(QCloseEvent* event)
 {
     // Closed by the window manager: the call is given up and the modem hung
     // up; the next Dial button makes a new window.
-    dialing_ = false;
-    limit_.stop();
-    hangUp();
+    call_.abandon();
     leave();
     ui_.DialDial->setEnabled(true);
     setAttribute(Qt::WA_DeleteOnClose);

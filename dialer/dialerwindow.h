@@ -1,12 +1,10 @@
 // "QelDialer": shows the dial string and dials it through the modem.
 #pragma once
 
-#include "dialer/modemreply.h"
-#include "platform/serialport.h"
+#include "dialer/modemcall.h"
 #include "ui_dialer.h"
 
 #include <QByteArray>
-#include <QTimer>
 #include <QWidget>
 
 namespace qel {
@@ -17,7 +15,7 @@ class DialerWindow : public QWidget {
     Q_OBJECT
 public:
     // How long the modem has to answer a dial command.
-    static constexpr int kReplyLimitMs = 60000;
+    static constexpr int kReplyLimitMs = ModemCall::kReplyLimitMs;
 
     explicit DialerWindow(MainWindow& main);
     ~DialerWindow() override;
@@ -30,32 +28,25 @@ public:
     // "Quit": cancels a dial that is waiting, then leaves.
     void quit();
 
-    bool isDialing() const { return dialing_; }
+    bool isDialing() const { return call_.isDialing(); }
     // What the modem has said since the current dial command went out.
-    const QByteArray& reply() const { return reply_.text(); }
-    void setReplyLimit(int ms) { replyLimit_ = ms; }
-    int replyLimit() const { return replyLimit_; }
+    const QByteArray& reply() const { return call_.reply(); }
+    void setReplyLimit(int ms) { call_.setReplyLimit(ms); }
+    int replyLimit() const { return call_.replyLimit(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    enum class End { Answered, Refused, NoAnswer, Lost, Cancelled };
+    using End = ModemCall::End;
 
-    void readReply();
-    void finish(End end, const QString& failure = {});
-    void hangUp();
+    void finish(End end, const QString& failure);
     void leave();
     void tell(const QString& text);
 
     MainWindow& main_;
     Ui::Dialer ui_;
-    SerialPort port_;
-    ModemReply reply_;
-    QTimer limit_;
-    QByteArray hangUp_;
-    int replyLimit_ = kReplyLimitMs;
-    bool dialing_ = false;
+    ModemCall call_;
 };
 
 }  // namespace qel

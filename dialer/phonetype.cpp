@@ -53,7 +53,7 @@ void PhoneTypes::chooseType(int number, int index)
     // A book bound without a path keeps the entry saved as the type is set.
     if (ui.FileNm->text() == QLatin1String("File: ")) {
         try {
-            ui.Data1->updateRecord();
+            window_.app().session().update();
         } catch (const EngineError& e) {
             window_.app().dialogs().notice(&window_, QStringLiteral("QelAddress 2.0"), e.message());
         }

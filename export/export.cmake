@@ -2,6 +2,7 @@
 # library for code without widgets).
 target_sources(qelbase PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/entrytext.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/booktext.cpp
 )
 target_sources(qelgui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/export.h

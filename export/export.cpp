@@ -1,5 +1,7 @@
 #include "export/export.h"
 
+#include "export/booktext.h"
+
 #include "app/app.h"
 #include "app/mainwindow.h"
 #include "platform/boundfields.h"
@@ -7,7 +9,7 @@
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
 #include "platform/programstart.h"
-#include "prefs/prefswindow.h"
+#include "prefs/preferences.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -87,23 +89,9 @@ void ExportCommands::stop(const QString& title, const QString& text)
     window_.app().dialogs().message(&window_, BoxIcon::Stop, BoxButtons::Ok, title, text);
 }
 
-Entry ExportCommands::entryOf(const std::function<QString(const QWidget*)>& valueOf) const
-{
-    Entry e;
-    for (const FieldInfo& f : entryFields())
-        e.*f.value = valueOf(window_.findChild<QWidget*>(QLatin1String(f.control)));
-    return e;
-}
-
 Entry ExportCommands::shownEntry() const
 {
-    return entryOf([](const QWidget* field) { return fieldText(field); });
-}
-
-Entry ExportCommands::rowEntry(const QStringList& row) const
-{
-    const DataControl& data = *window_.ui().Data1;
-    return entryOf([&](const QWidget* field) { return data.shownFor(field, row); });
+    return window_.app().session().form().shownEntry();
 }
 
 // ---- Copying entries -------------------------------------------------------
@@ -118,11 +106,11 @@ void ExportCommands::copySingleRecord()
 bool ExportCommands::renderBook(QChar lineBreak, QString& text, const QString& title,
                                 const std::function<void(const QString&)>& onLaterFailure)
 {
-    DataControl& data = *window_.ui().Data1;
-    if (!data.recordSet() || data.recordSet()->count() == 0)
+    BookSession& session = window_.app().session();
+    if (!session.view() || session.view()->count() == 0)
         return false;
     try {
-        data.moveFirst();
+        session.moveFirst();
     } catch (const EngineError& e) {
         // The entry stays as typed; nothing else has moved.
         notice(title, QStringLiteral("The shown entry could not be saved, so nothing was copied: %1")
@@ -133,16 +121,7 @@ bool ExportCommands::renderBook(QChar lineBreak, QString& text, const QString& t
     // would show them: walking the boxes themselves through a large book
     // takes far too long. The window stays on the first entry.
     try {
-        std::vector<QString> entries(static_cast<std::size_t>(data.recordSet()->count()));
-        data.recordSet()->readAll([&](int index, const QStringList& row) {
-            appendBookEntry(entries[static_cast<std::size_t>(index)], rowEntry(row), lineBreak);
-        });
-        qsizetype length = 0;
-        for (const QString& entry : entries)
-            length += entry.size();
-        text.reserve(text.size() + length);
-        for (const QString& entry : entries)
-            text += entry;
+        text += bookText(session, lineBreak);
     } catch (const std::exception& e) {
         onLaterFailure(QString::fromUtf8(e.what()));
         return false;
@@ -288,7 +267,7 @@ void ExportCommands::bringUpFileManager()
 void ExportCommands::bringUpUserProgram()
 {
     const QString title = QStringLiteral("Bring Up...");
-    const QString path = window_.app().prefsWindow().ui().FPat->text();
+    const QString path = window_.app().preferences().value(FPat);
     if (path.isEmpty()) {
         notice(title, QStringLiteral("Please Specify a Path"));
         return;

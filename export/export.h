@@ -27,8 +27,6 @@ public:
 
     // The entry as the main window shows it now, typed changes included.
     Entry shownEntry() const;
-    // The entry as the main window would show this row of the view.
-    Entry rowEntry(const QStringList& row) const;
 
     // Helpers menu.
     void copySingleRecord();
@@ -65,7 +63,6 @@ signals:
     void typingStarted(qel::TypingSession* session);
 
 private:
-    Entry entryOf(const std::function<QString(const QWidget*)>& valueOf) const;
     struct Editor {
         QString name;     // as the menu shows it
         QString file;     // in the Windows directory

@@ -461,7 +461,7 @@ bool BookView::findNext(const QString& column, const QString& pattern)
     Impl& d = *d_;
 
     // One sequential scan per (column, pattern) finds every matching row;
-    // the Search button's repeated calls then only walk the keyset. Any
+    // repeated calls then only walk the keyset. Any
     // write on this connection moves total_changes, one by another
     // connection moves data_version.
     const qint64 version = d.currentDataVersion();

@@ -45,247 +45,72 @@ DataControl::DataControl(QWidget* parent) : QWidget(parent)
 
 DataControl::~DataControl()
 {
-    view_.reset();
-    db_.reset();
+    setSession(nullptr);
 }
 
-const std::vector<QWidget*>& DataControl::boundWidgets()
+void DataControl::setSession(BookSession* session)
 {
-    if (!bound_done_) {
-        bound_done_ = true;
-        for (QWidget* w : window()->findChildren<QWidget*>())
-            if (!w->property(kDataField).toString().isEmpty())
-                bound_.push_back(w);
-    }
+    if (session_ && &session_->form() == this)
+        session_->setForm(nullptr);
+    session_ = session;
+    if (session_)
+        session_->setForm(this);
+}
+
+const std::vector<QWidget*>& DataControl::boundWidgets() const
+{
+    bind();
     return bound_;
 }
 
-void DataControl::bind()
+void DataControl::bind() const
 {
-    bindings_.clear();
-    if (!view_)
+    if (bound_done_)
         return;
-    for (QWidget* w : boundWidgets()) {
-        const int column = view_->columns().indexOf(w->property(kDataField).toString());
-        if (column >= 0)
-            bindings_.push_back({w, column});
+    bound_done_ = true;
+    for (QWidget* w : window()->findChildren<QWidget*>()) {
+        const QString column = w->property(kDataField).toString();
+        if (column.isEmpty())
+            continue;
+        bound_.push_back(w);
+        if (const FieldInfo* field = fieldOfColumn(column))
+            bindings_.push_back({w, field->field});
     }
 }
 
-void DataControl::setRecordSet(std::unique_ptr<Database> db, std::unique_ptr<BookView> view)
+Entry DataControl::shownEntry() const
 {
-    if (view_)
-        report(DataAction::Close);
-    // The old view goes before its connection.
-    view_.reset();
-    db_.reset();
-    db_ = std::move(db);
-    view_ = std::move(view);
     bind();
-    if (view_ && view_->count() > 0)
-        view_->moveFirst();
-    showCurrent();
-}
-
-bool DataControl::isEmpty() const
-{
-    return view_ && view_->atBeginning() && view_->atEnd();
-}
-
-void DataControl::report(DataAction action)
-{
-    emit validate(action);
-}
-
-QStringList DataControl::boundValues() const
-{
-    QStringList values;
-    values.reserve(int(bindings_.size()));
+    Entry entry = loaded_;
     for (const Binding& b : bindings_)
-        values << fieldText(b.widget);
-    return values;
+        entry[b.field] = fieldText(b.widget);
+    return entry;
 }
 
-void DataControl::display(const QStringList& values)
+Entry DataControl::showEntry(const Entry& entry)
 {
+    bind();
+    loaded_ = entry;
     for (const Binding& b : bindings_)
-        setFieldText(b.widget, values.value(b.column));
-    // What the widgets hold now (a memo box may normalise line breaks) is
-    // what later edits are compared with.
-    baseline_ = boundValues();
+        setFieldText(b.widget, entry[b.field]);
+    return shownEntry();
 }
 
-void DataControl::showCurrent()
+Entry DataControl::asShown(const Entry& entry) const
 {
-    if (view_ && view_->hasCurrent())
-        loaded_ = view_->currentValues();
-    else
-        loaded_ = QStringList();
-    display(loaded_);
-}
-
-QString DataControl::shownFor(const QWidget* widget, const QStringList& row) const
-{
+    bind();
+    Entry shown = entry;
     for (const Binding& b : bindings_)
-        if (b.widget == widget)
-            return shownText(widget, row.value(b.column));
-    return {};
-}
-
-bool DataControl::isChanged() const
-{
-    return view_ && boundValues() != baseline_;
-}
-
-void DataControl::takeBaseline()
-{
-    baseline_ = boundValues();
-}
-
-void DataControl::updateRecord()
-{
-    if (!view_ || (!view_->hasCurrent() && !view_->isAdding()))
-        throw EngineError(EngineFailure::Other, 0, QStringLiteral("No current record."));
-    QStringList values = loaded_;
-    while (values.size() < view_->columns().size())
-        values << QString();
-    for (const Binding& b : bindings_)
-        values[b.column] = fieldText(b.widget);
-    view_->update(values);
-    loaded_ = values;
-    baseline_ = boundValues();
-}
-
-void DataControl::saveChanged()
-{
-    if (!view_)
-        return;
-    if (view_->isAdding()) {
-        // An untouched new row is dropped, never stored.
-        if (isChanged())
-            updateRecord();
-        else
-            view_->cancelNew();
-        return;
-    }
-    if (view_->hasCurrent() && isChanged())
-        updateRecord();
-}
-
-void DataControl::saveIfChanged()
-{
-    saveChanged();
-}
-
-void DataControl::unload()
-{
-    report(DataAction::Unload);
-    saveChanged();
-}
-
-void DataControl::moveFirst()
-{
-    report(DataAction::MoveFirst);
-    saveChanged();
-    if (view_)
-        view_->moveFirst();
-    showCurrent();
-}
-
-void DataControl::movePrevious()
-{
-    report(DataAction::MovePrevious);
-    saveChanged();
-    if (view_)
-        view_->movePrevious();
-    showCurrent();
-}
-
-void DataControl::moveNext()
-{
-    report(DataAction::MoveNext);
-    saveChanged();
-    if (view_)
-        view_->moveNext();
-    showCurrent();
-}
-
-void DataControl::moveLast()
-{
-    report(DataAction::MoveLast);
-    saveChanged();
-    if (view_)
-        view_->moveLast();
-    showCurrent();
-}
-
-bool DataControl::findNext(const QString& column, const QString& pattern)
-{
-    report(DataAction::Find);
-    saveChanged();
-    if (!view_ || !view_->findNext(column, pattern))
-        return false;
-    showCurrent();
-    return true;
-}
-
-bool DataControl::findLast(const QString& column, const QString& pattern)
-{
-    report(DataAction::Find);
-    saveChanged();
-    if (!view_ || !view_->findLast(column, pattern))
-        return false;
-    showCurrent();
-    return true;
-}
-
-void DataControl::addNew()
-{
-    report(DataAction::AddNew);
-    saveChanged();
-    if (!view_)
-        throw EngineError(EngineFailure::Other, 0, QStringLiteral("No book is open."));
-    view_->addNew();
-    loaded_ = QStringList();
-    display(loaded_);
-}
-
-void DataControl::deleteCurrent()
-{
-    report(DataAction::Delete);
-    if (!view_)
-        throw EngineError(EngineFailure::Other, 0, QStringLiteral("No current record."));
-    view_->deleteCurrent();
-    loaded_ = QStringList();
-    display(loaded_);
+        shown[b.field] = shownText(b.widget, entry[b.field]);
+    return shown;
 }
 
 void DataControl::navigate(DataAction action)
 {
+    if (!session_)
+        return;
     try {
-        report(action);
-        saveChanged();
-        if (!view_)
-            return;
-        switch (action) {
-        case DataAction::MoveFirst: view_->moveFirst(); break;
-        case DataAction::MoveLast: view_->moveLast(); break;
-        // At either end the bar keeps the entry it is on.
-        case DataAction::MovePrevious:
-            if (view_->position() > 0)
-                view_->movePrevious();
-            else
-                view_->moveFirst();
-            break;
-        case DataAction::MoveNext:
-            if (view_->position() < view_->count() - 1)
-                view_->moveNext();
-            else
-                view_->moveLast();
-            break;
-        default: break;
-        }
-        showCurrent();
+        session_->navigate(action);
     } catch (const EngineError& e) {
         emit navigationFailed(action, e.message());
     }

@@ -44,6 +44,26 @@ PrefsWindow::PrefsWindow(App& app) : QWidget(nullptr, Qt::Window | Qt::Frameless
     connect(ui_.FStart, &QLineEdit::textChanged, this, &PrefsWindow::startModeChanged);
     startModeChanged(ui_.FStart->text());
 
+    // The fields show the settings of the run and edit them as they are
+    // typed: what a closed window leaves in them is what the run uses.
+    setSettings(app_.preferences().values());
+    const auto& names = settingNames();
+    for (int i = 0; i < kSettingCount; ++i) {
+        auto* field = findChild<QLineEdit*>(QLatin1String(names[i]));
+        // The field's text, not the signal's: a handler before this one may
+        // have changed it again meanwhile (the start mode does).
+        connect(field, &QLineEdit::textChanged, this,
+                [this, i, field] { app_.preferences().setValue(Setting(i), field->text()); });
+    }
+    connect(&app_.preferences(), &Preferences::changed, this, [this] {
+        const auto& fieldNames = settingNames();
+        for (int i = 0; i < kSettingCount; ++i) {
+            auto* field = findChild<QLineEdit*>(QLatin1String(fieldNames[i]));
+            if (field->text() != app_.preferences().value(Setting(i)))
+                setFieldText(field, app_.preferences().value(Setting(i)));
+        }
+    });
+
     connect(ui_.SetDefBut, &QPushButton::clicked, this, &PrefsWindow::chooseDefaultBook);
     connect(ui_.CustBut, &QPushButton::clicked, this, &PrefsWindow::chooseBringUpProgram);
     connect(ui_.MakeDefBut, &QPushButton::clicked, this, &PrefsWindow::saveChanges);
@@ -159,7 +179,7 @@ bool PrefsWindow::saveChanges()
     main.ui().Ringie1->setVisible(port);
     main.ui().Ringie2->setVisible(port);
 
-    if (const std::optional<QString> failure = savePreferences(app_.programDir(), settings())) {
+    if (const std::optional<QString> failure = app_.preferences().save()) {
         tell(QStringLiteral("Save Changes"),
              QStringLiteral("The preferences could not be saved: %1").arg(*failure));
         return false;

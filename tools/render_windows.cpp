@@ -111,9 +111,7 @@ int main(int argc, char* argv[])
     QTemporaryDir temp;
     const QString book = temp.filePath(QStringLiteral("sample.qel"));
     fillSampleBook(book);
-    auto db = Database::open(book);
-    auto view = std::make_unique<BookView>(*db, kBookTable, bookColumnNames(), QStringLiteral("LastName"));
-    main.ui().Data1->setRecordSet(std::move(db), std::move(view));
+    app.session().open(book, QStringLiteral("LastName"));
     main.ui().FileNm->setText(QStringLiteral("File: ") + book);
     main.ShowAllFields();
     main.gotrecord();

@@ -27,14 +27,16 @@ protected:
     MemoEdit* memo = new MemoEdit(&window);
     FieldEdit* unbound = new FieldEdit(&window);
     DataControl* data = new DataControl(&window);
+    BookSession session;
     std::vector<DataAction> actions;
 
     DataControlTest()
     {
+        data->setSession(&session);
         memo->setProperty("dataField", "Memo");
         memo->setTypingLimit(150);
         data->setObjectName("Data1");
-        QObject::connect(data, &DataControl::validate, [this](DataAction a) { actions.push_back(a); });
+        QObject::connect(&session, &BookSession::validate, [this](DataAction a) { actions.push_back(a); });
     }
     FieldEdit* field(const char* column, int limit)
     {
@@ -46,8 +48,7 @@ protected:
     void open(const std::vector<Row>& entries)
     {
         test::makeBook(path, entries);
-        auto book = test::openBook(path);
-        data->setRecordSet(std::move(book.db), std::move(book.view));
+        session.open(path, "LastName");
     }
     QString shell(const QString& sql) { return test::sqliteShell(path, sql); }
     void click(const char* button) { QTest::mouseClick(data->findChild<QToolButton*>(button), Qt::LeftButton); }
@@ -67,8 +68,8 @@ TEST_F(DataControlTest, BindsByDataFieldAndShowsTheFirstRowInOrder)
     EXPECT_EQ(first->text(), "Anna");
     EXPECT_EQ(memo->toPlainText(), "line one\nline two");
     EXPECT_EQ(unbound->text(), "");
-    EXPECT_FALSE(data->isEmpty());
-    EXPECT_EQ(data->recordSet()->position(), 0);
+    EXPECT_FALSE(session.isEmpty());
+    EXPECT_EQ(session.view()->position(), 0);
     EXPECT_TRUE(actions.empty());
 }
 
@@ -99,9 +100,9 @@ TEST_F(DataControlTest, BarStepsAndStaysAtEitherEnd)
 TEST_F(DataControlTest, EveryActionIsReportedBeforeItIsDone)
 {
     open(kTrees);
-    DataControl* d = data;
+    BookSession* d = &session;
     QString shownWhenReported;
-    QObject::connect(d, &DataControl::validate, [&] { shownWhenReported = last->text(); });
+    QObject::connect(d, &BookSession::validate, [&] { shownWhenReported = last->text(); });
     d->moveLast();
     EXPECT_EQ(shownWhenReported, "ash");
     d->movePrevious();
@@ -109,7 +110,7 @@ TEST_F(DataControlTest, EveryActionIsReportedBeforeItIsDone)
     d->moveNext();
     d->findNext("LastName", "Cedar");
     d->addNew();
-    d->updateRecord();  // reports nothing
+    d->update();  // reports nothing
     d->deleteCurrent();
     d->unload();
     EXPECT_EQ(actions, (std::vector<DataAction>{DataAction::MoveLast, DataAction::MovePrevious,
@@ -126,7 +127,7 @@ TEST_F(DataControlTest, LeavingAChangedRowSavesIt)
     click("DataNext");
     // Put there by the program: changed all the same.
     type->setText("3");
-    data->moveLast();
+    session.moveLast();
     EXPECT_EQ(shell("SELECT LastName, HPPC1 FROM \"Add\" ORDER BY rowid;"), "Cedar|2\nashwood|\nBirch|3\n");
     // Values kept whole: the memo with its line break came back unchanged.
     EXPECT_EQ(shell("SELECT Memo FROM \"Add\" WHERE LastName = 'ashwood';"), "line one\nline two\n");
@@ -140,7 +141,7 @@ TEST_F(DataControlTest, AnUnchangedRowIsNotWritten)
     click("DataNext");
     click("DataLast");
     click("DataFirst");
-    EXPECT_FALSE(data->isChanged());
+    EXPECT_FALSE(session.isChanged());
     EXPECT_EQ(QFileInfo(path).lastModified().toString(Qt::ISODateWithMs), mtime);
     EXPECT_EQ(shell("SELECT group_concat(LastName, ',') FROM \"Add\";"), "Cedar,ash,Birch\n");
 }
@@ -148,40 +149,40 @@ TEST_F(DataControlTest, AnUnchangedRowIsNotWritten)
 TEST_F(DataControlTest, NewRowIsAppendedAtTheEndAndAnUntouchedOneDropped)
 {
     open(kTrees);
-    data->addNew();
+    session.addNew();
     EXPECT_EQ(last->text(), "");
     EXPECT_EQ(memo->toPlainText(), "");
-    EXPECT_TRUE(data->recordSet()->isAdding());
-    data->moveFirst();  // nothing typed: nothing stored
+    EXPECT_TRUE(session.view()->isAdding());
+    session.moveFirst();  // nothing typed: nothing stored
     EXPECT_EQ(shell("SELECT count(*) FROM \"Add\";"), "3\n");
 
-    data->addNew();
+    session.addNew();
     last->setText("Aaron");
     type->setText("1");
-    data->updateRecord();
+    session.update();
     EXPECT_EQ(shell("SELECT count(*), max(rowid) FROM \"Add\" WHERE LastName = 'Aaron' AND HPPC1 = '1';"), "1|4\n");
     // At the end of the view although it sorts first.
-    data->moveLast();
+    session.moveLast();
     EXPECT_EQ(last->text(), "Aaron");
-    data->moveFirst();
+    session.moveFirst();
     EXPECT_EQ(last->text(), "ash");
 
     // A baseline taken after the program's own fill: only the user's typing
     // makes the new row worth keeping.
-    data->addNew();
+    session.addNew();
     type->setText("1");
-    data->takeBaseline();
-    data->moveFirst();
+    session.takeBaseline();
+    session.moveFirst();
     EXPECT_EQ(shell("SELECT count(*) FROM \"Add\";"), "4\n");
 }
 
 TEST_F(DataControlTest, DeleteRemovesTheRowFromTheFile)
 {
     open(kTrees);
-    data->moveNext();  // Birch
-    data->deleteCurrent();
+    session.moveNext();  // Birch
+    session.deleteCurrent();
     EXPECT_EQ(last->text(), "");
-    data->moveLast();
+    session.moveLast();
     EXPECT_EQ(last->text(), "Cedar");
     EXPECT_EQ(shell("SELECT group_concat(LastName, ',') FROM \"Add\";"), "Cedar,ash\n");
 }
@@ -189,9 +190,9 @@ TEST_F(DataControlTest, DeleteRemovesTheRowFromTheFile)
 TEST_F(DataControlTest, EmptyBookShowsNothingAndCannotMoveToTheLast)
 {
     open({});
-    EXPECT_TRUE(data->isEmpty());
+    EXPECT_TRUE(session.isEmpty());
     EXPECT_EQ(last->text(), "");
-    EXPECT_THROW(data->moveLast(), EngineError);
+    EXPECT_THROW(session.moveLast(), EngineError);
     std::vector<QString> failures;
     QObject::connect(data, &DataControl::navigationFailed,
                      [&](DataAction, const QString& message) { failures.push_back(message); });
@@ -204,11 +205,11 @@ TEST_F(DataControlTest, ReplacingTheBookReleasesTheOldOne)
     open(kTrees);
     EXPECT_TRUE(Database::isInUse(path));
     actions.clear();
-    data->setRecordSet(nullptr, nullptr);
+    session.close();
     EXPECT_EQ(actions, std::vector<DataAction>{DataAction::Close});
     EXPECT_FALSE(Database::isInUse(path));
-    EXPECT_EQ(data->recordSet(), nullptr);
-    EXPECT_FALSE(data->isEmpty());
+    EXPECT_EQ(session.view(), nullptr);
+    EXPECT_FALSE(session.isEmpty());
 }
 
 TEST_F(DataControlTest, TypingStopsAtTheLimitButLongValuesStayWhole)
@@ -223,7 +224,7 @@ TEST_F(DataControlTest, TypingStopsAtTheLimitButLongValuesStayWhole)
     EXPECT_EQ(memo->toPlainText(), longMemo);
     QTest::keyClick(memo, Qt::Key_Backspace);
     EXPECT_EQ(memo->toPlainText().size(), 199);
-    data->moveLast();  // changed: saved, one shorter, never cut to 150
+    session.moveLast();  // changed: saved, one shorter, never cut to 150
     EXPECT_EQ(shell("SELECT length(Memo) FROM \"Add\";"), "199\n");
 
     last->setFocus();

@@ -34,8 +34,7 @@ protected:
     void bindBook()
     {
         test::makeBook(path, {{{"LastName", "Ash"}}});
-        auto book = test::openBook(path);
-        ui.Data1->setRecordSet(std::move(book.db), std::move(book.view));
+        app.session().open(path, "LastName");
         w.ShowAllFields();
     }
     std::array<bool, 3> checked(int number)
@@ -175,13 +174,13 @@ TEST_F(RecordDisplayTest, NewRowPutsTheFocusIntoTheLastName)
     bindBook();
     showActive();
     ui.FldCity->setFocus();
-    ui.Data1->addNew();
+    app.session().addNew();
     EXPECT_EQ(QApplication::focusWidget(), ui.FldLastName);
     EXPECT_EQ(ui.FocusLocBox->text(), "2");
     EXPECT_EQ(ui.FldLastName->text(), "");
     // Moves leave the focus where it is.
     ui.FldCity->setFocus();
-    ui.Data1->moveLast();
+    app.session().moveLast();
     EXPECT_EQ(QApplication::focusWidget(), ui.FldCity);
 }
 

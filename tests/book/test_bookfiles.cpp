@@ -31,7 +31,7 @@ protected:
         EXPECT_TRUE(entryMenusOff());
         EXPECT_TRUE(ui.menu11->isEnabled());
         EXPECT_TRUE(editMenusOff());
-        EXPECT_TRUE(ui.Data1->isEmpty());
+        EXPECT_TRUE(app.session().isEmpty());
     }
 };
 
@@ -61,7 +61,7 @@ TEST_F(BookFilesTest, CreateNewBookMakesAnEmptyBookAndShowsIt)
 TEST_F(BookFilesTest, CreateRestartsAfterEachMessageUntilCancelled)
 {
     openEntries(kTrees);
-    ui.Data1->moveNext();  // Birch
+    app.session().moveNext();  // Birch
     dialogs.files.push_back({FileAnswer::InvalidName, dir.filePath("*.qel")});
     chooseFile(dir.filePath("no such folder/new.qel"));
     ui.menu1->trigger();  // then cancelled
@@ -156,12 +156,12 @@ TEST_F(BookFilesTest, OpenSortsByTheChosenCriteria)
 
     ui.Combo1->setCurrentIndex(3);  // City: no new order yet
     EXPECT_EQ(ui.Crit->text(), "City");
-    ui.Data1->moveNext();
+    app.session().moveNext();
     EXPECT_EQ(ui.FldLastName->text(), "Birch");
     chooseFile(bookPath());
     ui.menu2->trigger();
     QStringList order;
-    for (int i = 0; i < 3; ++i, ui.Data1->moveNext())
+    for (int i = 0; i < 3; ++i, app.session().moveNext())
         order << ui.FldCity->text();
     EXPECT_EQ(order, QStringList({"Albany", "Buffalo", "Utica"}));
 
@@ -244,7 +244,7 @@ TEST_F(BookFilesTest, ReopeningTheSameBookShowsWhatWasJustTyped)
     chooseFile(bookPath());
     ui.menu2->trigger();
     EXPECT_EQ(ui.FldLastName->text(), "Birch");
-    ui.Data1->moveLast();
+    app.session().moveLast();
     EXPECT_EQ(ui.FldLastName->text(), "Zed");
 
     // A new entry typed in adding mode is in the reopened view too.
@@ -253,7 +253,7 @@ TEST_F(BookFilesTest, ReopeningTheSameBookShowsWhatWasJustTyped)
     chooseFile(bookPath());
     ui.menu2->trigger();
     EXPECT_EQ(ui.FldLastName->text(), "Aaron");
-    EXPECT_EQ(ui.Data1->recordSet()->count(), 4);
+    EXPECT_EQ(app.session().view()->count(), 4);
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 

@@ -103,7 +103,7 @@ TEST_F(EntryEditingTest, NewEntryStaysAtTheEndUntilReopened)
     ui.menu12->trigger();
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_EQ(ui.FldLastName->text(), "Aaron");
-    EXPECT_EQ(ui.Data1->recordSet()->position(), 3);
+    EXPECT_EQ(app.session().view()->position(), 3);
     EXPECT_TRUE(entryMenusOn());
     EXPECT_TRUE(ui.menu11->isEnabled());
     EXPECT_FALSE(ui.Data1->isHidden());
@@ -154,7 +154,7 @@ TEST_F(EntryEditingTest, EmailWithSpacesIsQuestionedOnce)
         EXPECT_EQ(dialogs.boxes, expected);
         EXPECT_EQ(shell("SELECT Email FROM \"Add\";"),
                   QString(c.saved ? c.email : "old@example.com") + "\n");
-        ui.Data1->setRecordSet(nullptr, nullptr);
+        app.session().close();
         QFile::remove(bookPath());
     }
 }
@@ -168,7 +168,7 @@ TEST_F(EntryEditingTest, YesToTheEmailQuestionKeepsTheAddingMode)
     dialogs.answers = {BoxAnswer::Yes};
     ui.menu12->trigger();
     EXPECT_FALSE(ui.menu11->isEnabled());
-    EXPECT_TRUE(ui.Data1->recordSet()->isAdding());
+    EXPECT_TRUE(app.session().view()->isAdding());
     EXPECT_EQ(shell("SELECT count(*) FROM \"Add\";"), "3\n");
     ui.FldEmail->setText("elm@example.com");
     ui.menu12->trigger();

@@ -47,14 +47,14 @@ TEST_F(SearchTest, SearchesTheChosenColumnWithoutReordering)
     ui.Combo1->setCurrentIndex(3);
     EXPECT_EQ(searchFor("Albany"), "Cedar");
     EXPECT_EQ(searchFor(""), "Birch");  // an empty pattern finds an empty city
-    ui.Data1->moveFirst();
+    app.session().moveFirst();
     EXPECT_EQ(ui.FldLastName->text(), "Ash");
 }
 
 TEST_F(SearchTest, AMalformedPatternIsToldAndEndsOnTheFirstEntry)
 {
     openEntries({{{"LastName", "Ash"}}, {{"LastName", "Birch"}}});
-    ui.Data1->moveLast();
+    app.session().moveLast();
     ui.fldSearchBox->setText("[ab");
     ui.SearchBut->click();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -67,7 +67,7 @@ TEST_F(SearchTest, AMalformedPatternIsToldAndEndsOnTheFirstEntry)
 TEST_F(SearchTest, SearchSavesTheChangedEntryItLeaves)
 {
     openEntries({{{"LastName", "Ash"}}, {{"LastName", "Birch"}}});
-    ui.Data1->moveLast();
+    app.session().moveLast();
     ui.FldCity->setText("Ithaca");
     searchFor("Nobody");
     EXPECT_EQ(shell("SELECT City FROM \"Add\" WHERE LastName = 'Birch';"), "Ithaca\n");

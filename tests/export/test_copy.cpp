@@ -30,7 +30,7 @@ const QString kCedar = "Cedar, Cy\nAlbany, \nWork Phone: (518) 555-0001\n";
 TEST_F(CopyTest, SingleRecordIsTheShownEntryAsTyped)
 {
     openEntries(kTrees);
-    ui.Data1->moveNext();  // Birch
+    app.session().moveNext();  // Birch
     // Whatever was on the clipboard goes, pictures too.
     auto* before = new QMimeData;
     before->setText("old");
@@ -46,16 +46,16 @@ TEST_F(CopyTest, SingleRecordIsTheShownEntryAsTyped)
     EXPECT_EQ(clipboardText(), "Birch, Bo\nFresno, CA  \n");
     EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->formats(), QStringList{"text/plain"});
     // Nothing moved, nothing was saved: the edit is still pending.
-    EXPECT_EQ(ui.Data1->recordSet()->position(), 1);
+    EXPECT_EQ(app.session().view()->position(), 1);
     EXPECT_EQ(ui.FldFirstName->text(), "Bo");
-    EXPECT_TRUE(ui.Data1->isChanged());
+    EXPECT_TRUE(app.session().isChanged());
     EXPECT_EQ(shell("SELECT FirstName, City FROM \"Add\" WHERE LastName = 'Birch';"), "|\n");
 }
 
 TEST_F(CopyTest, AllRecordsToTheClipboardInViewOrder)
 {
     openEntries(kTrees);
-    ui.Data1->moveLast();  // Cedar, with a pending edit
+    app.session().moveLast();  // Cedar, with a pending edit
     ui.FldFirstName->setText("Cyd");
     ui.menu24->trigger();
 
@@ -64,7 +64,7 @@ TEST_F(CopyTest, AllRecordsToTheClipboardInViewOrder)
     EXPECT_FALSE(clipboardText().contains('\r'));
     // The first move saved the edit; the walk ends on the first entry.
     EXPECT_EQ(shell("SELECT FirstName FROM \"Add\" WHERE LastName = 'Cedar';"), "Cyd\n");
-    EXPECT_EQ(ui.Data1->recordSet()->position(), 0);
+    EXPECT_EQ(app.session().view()->position(), 0);
     EXPECT_EQ(ui.FldLastName->text(), "Ash");
     EXPECT_TRUE(dialogs.boxes.empty());
 }
@@ -114,7 +114,7 @@ TEST_P(MissingEditorTest, ShowsTheEditorsMessage)
         file.write("not a program\n");
     }
     QGuiApplication::clipboard()->setText("before");
-    ui.Data1->moveLast();
+    app.session().moveLast();
     ui.FldFirstName->setText("Cyd");
     (ui.*c.item)->trigger();
 
@@ -153,7 +153,7 @@ TEST_F(CopyTest, AnEntryThatCannotBeSavedStopsTheCopy)
     EXPECT_EQ(clipboardText(), "before");
     // The entry stays as typed.
     EXPECT_EQ(ui.FldZip->text(), "12345678901");
-    EXPECT_EQ(ui.Data1->recordSet()->position(), 0);
+    EXPECT_EQ(app.session().view()->position(), 0);
 }
 
 TEST_F(CopyTest, AnEntryDeletedByAnotherProgramStopsTheCopy)

@@ -47,7 +47,7 @@ TEST_F(EditMenuTest, CopyAndCutTakeTheSelection)
     EXPECT_EQ(clipboardText(), "ffal");
     EXPECT_EQ(ui.FldCity->text(), "Buo");
     // The cut is a pending edit of the entry, saved by the next move.
-    EXPECT_TRUE(ui.Data1->isChanged());
+    EXPECT_TRUE(app.session().isChanged());
     ui.menu12->trigger();
     EXPECT_EQ(shell("SELECT City FROM \"Add\";"), "Buo\n");
 

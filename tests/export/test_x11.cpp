@@ -141,7 +141,7 @@ TEST_P(EditorTest, TypesTheWholeBookIntoTheEditorsWindow)
 {
     openEntries(kFriends);
     receivingEditor(GetParam().file);
-    ui.Data1->moveLast();
+    app.session().moveLast();
     commands.setKeymapHold(0);
     TypingSession* session = startedSession(ui.*GetParam().item);
     ASSERT_NE(session, nullptr);
