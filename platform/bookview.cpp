@@ -102,6 +102,8 @@ struct BookView::Impl {
         return sqlite3_column_int64(dataVersion.get(), 0);
     }
 
+    void forViewRows(sqlite3_stmt* stmt, const std::function<void(int index)>& row) const;
+
     void bindValues(sqlite3_stmt* stmt, const QStringList& values, std::vector<QByteArray>& keep)
     {
         keep.clear();
@@ -301,23 +303,21 @@ QStringList BookView::valuesAt(int index) const
     return values;
 }
 
-void BookView::readAll(const std::function<void(int index, const QStringList& values)>& take) const
+// Steps a statement whose first column is the row id, in row id order, and
+// calls row(index) for each row of the view it meets; rows added since the
+// view was made are passed over.
+void BookView::Impl::forViewRows(sqlite3_stmt* stmt, const std::function<void(int index)>& row) const
 {
-    if (!db_.isOpen())
-        throwOther(QStringLiteral("The database is closed."));
-    Impl& d = *d_;
     // The view's rows by row id, to meet them in one pass over the table:
     // far quicker than looking each row up in view order.
     std::vector<std::pair<qint64, int>> wanted;
-    wanted.reserve(d.rowids.size());
-    for (std::size_t i = 0; i < d.rowids.size(); ++i)
-        wanted.emplace_back(d.rowids[i], static_cast<int>(i));
+    wanted.reserve(rowids.size());
+    for (std::size_t i = 0; i < rowids.size(); ++i)
+        wanted.emplace_back(rowids[i], static_cast<int>(i));
     std::sort(wanted.begin(), wanted.end());
 
-    sqlite3_stmt* stmt = d.readAllRows.get();
     ResetOnExit reset(stmt);
     std::size_t next = 0;
-    QStringList values;
     int rc = SQLITE_DONE;
     while (next < wanted.size() && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         const qint64 id = sqlite3_column_int64(stmt, 0);
@@ -325,17 +325,66 @@ void BookView::readAll(const std::function<void(int index, const QStringList& va
             continue;  // added by another program since the view was made
         if (id > wanted[next].first)
             throwOther(QStringLiteral("A record has been deleted by another program."));
-        values.clear();
-        for (int i = 0; i < columns_.size(); ++i)
-            values << columnText(stmt, i + 1);
-        take(wanted[next].second, values);
+        row(wanted[next].second);
         ++next;
     }
     if (next < wanted.size()) {
         if (rc != SQLITE_DONE)
-            throwSqlite(d.db, rc, d.path);
+            throwSqlite(db, rc, path);
         throwOther(QStringLiteral("A record has been deleted by another program."));
     }
+}
+
+void BookView::readAll(const std::function<void(int index, const QStringList& values)>& take) const
+{
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    sqlite3_stmt* stmt = d_->readAllRows.get();
+    QStringList values;
+    d_->forViewRows(stmt, [&](int index) {
+        values.clear();
+        for (int i = 0; i < columns_.size(); ++i)
+            values << columnText(stmt, i + 1);
+        take(index, values);
+    });
+}
+
+void BookView::scanColumns(const QStringList& columns, int passes,
+                           const std::function<void(int pass, int index, const std::string_view* values)>& take) const
+{
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    Impl& d = *d_;
+    QStringList columnSql;
+    for (const QString& c : columns) {
+        const int i = indexOfIdentifier(columns_, c);
+        if (i < 0)
+            throwOther(QStringLiteral("The view has no column \"%1\".").arg(c));
+        columnSql << quoted(d.realColumns[i]);
+    }
+    Statement scan(d.db,
+                   QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
+                       .arg(d.rowid, columnSql.join(QLatin1String(", ")), quoted(d.table)),
+                   d.path);
+    sqlite3_stmt* stmt = scan.get();
+    // Inside a transaction of the caller's the passes already share it.
+    std::optional<Transaction> snapshot;
+    if (sqlite3_get_autocommit(d.db))
+        snapshot.emplace(d.db, d.path, Transaction::Kind::Deferred);
+    std::vector<std::string_view> values(static_cast<std::size_t>(columns.size()));
+    for (int pass = 0; pass < passes; ++pass) {
+        d.forViewRows(stmt, [&](int index) {
+            for (int i = 0; i < columns.size(); ++i) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i + 1));
+                values[static_cast<std::size_t>(i)] =
+                    text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i + 1)))
+                         : std::string_view();
+            }
+            take(pass, index, values.data());
+        });
+    }
+    if (snapshot)
+        snapshot->commit();
 }
 
 void BookView::addNew()

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace qel {
 
@@ -56,6 +57,13 @@ public:
     // moving, in one pass over the table: the rows come in the file's order,
     // not the view's. A row gone from the file throws.
     void readAll(const std::function<void(int index, const QStringList& values)>& take) const;
+    // The same for some of the view's columns, as the bytes the file holds
+    // (UTF-8; NULL gives no bytes), in as many passes over the table as asked
+    // for, all inside one read transaction so that every pass meets the same
+    // rows. take(pass, index, values) gets values[i] for columns[i], valid
+    // only during the call.
+    void scanColumns(const QStringList& columns, int passes,
+                     const std::function<void(int pass, int index, const std::string_view* values)>& take) const;
 
     // Starts a pending new row (not yet in the file). While adding, there is
     // no current stored row; update() appends, cancelNew() drops it. Any move
