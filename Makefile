@@ -1,18 +1,32 @@
 # make run   installs what is missing, builds and starts QelAddress
 # make test  the same set-up, then the whole test suite
+# make install [PREFIX=/usr/local] [DESTDIR=...], make uninstall: the same
+#            PREFIX and DESTDIR; make package: a Debian package in $(BUILD)/
 BUILD   ?= build
+PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = cmake g++ make pkgconf qt6-base-dev qt6-base-dev-tools qt6-serialport-dev \
            libsqlite3-dev sqlite3 libicu-dev libxdo-dev libgl-dev fonts-liberation2 \
-           googletest libgtest-dev libbenchmark-dev xvfb xauth xclip xdotool
+           googletest libgtest-dev libbenchmark-dev xvfb xauth xclip xdotool \
+           desktop-file-utils appstream dpkg-dev file libglib2.0-bin
 
-.PHONY: run test build deps configure render clean bench
+.PHONY: run test build deps configure render clean bench install uninstall package
 
 run: build
 	./$(BUILD)/qeladdress
 
 test: build
 	tools/with-display ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# DESTDIR, when set, is honoured by cmake --install from the environment.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall:
+	cmake -DPREFIX=$(PREFIX) -P $(BUILD)/uninstall.cmake
+
+package: build
+	cmake --build $(BUILD) --target package
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)

@@ -8,11 +8,19 @@
 #include "prefs/prefswindow.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFont>
+#include <QIcon>
 
 namespace qel {
 
-App::App(const Services& services) : services_(services), preferences_(services.programDir) {}
+App::App(const Services& services) : services_(services), preferences_(services.programDir)
+{
+    // Every window, message box and dialog carries the program's icon; the
+    // desktop matches the windows to the installed desktop entry.
+    QApplication::setWindowIcon(programIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.qeladdress.QelAddress"));
+}
 
 App::~App()
 {
@@ -28,6 +36,11 @@ MainWindow& App::mainWindow()
     if (!main_)
         main_ = std::make_unique<MainWindow>(*this);
     return *main_;
+}
+
+MainForm& App::mainForm()
+{
+    return mainWindow();
 }
 
 AboutWindow& App::aboutWindow()
@@ -81,6 +94,18 @@ void App::showAbout()
 void App::restoreMainWindow()
 {
     mainWindow().showNormal();
+}
+
+QIcon programIcon()
+{
+    // The 32-pixel size is the window's own 16-colour icon; the others are
+    // the installed icon theme's sizes.
+    QIcon icon(QStringLiteral(":/pictures/qel.png"));
+    QDirIterator sizes(QStringLiteral(":/icons"), {QStringLiteral("qeladdress.png")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (sizes.hasNext())
+        icon.addFile(sizes.next());
+    return icon;
 }
 
 void useProgramFont()

@@ -12,12 +12,15 @@
 #include <functional>
 #include <memory>
 
+class QIcon;
+
 namespace qel {
 
 class AboutWindow;
 class DefFillWindow;
 class Dialogs;
 class HelpViewer;
+class MainForm;
 class MainWindow;
 class PrefsWindow;
 class StartUpWindow;
@@ -28,7 +31,8 @@ public:
     struct Services {
         Dialogs* dialogs = nullptr;
         HelpViewer* help = nullptr;
-        QString programDir;
+        QString programDir;  // qel20.pre, devices/
+        QString dataDir{};   // qelhelp.html, windows/; the program folder when empty
     };
     explicit App(const Services& services);
     ~App() override;
@@ -40,8 +44,11 @@ public:
     BookSession& session() { return session_; }
     // The settings of the run.
     Preferences& preferences() { return preferences_; }
+    const QString& dataDir() const { return services_.dataDir.isEmpty() ? services_.programDir : services_.dataDir; }
 
     MainWindow& mainWindow();
+    // The main window as the commands and the other windows see it.
+    MainForm& mainForm();
     AboutWindow& aboutWindow();
     bool hasAboutWindow() const { return !about_.isNull(); }
     DefFillWindow& defFillWindow();
@@ -69,6 +76,9 @@ private:
     std::unique_ptr<PrefsWindow> prefs_;
     std::unique_ptr<StartUpWindow> startUp_;
 };
+
+// The program's icon, at the sizes of its installed icons.
+QIcon programIcon();
 
 // Applies the program's default font: Liberation Sans 8 pt.
 void useProgramFont();

@@ -1,6 +1,7 @@
 #include "app/app.h"
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
+#include "platform/programfolders.h"
 
 #include <QApplication>
 
@@ -12,7 +13,8 @@ int main(int argc, char* argv[])
 
     qel::QtDialogs dialogs;
     qel::BrowserHelpViewer help;
-    qel::App app({&dialogs, &help, QCoreApplication::applicationDirPath()});
+    const qel::ProgramFolders folders = qel::findProgramFolders();
+    qel::App app({&dialogs, &help, folders.user, folders.data});
     app.start();
     return QApplication::exec();
 }

@@ -8,11 +8,13 @@
 #include "dialer/dialer.h"
 #include "dialer/phonetype.h"
 #include "export/export.h"
+#include "platform/boundfields.h"
 #include "platform/busypointer.h"
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
 #include "prefs/defaultfill.h"
 #include "prefs/prefswindow.h"
+#include "ui_mainwindow.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -51,60 +53,114 @@ const QColor kGrey(192, 192, 192);
 
 }  // namespace
 
-MainWindow::MainWindow(App& app) : app_(app)
+MainWindow::MainWindow(App& app) : app_(app), ui_(std::make_unique<Ui::QelAddress>())
 {
-    ui_.setupUi(this);
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/qel.png")));
-    radios_ = {{{ui_.RadioPhone1_0, ui_.RadioPhone1_1, ui_.RadioPhone1_2},
-                {ui_.RadioPhone2_0, ui_.RadioPhone2_1, ui_.RadioPhone2_2}}};
-    entryFields_ = {ui_.FldFirstName, ui_.FldLastName, ui_.FldAddress, ui_.FldCity, ui_.FldState,
-                    ui_.FldZip,       ui_.FldArea1,    ui_.FldPre1,    ui_.FldLata1, ui_.FldArea2,
-                    ui_.FldPre2,      ui_.FldLata2,    ui_.FldEmail,   ui_.FldNotes};
-    entryMenus_ = {ui_.menu21, ui_.Menu22->menuAction(), ui_.menu24, ui_.Menu25, ui_.menu26, ui_.menu12,
-                   ui_.Menu13, ui_.menu14, ui_.Menu7, ui_.menu8, ui_.menu9, ui_.menu50};
+    ui_->setupUi(this);
+    radios_ = {{{ui_->RadioPhone1_0, ui_->RadioPhone1_1, ui_->RadioPhone1_2},
+                {ui_->RadioPhone2_0, ui_->RadioPhone2_1, ui_->RadioPhone2_2}}};
+    entryFields_ = {ui_->FldFirstName, ui_->FldLastName, ui_->FldAddress, ui_->FldCity, ui_->FldState,
+                    ui_->FldZip,       ui_->FldArea1,    ui_->FldPre1,    ui_->FldLata1, ui_->FldArea2,
+                    ui_->FldPre2,      ui_->FldLata2,    ui_->FldEmail,   ui_->FldNotes};
+    entryMenus_ = {ui_->menu21, ui_->Menu22->menuAction(), ui_->menu24, ui_->Menu25, ui_->menu26, ui_->menu12,
+                   ui_->Menu13, ui_->menu14, ui_->Menu7, ui_->menu8, ui_->menu9, ui_->menu50};
+    for (const FieldInfo& f : qel::entryFields())
+        controls_[static_cast<std::size_t>(f.field)] = findChild<QWidget*>(QLatin1String(f.control));
     applyLook();
 
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
-    connect(ui_.menu5, &QAction::triggered, this, &QWidget::close);
-    connect(ui_.menu32, &QAction::triggered, &app_, &App::showAbout);
-    connect(ui_.menu28, &QAction::triggered, this, [this] { app_.prefsWindow().showForEditing(); });
-    connect(ui_.OptBox1, &QLineEdit::textChanged, this, [this](const QString& t) { mirrorPhoneType(1, t); });
-    connect(ui_.OptBox2, &QLineEdit::textChanged, this, [this](const QString& t) { mirrorPhoneType(2, t); });
-    for (int n = 1; n <= 2; ++n)
-        for (int i = 0; i < 3; ++i)
-            connect(radioPhone(n, i), &QRadioButton::clicked, this, [this, n, i] { emit phoneTypeChosen(n, i); });
-    ui_.Data1->setSession(&app_.session());
-    connect(&app_.session(), &BookSession::validate, this, [this](DataAction action) {
-        if (action == DataAction::AddNew)
-            ui_.FldLastName->setFocus();
-    });
-    connect(ui_.Data1, &DataControl::navigationFailed, this, [this](DataAction, const QString& message) {
-        app_.dialogs().notice(this, QStringLiteral("QelAddress 2.0"), message);
-    });
-
-    // Subsystems that carry out commands of this window.
-    new PhoneTypes(*this);
-    bookFiles_ = new BookFiles(*this);
-    entries_ = new EntryEditing(*this);
-    search_ = new SearchBrowse(*this);
-    defaultFill_ = new DefaultFill(*this);
-    attachExport(*this);
-    attachDialer(*this);
-
+    ui_->Data1->setSession(&app_.session());
+    makeCommands();
+    wireCommands();
     load();
 }
 
 MainWindow::~MainWindow()
 {
-    ui_.Data1->setSession(nullptr);
+    ui_->Data1->setSession(nullptr);
+}
+
+void MainWindow::makeCommands()
+{
+    BookSession& session = app_.session();
+    Dialogs& dialogs = app_.dialogs();
+    phoneTypes_ = new PhoneTypes(session, dialogs, *this, this);
+    bookFiles_ = new BookFiles(session, dialogs, *this, this);
+    defaultFill_ = new DefaultFill(*this, [this]() -> DefFillWindow& { return app_.defFillWindow(); }, this);
+    entries_ = new EntryEditing(session, dialogs, *this, *defaultFill_, this);
+    search_ = new SearchBrowse(session, dialogs, *this, this);
+    export_ = new ExportCommands(session, app_.preferences(), dialogs, *this, app_.dataDir(), this);
+    dialer_ = new Dialer(app_.preferences(), dialogs, *this, app_.programDir(), this);
+}
+
+// Every command of the window, connected in one place.
+void MainWindow::wireCommands()
+{
+    Ui::QelAddress& ui = *ui_;
+    const auto on = [this](QAction* item, auto handler) { connect(item, &QAction::triggered, this, handler); };
+
+    // File.
+    on(ui.menu1, [this] { bookFiles_->createNewBook(); });
+    on(ui.menu2, [this] { bookFiles_->openReopenBook(); });
+    on(ui.menu3, [this] { export_->bringUpProgramManager(); });
+    on(ui.menu52, [this] { export_->bringUpFileManager(); });
+    on(ui.menu54, [this] { export_->bringUpUserProgram(); });
+    on(ui.menu5, [this] { close(); });
+    // Edit.
+    on(ui.Menu7, [this] { export_->editCopy(); });
+    on(ui.menu8, [this] { export_->editCut(); });
+    on(ui.menu9, [this] { export_->editPaste(); });
+    // Book.
+    on(ui.menu11, [this] { entries_->addNewEntry(); });
+    on(ui.menu12, [this] { entries_->updateEntry(); });
+    on(ui.Menu13, [this] { search_->findSearchEntry(); });
+    on(ui.menu14, [this] { entries_->deleteCurrentEntry(); });
+    // The item's own check mark has flipped already when it is triggered.
+    on(ui.menu50, [this] { search_->browseEntries(); });
+    // Helpers. "Enable Default Fill" is its own check mark and nothing more.
+    on(ui.Menu19, [this] { defaultFill_->showPreferences(); });
+    on(ui.menu21, [this] { export_->copySingleRecord(); });
+    on(ui.menu24, [this] { export_->copyAllToClipboard(); });
+    on(ui.Menu25, [this] { export_->copyAllToWrite(); });
+    on(ui.menu26, [this] { export_->copyAllToNotepad(); });
+    on(ui.menu28, [this] { app_.prefsWindow().showForEditing(); });
+    on(ui.menu30, [this] { export_->help(); });
+    // About.
+    on(ui.menu32, [this] { app_.showAbout(); });
+
+    // The Search frame.
+    connect(ui.Combo1, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int index) {
+        const QString column = criteriaColumn(index);
+        if (!column.isEmpty())
+            ui_->Crit->setText(column);
+    });
+    connect(ui.SearchBut, &QPushButton::clicked, this, [this] { search_->search(); });
+
+    // The telephone blocks.
+    connect(ui.OptBox1, &QLineEdit::textChanged, this, [this](const QString& t) { mirrorPhoneType(1, t); });
+    connect(ui.OptBox2, &QLineEdit::textChanged, this, [this](const QString& t) { mirrorPhoneType(2, t); });
+    for (int n = 1; n <= 2; ++n)
+        for (int i = 0; i < 3; ++i)
+            connect(radioPhone(n, i), &QRadioButton::clicked, this, [this, n, i] { emit phoneTypeChosen(n, i); });
+    connect(this, &MainWindow::phoneTypeChosen, phoneTypes_, &PhoneTypes::chooseType);
+    connect(ui.Ringie1, &QPushButton::clicked, this, [this] { dialer_->prepareCall(1); });
+    connect(ui.Ringie2, &QPushButton::clicked, this, [this] { dialer_->prepareCall(2); });
+
+    // The book session and the navigation bar.
+    connect(&app_.session(), &BookSession::validate, this, [this](DataAction action) {
+        if (action == DataAction::AddNew)
+            ui_->FldLastName->setFocus();
+    });
+    connect(ui.Data1, &DataControl::navigationFailed, this, [this](DataAction, const QString& message) {
+        app_.dialogs().notice(this, QStringLiteral("QelAddress 2.0"), message);
+    });
 }
 
 void MainWindow::applyLook()
 {
     // The layout gives the inside of the window; the border is the window
     // manager's and the menu bar sits above.
-    ui_.centralwidget->setFixedSize(7140 / 15, 5880 / 15);
+    ui_->centralwidget->setFixedSize(7140 / 15, 5880 / 15);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(240 / 15, 825 / 15);
 
@@ -121,36 +177,36 @@ void MainWindow::applyLook()
         }
     }
     // The parenthesis and dash labels are as large as their text.
-    for (QLabel* label : {ui_.Label1, ui_.Label2, ui_.Label3, ui_.Label4, ui_.Label5, ui_.Label6})
+    for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4, ui_->Label5, ui_->Label6})
         label->adjustSize();
 
-    QPalette search = ui_.Frame7->palette();
+    QPalette search = ui_->Frame7->palette();
     search.setColor(QPalette::Window, kGrey);
     search.setColor(QPalette::WindowText, Qt::red);
-    ui_.Frame7->setPalette(search);
-    ui_.Frame7->setAutoFillBackground(true);
+    ui_->Frame7->setPalette(search);
+    ui_->Frame7->setAutoFillBackground(true);
     // "Criteria" is a little wider than its place in this font; the label is
     // transparent, so letting it run on to the right changes nothing else.
-    ui_.Label7->resize(std::max(ui_.Label7->width(), ui_.Label7->sizeHint().width()), ui_.Label7->height());
-    QPalette criteria = ui_.Label7->palette();
+    ui_->Label7->resize(std::max(ui_->Label7->width(), ui_->Label7->sizeHint().width()), ui_->Label7->height());
+    QPalette criteria = ui_->Label7->palette();
     criteria.setColor(QPalette::WindowText, Qt::black);
-    ui_.Label7->setPalette(criteria);
+    ui_->Label7->setPalette(criteria);
 
-    QPalette file = ui_.FileNm->palette();
+    QPalette file = ui_->FileNm->palette();
     file.setColor(QPalette::Base, kGrey);
     file.setColor(QPalette::Text, Qt::black);
-    ui_.FileNm->setPalette(file);
+    ui_->FileNm->setPalette(file);
 }
 
 void MainWindow::load()
 {
-    helpFile_ = QDir(app_.programDir()).filePath(QStringLiteral("qelhelp.html"));
+    helpFile_ = QDir(app_.dataDir()).filePath(QStringLiteral("qelhelp.html"));
     ShowNoFields();
     Norecord();
     for (const Criterion& c : searchCriteria())
-        ui_.Combo1->addItem(QLatin1String(c.caption));
-    ui_.Combo1->setCurrentIndex(1);
-    ui_.Crit->setText(QStringLiteral("LastName"));
+        ui_->Combo1->addItem(QLatin1String(c.caption));
+    ui_->Combo1->setCurrentIndex(1);
+    ui_->Crit->setText(QStringLiteral("LastName"));
 }
 
 QRadioButton* MainWindow::radioPhone(int number, int index) const
@@ -165,8 +221,8 @@ void MainWindow::ShowNoFields()
     for (int i = 0; i < 3; ++i)
         for (int n = 1; n <= 2; ++n)
             radioPhone(n, i)->setEnabled(false);
-    ui_.fldSearchBox->hide();
-    ui_.SearchBut->setEnabled(false);
+    ui_->fldSearchBox->hide();
+    ui_->SearchBut->setEnabled(false);
 }
 
 void MainWindow::ShowAllFields()
@@ -176,25 +232,153 @@ void MainWindow::ShowAllFields()
     for (int i = 0; i < 3; ++i)
         for (int n = 1; n <= 2; ++n)
             radioPhone(n, i)->setEnabled(true);
-    ui_.fldSearchBox->show();
-    ui_.SearchBut->setEnabled(true);
+    ui_->fldSearchBox->show();
+    ui_->SearchBut->setEnabled(true);
 }
 
 void MainWindow::Norecord()
 {
     for (QAction* item : entryMenus_)
         item->setEnabled(false);
-    ui_.Ringie1->setEnabled(false);
-    ui_.Ringie2->setEnabled(false);
-    ui_.Data1->hide();
+    ui_->Ringie1->setEnabled(false);
+    ui_->Ringie2->setEnabled(false);
+    ui_->Data1->hide();
 }
 
 void MainWindow::gotrecord()
 {
     for (QAction* item : entryMenus_)
         item->setEnabled(true);
-    if (ui_.menu50->isChecked())
-        ui_.Data1->show();
+    if (ui_->menu50->isChecked())
+        ui_->Data1->show();
+}
+
+void MainWindow::applyState(BookSession::State state)
+{
+    using State = BookSession::State;
+    switch (state) {
+    case State::NoBook:
+        ShowNoFields();
+        Norecord();
+        break;
+    case State::Empty:
+        ShowNoFields();
+        Norecord();
+        ui_->menu11->setEnabled(true);
+        break;
+    case State::Browsing:
+        ShowAllFields();
+        gotrecord();
+        ui_->menu11->setEnabled(true);
+        break;
+    case State::Adding:
+        ShowAllFields();
+        Norecord();
+        ui_->Data1->hide();
+        ui_->menu11->setEnabled(false);
+        ui_->menu12->setEnabled(true);
+        break;
+    }
+    // The Edit menu's Copy, Cut and Paste are entry menus: gotrecord and
+    // Norecord switch them with the others.
+}
+
+void MainWindow::disableAdding()
+{
+    ui_->menu11->setEnabled(false);
+}
+
+QWidget* MainWindow::control(Field field) const
+{
+    return controls_[static_cast<std::size_t>(field)];
+}
+
+QString MainWindow::text(Field field) const
+{
+    return fieldText(control(field));
+}
+
+void MainWindow::setText(Field field, const QString& text)
+{
+    setFieldText(control(field), text);
+}
+
+QWidget* MainWindow::focusTarget() const
+{
+    bool number = false;
+    const int code = ui_->FocusLocBox->text().toInt(&number);
+    if (!number)
+        return nullptr;
+    if (code == kSearchBoxFocusCode)
+        return ui_->fldSearchBox;
+    const FieldInfo* field = fieldOfFocusCode(code);
+    return field ? control(field->field) : nullptr;
+}
+
+QString MainWindow::sortColumn() const
+{
+    return ui_->Crit->text();
+}
+
+QString MainWindow::searchPattern() const
+{
+    return ui_->fldSearchBox->text();
+}
+
+QString MainWindow::fileLine() const
+{
+    return ui_->FileNm->text();
+}
+
+void MainWindow::showFileLine(const QString& path)
+{
+    ui_->FileNm->setText(QStringLiteral("File: ") + path);
+}
+
+void MainWindow::setDefaultBookPath(const QString& path)
+{
+    ui_->FileNameBox->setText(path);
+}
+
+void MainWindow::focusLastName()
+{
+    ui_->FldLastName->setFocus();
+}
+
+void MainWindow::focusCriteria()
+{
+    ui_->Combo1->setFocus();
+}
+
+bool MainWindow::isBrowsing() const
+{
+    return ui_->menu50->isChecked();
+}
+
+void MainWindow::showNavigationBar(bool shown)
+{
+    ui_->Data1->setVisible(shown);
+}
+
+bool MainWindow::isDefaultFillEnabled() const
+{
+    return ui_->menu18->isChecked();
+}
+
+void MainWindow::enableDial(int number, bool enabled)
+{
+    (number == 1 ? ui_->Ringie1 : ui_->Ringie2)->setEnabled(enabled);
+}
+
+void MainWindow::showDialButtons(bool shown)
+{
+    ui_->Ringie1->setVisible(shown);
+    ui_->Ringie2->setVisible(shown);
+}
+
+void MainWindow::setUserProgramCaption(const QString& caption)
+{
+    ui_->menu54->setText(caption);
 }
 
 void MainWindow::HelpForceFile()
@@ -257,18 +441,33 @@ std::optional<int> MainWindow::focusCodeOf(const QObject* control) const
     if (name == QLatin1String(kSearchBoxControl))
         return kSearchBoxFocusCode;
     // No text selection of their own.
-    if (control == ui_.SearchBut || control == ui_.Combo1)
+    if (control == ui_->SearchBut || control == ui_->Combo1)
         return 0;
-    for (const auto& number : radios_)
-        for (const QRadioButton* radio : number)
-            if (control == radio)
-                return 0;
+    if (phoneNumberOf(control) > 0)
+        return 0;
     return std::nullopt;
+}
+
+int MainWindow::phoneNumberOf(const QObject* control) const
+{
+    for (int n = 1; n <= 2; ++n)
+        for (const QRadioButton* radio : radios_.at(n - 1))
+            if (control == radio)
+                return n;
+    return 0;
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::ShortcutOverride) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        const int number = phoneNumberOf(watched);
+        if (number > 0 && static_cast<QWidget*>(watched)->isEnabled()) {
+            phoneTypes_->clearType(number);
+            // Taken here, the second press never reaches the button, so its
+            // release cannot count as a click that chooses the type again.
+            return true;
+        }
+    } else if (event->type() == QEvent::ShortcutOverride) {
         // A text box would keep Ctrl+C or Shift+Del for itself; the menu's
         // commands come first.
         if (isMenuShortcut(static_cast<QKeyEvent*>(event))) {
@@ -277,7 +476,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (event->type() == QEvent::FocusIn) {
         if (const auto code = focusCodeOf(watched))
-            ui_.FocusLocBox->setText(QString::number(*code));
+            ui_->FocusLocBox->setText(QString::number(*code));
     }
     return QMainWindow::eventFilter(watched, event);
 }

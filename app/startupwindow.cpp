@@ -51,18 +51,14 @@ void StartUpWindow::run()
     }
 
     MainWindow& main = app_.mainWindow();
-    if (prefs.hasNoModem()) {
-        main.ui().Ringie1->hide();
-        main.ui().Ringie2->hide();
-    }
-    if (prefs.value(FStart) == QLatin1String("2") && main.bookFiles().OpenDefaultBook(prefs.value(FFile))) {
-        show();
-        main.ui().menu54->setText(prefs.value(FProgram));
-        return;
-    }
+    if (prefs.hasNoModem())
+        main.showDialButtons(false);
+    const bool opened =
+        prefs.value(FStart) == QLatin1String("2") && main.bookFiles().OpenDefaultBook(prefs.value(FFile));
     show();
-    main.ui().menu11->setEnabled(false);
-    main.ui().menu54->setText(prefs.value(FProgram));
+    if (!opened)
+        main.disableAdding();
+    main.setUserProgramCaption(prefs.value(FProgram));
 }
 
 void StartUpWindow::firstRun()
@@ -75,7 +71,7 @@ void StartUpWindow::firstRun()
     // Centred on the start-up window, above it.
     personalize_->move(geometry().center() - personalize_->rect().center());
     showAbove(personalize_, this);
-    app_.mainWindow().ui().menu11->setEnabled(false);
+    app_.mainWindow().disableAdding();
 }
 
 void StartUpWindow::personalized(const QString& name)
@@ -100,9 +96,7 @@ void StartUpWindow::personalized(const QString& name)
                        QStringLiteral("The preferences could not be saved: %1").arg(*failure));
     }
     dialogs.notice(personalize_, QStringLiteral("Prefs"), QStringLiteral("Default Settings Are Now Being Added."));
-    MainWindow& main = app_.mainWindow();
-    main.ui().Ringie1->hide();
-    main.ui().Ringie2->hide();
+    app_.mainWindow().showDialButtons(false);
     personalize_->hide();
     setEnabled(true);
     // "Cool!" is next: give it the keyboard.

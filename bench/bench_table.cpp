@@ -15,7 +15,7 @@
 #include "book/bookfiles.h"
 #include "prefs/settings.h"
 #include "support/fakes.h"
-#include "ui_mainwindow.h"
+#include "support/mainui.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -178,10 +178,10 @@ struct Window {
     qel::test::FakeHelpViewer help;
     qel::App app{{&dialogs, &help, QCoreApplication::applicationDirPath()}};
     qel::MainWindow& main = app.mainWindow();
-    Ui::QelAddress& ui = main.ui();
+    qel::test::MainControls ui{main};
 };
 
-QString shownName(Ui::QelAddress& ui)
+QString shownName(const qel::test::MainControls& ui)
 {
     return ui.FldLastName->text() + QStringLiteral(", ") + ui.FldFirstName->text();
 }
@@ -285,7 +285,7 @@ void startRow(const QString& path, int entries)
         app.start();
         app.startUpWindow().ui().StartBut2->click();
         QCoreApplication::processEvents();
-        shown = shownName(app.mainWindow().ui());
+        shown = shownName(qel::test::MainControls(app.mainWindow()));
         if (!dialogs.boxes.empty())
             shown = dialogs.boxes.front().text;
     });

@@ -1,7 +1,6 @@
 #include "book/bookfiles.h"
 
-#include "app/app.h"
-#include "app/mainwindow.h"
+#include "app/mainform.h"
 #include "book/booksession.h"
 #include "platform/busypointer.h"
 #include "platform/dialogs.h"
@@ -43,24 +42,21 @@ FileRequest bookFileRequest(const QString& title)
             QStringLiteral("qel")};
 }
 
-BookFiles::BookFiles(MainWindow& window) : QObject(&window), window_(window)
+BookFiles::BookFiles(BookSession& session, Dialogs& dialogs, MainForm& form, QObject* parent)
+    : QObject(parent), session_(session), dialogs_(dialogs), form_(form)
 {
-    Ui::QelAddress& ui = window.ui();
-    connect(ui.menu1, &QAction::triggered, this, &BookFiles::createNewBook);
-    connect(ui.menu2, &QAction::triggered, this, &BookFiles::openReopenBook);
 }
 
 void BookFiles::bind(const QString& path, const QString& sortColumn, bool defaultBook)
 {
-    Ui::QelAddress& ui = window_.ui();
     {
         // Sorting a large book takes a while.
         const BusyPointer busy;
-        window_.app().session().open(path, sortColumn);
+        session_.open(path, sortColumn);
     }
     if (defaultBook)
-        ui.FileNameBox->setText(path);
-    ui.FileNm->setText(QStringLiteral("File: ") + path);
+        form_.setDefaultBookPath(path);
+    form_.showFileLine(path);
     ShowBookState();
 }
 
@@ -75,49 +71,43 @@ bool BookFiles::OpenDefaultBook(const QString& path)
         bind(path, QStringLiteral("LastName"), true);
         return true;
     } catch (const EngineError&) {
-        window_.app().dialogs().notice(&window_, QStringLiteral("Startup File Error"),
-                                       QStringLiteral("Cannot Load Default File as Specified."));
+        dialogs_.notice(form_.owner(), QStringLiteral("Startup File Error"),
+                        QStringLiteral("Cannot Load Default File as Specified."));
         return false;
     }
 }
 
+void ShowBookState(const BookSession& session, MainForm& form)
+{
+    form.applyState(session.isEmpty() ? BookSession::State::Empty : BookSession::State::Browsing);
+}
+
 void BookFiles::ShowBookState()
 {
-    Ui::QelAddress& ui = window_.ui();
-    const bool empty = window_.app().session().isEmpty();
-    if (empty) {
-        window_.ShowNoFields();
-        window_.Norecord();
-    } else {
-        window_.ShowAllFields();
-        window_.gotrecord();
-    }
-    ui.menu11->setEnabled(true);
-    for (QAction* item : {ui.Menu7, ui.menu8, ui.menu9})
-        item->setEnabled(!empty);
+    qel::ShowBookState(session_, form_);
 }
 
 bool BookFiles::saveShownEntry(const QString& title)
 {
     try {
-        window_.app().session().saveIfChanged();
+        session_.saveIfChanged();
         return true;
     } catch (const EngineError& e) {
-        window_.app().dialogs().notice(&window_, title,
-                                       QStringLiteral("The entry shown could not be saved, so its book stays open: %1")
-                                           .arg(e.message()));
+        dialogs_.notice(form_.owner(), title,
+                        QStringLiteral("The entry shown could not be saved, so its book stays open: %1").arg(e.message()));
         return false;
     }
 }
 
 void BookFiles::createNewBook()
 {
-    Dialogs& dialogs = window_.app().dialogs();
+    Dialogs& dialogs = dialogs_;
+    QWidget* window = form_.owner();
     auto tell = [&](const QString& text) {
-        dialogs.notice(&window_, kCreateTitle, text);
+        dialogs.notice(window, kCreateTitle, text);
     };
     for (;;) {
-        const FileAnswer answer = dialogs.saveFile(&window_, bookFileRequest(QStringLiteral("Create Book")));
+        const FileAnswer answer = dialogs.saveFile(window, bookFileRequest(QStringLiteral("Create Book")));
         if (answer.kind == FileAnswer::Cancelled)
             return;
         if (answer.kind == FileAnswer::InvalidName) {
@@ -138,7 +128,7 @@ void BookFiles::createNewBook()
                     break;
                 }
             }
-            if (dialogs.message(&window_, BoxIcon::Question, BoxButtons::YesNo, kCreateTitle,
+            if (dialogs.message(window, BoxIcon::Question, BoxButtons::YesNo, kCreateTitle,
                                 QStringLiteral("Book Exists, Overwrite?"))
                 != BoxAnswer::Yes)
                 break;
@@ -156,9 +146,9 @@ void BookFiles::createNewBook()
 
 void BookFiles::openReopenBook()
 {
-    Dialogs& dialogs = window_.app().dialogs();
+    QWidget* window = form_.owner();
     for (;;) {
-        const FileAnswer answer = dialogs.openFile(&window_, bookFileRequest(QStringLiteral("Open/Reopen Book")));
+        const FileAnswer answer = dialogs_.openFile(window, bookFileRequest(QStringLiteral("Open/Reopen Book")));
         if (answer.kind == FileAnswer::Cancelled)
             return;
         QString text;
@@ -168,13 +158,13 @@ void BookFiles::openReopenBook()
             if (!saveShownEntry(QStringLiteral("Open/Reopen Book")))
                 return;
             try {
-                OpenBook(answer.path, window_.ui().Crit->text());
+                OpenBook(answer.path, form_.sortColumn());
                 return;
             } catch (const EngineError& e) {
                 text = fileFailureText(e.kind());
             }
         }
-        dialogs.notice(&window_, kCreateTitle, text);
+        dialogs_.notice(window, kCreateTitle, text);
     }
 }
 

@@ -9,13 +9,15 @@
 
 namespace qel {
 
-class MainWindow;
+class BookSession;
+class Dialogs;
+class MainForm;
 struct FileRequest;
 
 class BookFiles : public QObject {
     Q_OBJECT
 public:
-    explicit BookFiles(MainWindow& window);
+    BookFiles(BookSession& session, Dialogs& dialogs, MainForm& form, QObject* parent = nullptr);
 
     // Opens the book at path sorted by sortColumn (one of the book's columns)
     // and binds it to the data control; the book bound before is released.
@@ -34,8 +36,14 @@ private:
     // false when it cannot.
     bool saveShownEntry(const QString& title);
     void bind(const QString& path, const QString& sortColumn, bool defaultBook);
-    MainWindow& window_;
+    BookSession& session_;
+    Dialogs& dialogs_;
+    MainForm& form_;
 };
+
+// The display and menus for a book with or without entries: the empty
+// book's, or else (a book with entries, or none bound) the browsing one.
+void ShowBookState(const BookSession& session, MainForm& form);
 
 // What both file commands say of a failure of the engine.
 QString fileFailureText(EngineFailure kind);

@@ -139,11 +139,17 @@ void BookSession::saveChanged()
     if (!view_)
         return;
     if (view_->isAdding()) {
-        // An untouched new entry is dropped, never stored.
-        if (isChanged())
+        // An untouched new entry is dropped, never stored. Without an entry
+        // left to show, the adding ends with it.
+        if (isChanged()) {
             update();
-        else
+        } else {
             view_->cancelNew();
+            if (isEmpty()) {
+                adding_ = false;
+                settle();
+            }
+        }
         return;
     }
     if (view_->hasCurrent() && isChanged())
@@ -231,8 +237,11 @@ bool BookSession::searchLast(const QString& column, const QString& pattern)
 {
     report(DataAction::MoveFirst);
     saveChanged();
-    if (!view_)
-        noCurrentRecord();
+    if (!view_) {
+        // Without a book there is nothing to find, as a find would say.
+        report(DataAction::Find);
+        return false;
+    }
     view_->moveFirst();
     report(DataAction::Find);
     bool found = false;
@@ -272,6 +281,13 @@ void BookSession::forEachEntry(const std::function<void(int index, const Entry& 
     if (!view_)
         return;
     view_->readAll([&](int index, const QStringList& values) { take(index, form_->asShown(Entry::fromValues(values))); });
+}
+
+void BookSession::walk(const std::function<void(const Entry& entry)>& take) const
+{
+    if (!view_)
+        return;
+    view_->readInOrder([&](int, const QStringList& values) { take(form_->asShown(Entry::fromValues(values))); });
 }
 
 }  // namespace qel

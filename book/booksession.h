@@ -43,6 +43,15 @@ public:
     virtual Entry showEntry(const Entry& entry) = 0;
     // What showEntry would show for this entry, without showing it.
     virtual Entry asShown(const Entry& entry) const { return entry; }
+    // The same for one value of one field, in place. The whole-book text asks
+    // this for every value of the book: a form with many entries to show
+    // should answer it without building an entry each time.
+    virtual void toShown(Field field, QString& value) const
+    {
+        Entry entry;
+        entry[field] = value;
+        value = asShown(entry)[field];
+    }
 };
 
 // A form without widgets: it shows exactly what it is given and holds what
@@ -139,6 +148,9 @@ public:
     // it, read in one pass over the book (the entries come in the file's
     // order). Nothing moves.
     void forEachEntry(const std::function<void(int index, const Entry& entry)>& take) const;
+    // Every entry of the view in its order, as the form would show it. Nothing
+    // moves.
+    void walk(const std::function<void(const Entry& entry)>& take) const;
 
 signals:
     // A new current entry is shown (empty when there is none).

@@ -1,121 +1,111 @@
 #include "book/entryediting.h"
 
-#include "app/app.h"
-#include "app/mainwindow.h"
+#include "app/mainform.h"
 #include "book/bookfiles.h"
+#include "book/bookfiles.h"
+#include "book/booksession.h"
 #include "platform/dialogs.h"
 #include "prefs/defaultfill.h"
 
 namespace qel {
 
-EntryEditing::EntryEditing(MainWindow& window) : QObject(&window), window_(window)
+EntryEditing::EntryEditing(BookSession& session, Dialogs& dialogs, MainForm& form, DefaultFill& defaultFill,
+                           QObject* parent)
+    : QObject(parent), session_(session), dialogs_(dialogs), form_(form), defaultFill_(defaultFill)
 {
-    Ui::QelAddress& ui = window.ui();
-    connect(ui.menu11, &QAction::triggered, this, &EntryEditing::addNewEntry);
-    connect(ui.menu12, &QAction::triggered, this, &EntryEditing::updateEntry);
-    connect(ui.menu14, &QAction::triggered, this, &EntryEditing::deleteCurrentEntry);
 }
 
 void EntryEditing::addNewEntry()
 {
-    Ui::QelAddress& ui = window_.ui();
-    BookSession& session = window_.app().session();
-    Dialogs& dialogs = window_.app().dialogs();
+    QWidget* window = form_.owner();
     const QString title = QStringLiteral("Add New Entry");
     try {
         // The entry shown is saved before it is left; if that fails it stays
         // as typed and no new entry begins.
-        session.saveIfChanged();
+        session_.saveIfChanged();
     } catch (const EngineError& e) {
-        dialogs.notice(&window_, title,
-                       QStringLiteral("The entry shown could not be saved, so no new entry was started: %1")
-                           .arg(e.message()));
+        dialogs_.notice(window, title,
+                        QStringLiteral("The entry shown could not be saved, so no new entry was started: %1")
+                            .arg(e.message()));
         return;
     }
     try {
-        session.moveLast();
+        session_.moveLast();
     } catch (const EngineError&) {
         // An empty book has no last entry; the new one is started all the same.
     }
-    window_.ShowAllFields();
-    window_.Norecord();
-    ui.Data1->hide();
-    ui.menu11->setEnabled(false);
-    ui.menu12->setEnabled(true);
+    // The fields are shown before the new entry starts, so that it can take
+    // the focus.
+    form_.applyState(BookSession::State::Adding);
     try {
-        session.addNew();
+        session_.addNew();
     } catch (const EngineError& e) {
-        dialogs.notice(&window_, title, QStringLiteral("A new entry could not be started: %1").arg(e.message()));
-        window_.bookFiles().ShowBookState();
+        dialogs_.notice(window, title, QStringLiteral("A new entry could not be started: %1").arg(e.message()));
+        ShowBookState(session_, form_);
         return;
     }
-    if (ui.menu18->isChecked())
-        window_.defaultFill().fillNewEntry();
-    ui.OptBox1->setText(QStringLiteral("1"));
-    ui.OptBox2->setText(QStringLiteral("1"));
+    if (form_.isDefaultFillEnabled())
+        defaultFill_.fillNewEntry();
+    form_.setText(Field::HPPC1, kNoPhoneType);
+    form_.setText(Field::HPPC2, kNoPhoneType);
     // What was put in so far is not yet an entry worth keeping.
-    session.takeBaseline();
+    session_.takeBaseline();
 }
 
 void EntryEditing::updateEntry()
 {
-    Ui::QelAddress& ui = window_.ui();
-    Dialogs& dialogs = window_.app().dialogs();
-    const QString email = ui.FldEmail->text();
+    QWidget* window = form_.owner();
+    const QString email = form_.text(Field::Email);
     if (!email.isEmpty() && email.contains(QLatin1Char(' '))) {
         const QString title = QStringLiteral("E-Mail Address");
-        if (dialogs.message(&window_, BoxIcon::Question, BoxButtons::YesNo, title,
-                            QStringLiteral("Most E-Mail Addresses Don't Have Spaces, Would You Like to Edit The "
-                                           "E-Mail Address?"))
+        if (dialogs_.message(window, BoxIcon::Question, BoxButtons::YesNo, title,
+                             QStringLiteral("Most E-Mail Addresses Don't Have Spaces, Would You Like to Edit The "
+                                            "E-Mail Address?"))
             == BoxAnswer::Yes) {
-            dialogs.notice(&window_, title, QStringLiteral("Don't Forget to Update Again!"));
+            dialogs_.notice(window, title, QStringLiteral("Don't Forget to Update Again!"));
             return;
         }
     }
     try {
-        window_.app().session().update();
-        window_.app().session().moveLast();
+        session_.update();
+        session_.moveLast();
     } catch (const EngineError& e) {
         // The entry stays as typed, and so does the adding mode.
-        dialogs.notice(&window_, QStringLiteral("Update Entry"),
-                       QStringLiteral("The entry could not be saved: %1").arg(e.message()));
+        dialogs_.notice(window, QStringLiteral("Update Entry"),
+                        QStringLiteral("The entry could not be saved: %1").arg(e.message()));
         return;
     }
-    window_.gotrecord();
-    ui.menu11->setEnabled(true);
-    if (ui.menu50->isChecked())
-        ui.Data1->show();
-    ui.FldLastName->setFocus();
+    form_.applyState(session_.state());
+    form_.focusLastName();
 }
 
 void EntryEditing::deleteCurrentEntry()
 {
-    Dialogs& dialogs = window_.app().dialogs();
+    QWidget* window = form_.owner();
     const QString title = QStringLiteral("Delete");
-    if (dialogs.message(&window_, BoxIcon::Question, BoxButtons::YesNo, title,
-                        QStringLiteral("Are You Sure You Want to Delete This Entry?"))
+    if (dialogs_.message(window, BoxIcon::Question, BoxButtons::YesNo, title,
+                         QStringLiteral("Are You Sure You Want to Delete This Entry?"))
         != BoxAnswer::Yes)
         return;
     // An empty book has nothing to delete; the book's state sets the display.
-    BookSession& session = window_.app().session();
-    if (!session.isEmpty()) {
+    if (!session_.isEmpty()) {
         try {
-            session.deleteCurrent();
+            session_.deleteCurrent();
         } catch (const EngineError& e) {
             // The book refused: the entry is still there, and so is its display.
-            dialogs.notice(&window_, title, QStringLiteral("The entry could not be deleted: %1").arg(e.message()));
+            dialogs_.notice(window, title, QStringLiteral("The entry could not be deleted: %1").arg(e.message()));
             return;
         }
         try {
-            session.moveLast();
+            session_.moveLast();
         } catch (const EngineError&) {
-            dialogs.notice(&window_, title, QStringLiteral("No More Entries to Delete."));
-            window_.Norecord();
-            window_.ShowNoFields();
+            dialogs_.notice(window, title, QStringLiteral("No More Entries to Delete."));
+            // The entry is gone all the same; nothing is left to show.
+            form_.applyState(BookSession::State::Empty);
             return;
         }
     }
-    window_.bookFiles().ShowBookState();
+    ShowBookState(session_, form_);
 }
 
 }  // namespace qel

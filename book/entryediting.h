@@ -5,19 +5,26 @@
 
 namespace qel {
 
-class MainWindow;
+class BookSession;
+class DefaultFill;
+class Dialogs;
+class MainForm;
 
 class EntryEditing : public QObject {
     Q_OBJECT
 public:
-    explicit EntryEditing(MainWindow& window);
+    EntryEditing(BookSession& session, Dialogs& dialogs, MainForm& form, DefaultFill& defaultFill,
+                 QObject* parent = nullptr);
 
     void addNewEntry();
     void updateEntry();
     void deleteCurrentEntry();
 
 private:
-    MainWindow& window_;
+    BookSession& session_;
+    Dialogs& dialogs_;
+    MainForm& form_;
+    DefaultFill& defaultFill_;
 };
 
 }  // namespace qel

@@ -6,7 +6,9 @@
 
 namespace qel {
 
-class MainWindow;
+class BookSession;
+class Dialogs;
+class MainForm;
 
 // Column searched (and sorted by at the next opening) for each item of the
 // criteria list, in list order.
@@ -15,16 +17,18 @@ QString criteriaColumn(int index);
 class SearchBrowse : public QObject {
     Q_OBJECT
 public:
-    explicit SearchBrowse(MainWindow& window);
+    SearchBrowse(BookSession& session, Dialogs& dialogs, MainForm& form, QObject* parent = nullptr);
 
     // Ends on the last entry whose column matches, else on the first entry.
     void search();
     void findSearchEntry();
+    // "Browse Entries", whose check mark has just flipped.
+    void browseEntries();
 
 private:
-    void criteriaPicked(int index);
-    void showBar();
-    MainWindow& window_;
+    BookSession& session_;
+    Dialogs& dialogs_;
+    MainForm& form_;
 };
 
 }  // namespace qel

@@ -1,7 +1,6 @@
 #include "dialer/dialer.h"
 
-#include "app/app.h"
-#include "app/mainwindow.h"
+#include "app/mainform.h"
 #include "book/entry.h"
 #include "dialer/dialerwindow.h"
 #include "dialer/dialstring.h"
@@ -9,10 +8,9 @@
 
 namespace qel {
 
-Dialer::Dialer(MainWindow& window) : QObject(&window), window_(window)
+Dialer::Dialer(Preferences& prefs, Dialogs& dialogs, MainForm& form, const QString& programDir, QObject* parent)
+    : QObject(parent), prefs_(prefs), dialogs_(dialogs), form_(form), programDir_(programDir)
 {
-    connect(window.ui().Ringie1, &QPushButton::clicked, this, [this] { prepareCall(1); });
-    connect(window.ui().Ringie2, &QPushButton::clicked, this, [this] { prepareCall(2); });
 }
 
 Dialer::~Dialer()
@@ -24,28 +22,19 @@ Dialer::~Dialer()
 DialerWindow& Dialer::dialerWindow()
 {
     if (!dialer_)
-        dialer_ = new DialerWindow(window_);
+        dialer_ = new DialerWindow(prefs_, dialogs_, form_, programDir_);
     return *dialer_;
 }
 
 void Dialer::prepareCall(int number)
 {
-    const Preferences& prefs = window_.app().preferences();
-    if (prefs.hasNoModem())
+    if (prefs_.hasNoModem())
         return;
     const NumberFields& n = numberFields(number);
-    auto shown = [this](Field field) {
-        return window_.findChild<QLineEdit*>(QLatin1String(fieldInfo(field).control))->text();
-    };
-    const QString dialString = buildDialString(prefs.value(FArea), prefs.value(FLine), shown(n.area),
-                                               shown(n.exchange), shown(n.line));
-    window_.showMinimized();
+    const QString dialString = buildDialString(prefs_.value(FArea), prefs_.value(FLine), form_.text(n.area),
+                                               form_.text(n.exchange), form_.text(n.line));
+    form_.owner()->showMinimized();
     dialerWindow().showDialString(dialString);
-}
-
-void attachDialer(MainWindow& window)
-{
-    new Dialer(window);
 }
 
 }  // namespace qel

@@ -3,18 +3,22 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 namespace qel {
 
 class DialerWindow;
-class MainWindow;
+class Dialogs;
+class MainForm;
+class Preferences;
 
 // Owns the dialer window, made on its first showing, and prepares the calls
 // of the two Dial buttons.
 class Dialer : public QObject {
     Q_OBJECT
 public:
-    explicit Dialer(MainWindow& window);
+    Dialer(Preferences& prefs, Dialogs& dialogs, MainForm& form, const QString& programDir,
+           QObject* parent = nullptr);
     ~Dialer() override;
 
     DialerWindow& dialerWindow();
@@ -25,11 +29,11 @@ public:
     void prepareCall(int number);
 
 private:
-    MainWindow& window_;
+    Preferences& prefs_;
+    Dialogs& dialogs_;
+    MainForm& form_;
+    QString programDir_;
     QPointer<DialerWindow> dialer_;
 };
-
-// Connects the Dial buttons.
-void attachDialer(MainWindow& window);
 
 }  // namespace qel

@@ -1,7 +1,6 @@
 #include "dialer/dialerwindow.h"
 
-#include "app/app.h"
-#include "app/mainwindow.h"
+#include "app/mainform.h"
 #include "dialer/dialstring.h"
 #include "platform/dialogs.h"
 #include "prefs/preferences.h"
@@ -17,8 +16,12 @@ const QString kTitle = QStringLiteral("QelDialer");
 
 }  // namespace
 
-DialerWindow::DialerWindow(MainWindow& main)
-    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), main_(main)
+DialerWindow::DialerWindow(Preferences& prefs, Dialogs& dialogs, MainForm& main, const QString& programDir)
+    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      prefs_(prefs),
+      dialogs_(dialogs),
+      main_(main),
+      programDir_(programDir)
 {
     // Not a child of the main window: the window manager would hide it with
     // the minimised main window.
@@ -43,14 +46,14 @@ void DialerWindow::showDialString(const QString& dialString)
 
 void DialerWindow::tell(const QString& text)
 {
-    main_.app().dialogs().notice(this, kTitle, text);
+    dialogs_.notice(this, kTitle, text);
 }
 
 void DialerWindow::dial()
 {
     if (call_.isDialing())
         return;
-    const Preferences& prefs = main_.app().preferences();
+    const Preferences& prefs = prefs_;
     const QString number = ui_.DialStatus->text();
     const QString init = prefs.value(FInit);
     const QString hang = prefs.value(FHang);
@@ -71,9 +74,9 @@ void DialerWindow::dial()
     ui_.DialDial->setEnabled(false);
     bool speed = false;
     const qint32 baud = prefs.value(FBaud).toInt(&speed);
-    const QString device = SerialPort::devicePath(main_.app().programDir(), prefs.value(FComm));
+    const QString device = SerialPort::devicePath(programDir_, prefs.value(FComm));
     if (!speed || !call_.dial(device, baud, dialCommand(init, number), commandLine(hang))) {
-        main_.app().dialogs().message(
+        dialogs_.message(
             this, BoxIcon::None, BoxButtons::Ok, QStringLiteral("QelAddress 2.0"),
             QStringLiteral("CommPort: Not Available. Change the CommPort Property in the Preferences."));
         ui_.DialDial->setEnabled(true);
@@ -86,7 +89,7 @@ void DialerWindow::finish(End end, const QString& failure)
 {
     if (end == End::Answered) {
         QApplication::beep();
-        main_.app().dialogs().message(this, BoxIcon::None, BoxButtons::Ok, QStringLiteral("Number Dialed"),
+        dialogs_.message(this, BoxIcon::None, BoxButtons::Ok, QStringLiteral("Number Dialed"),
                                       QStringLiteral("Please Pick Up the Phone and Either Press Enter or Click OK"));
     }
     call_.hangUp();
@@ -113,7 +116,7 @@ void DialerWindow::leave()
     if (!isVisible())
         return;
     hide();
-    main_.showNormal();
+    main_.owner()->showNormal();
 }
 
 void DialerWindow::quit()

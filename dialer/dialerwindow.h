@@ -9,7 +9,9 @@
 
 namespace qel {
 
-class MainWindow;
+class Dialogs;
+class MainForm;
+class Preferences;
 
 class DialerWindow : public QWidget {
     Q_OBJECT
@@ -17,7 +19,7 @@ public:
     // How long the modem has to answer a dial command.
     static constexpr int kReplyLimitMs = ModemCall::kReplyLimitMs;
 
-    explicit DialerWindow(MainWindow& main);
+    DialerWindow(Preferences& prefs, Dialogs& dialogs, MainForm& main, const QString& programDir);
     ~DialerWindow() override;
     Ui::Dialer& ui() { return ui_; }
 
@@ -44,7 +46,10 @@ private:
     void leave();
     void tell(const QString& text);
 
-    MainWindow& main_;
+    Preferences& prefs_;
+    Dialogs& dialogs_;
+    MainForm& main_;
+    QString programDir_;
     Ui::Dialer ui_;
     ModemCall call_;
 };

@@ -1,12 +1,9 @@
 #include "dialer/phonetype.h"
 
-#include "app/app.h"
-#include "app/mainwindow.h"
+#include "app/mainform.h"
+#include "book/booksession.h"
 #include "book/entry.h"
 #include "platform/dialogs.h"
-
-#include <QEvent>
-#include <QRadioButton>
 
 namespace qel {
 
@@ -15,53 +12,31 @@ QString phoneTypeCode(int index)
     return QLatin1String(phoneTypes().at(static_cast<std::size_t>(index)).code);
 }
 
-PhoneTypes::PhoneTypes(MainWindow& window) : QObject(&window), window_(window)
+PhoneTypes::PhoneTypes(BookSession& session, Dialogs& dialogs, MainForm& form, QObject* parent)
+    : QObject(parent), session_(session), dialogs_(dialogs), form_(form)
 {
-    connect(&window, &MainWindow::phoneTypeChosen, this, &PhoneTypes::chooseType);
-    for (int n = 1; n <= 2; ++n)
-        for (int i = 0; i < 3; ++i)
-            window.radioPhone(n, i)->installEventFilter(this);
-}
-
-bool PhoneTypes::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() != QEvent::MouseButtonDblClick)
-        return false;
-    for (int n = 1; n <= 2; ++n)
-        for (int i = 0; i < 3; ++i) {
-            QRadioButton* radio = window_.radioPhone(n, i);
-            if (watched != radio || !radio->isEnabled())
-                continue;
-            clearType(n);
-            // Taken here, the second press never reaches the button, so its
-            // release cannot count as a click that chooses the type again.
-            return true;
-        }
-    return false;
 }
 
 void PhoneTypes::clearType(int number)
 {
-    Ui::QelAddress& ui = window_.ui();
-    (number == 1 ? ui.OptBox1 : ui.OptBox2)->setText(kNoPhoneType);
-    (number == 1 ? ui.Ringie1 : ui.Ringie2)->setEnabled(false);
+    form_.setText(numberFields(number).type, kNoPhoneType);
+    form_.enableDial(number, false);
 }
 
 void PhoneTypes::chooseType(int number, int index)
 {
-    Ui::QelAddress& ui = window_.ui();
     // A book bound without a path keeps the entry saved as the type is set.
-    if (ui.FileNm->text() == QLatin1String("File: ")) {
+    if (form_.fileLine() == QLatin1String("File: ")) {
         try {
-            window_.app().session().update();
+            session_.update();
         } catch (const EngineError& e) {
-            window_.app().dialogs().notice(&window_, QStringLiteral("QelAddress 2.0"), e.message());
+            dialogs_.notice(form_.owner(), QStringLiteral("QelAddress 2.0"), e.message());
         }
     }
     // Writing the same code again changes nothing, so the display's selection
     // of this option does not come back here.
-    (number == 1 ? ui.OptBox1 : ui.OptBox2)->setText(phoneTypeCode(index));
-    (number == 1 ? ui.Ringie1 : ui.Ringie2)->setEnabled(true);
+    form_.setText(numberFields(number).type, phoneTypeCode(index));
+    form_.enableDial(number, true);
 }
 
 }  // namespace qel

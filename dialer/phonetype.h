@@ -8,7 +8,9 @@
 
 namespace qel {
 
-class MainWindow;
+class BookSession;
+class Dialogs;
+class MainForm;
 
 // Code stored for option index 0 Home, 1 Work, 2 Pager/Cellular.
 QString phoneTypeCode(int index);
@@ -16,18 +18,17 @@ QString phoneTypeCode(int index);
 class PhoneTypes : public QObject {
     Q_OBJECT
 public:
-    explicit PhoneTypes(MainWindow& window);
+    PhoneTypes(BookSession& session, Dialogs& dialogs, MainForm& form, QObject* parent = nullptr);
 
     // Option "index" of number 1 or 2 was chosen.
     void chooseType(int number, int index);
     // An option of number 1 or 2 was double-clicked: no type, no dialling.
     void clearType(int number);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    MainWindow& window_;
+    BookSession& session_;
+    Dialogs& dialogs_;
+    MainForm& form_;
 };
 
 }  // namespace qel

@@ -1,7 +1,6 @@
 #include "export/booktext.h"
 
 #include "book/booksession.h"
-#include "book/boxtext.h"
 
 #include <algorithm>
 #include <string_view>
@@ -17,9 +16,9 @@ constexpr Field kTextFields[] = {Field::LastName, Field::FirstName, Field::Addre
                                  Field::Phone1,   Field::Lata1,     Field::HPPC2,   Field::Area2,
                                  Field::Phone2,   Field::Lata2};
 
-// Puts the stored bytes into value as its box shows them, reusing value's
+// Puts the stored bytes into value as the form shows them, reusing value's
 // buffer: ASCII, nearly every value of a book, is widened in place.
-void setShown(QString& value, std::string_view bytes, Field field)
+void setShown(QString& value, std::string_view bytes, Field field, const EntryForm& form)
 {
     const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; });
     if (ascii) {
@@ -30,11 +29,7 @@ void setShown(QString& value, std::string_view bytes, Field field)
     } else {
         value = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     }
-    // The street address is the only multi-line box of the text.
-    if (field == Field::Address)
-        toMultiLineBoxText(value);
-    else if (value.size() > kLineBoxMaxLength)
-        value.truncate(kLineBoxMaxLength);
+    form.toShown(field, value);
 }
 
 }  // namespace
@@ -52,13 +47,15 @@ QString bookText(const BookSession& session, QChar lineBreak)
     const BookView* view = session.view();
     if (!view)
         return QString();
+    const EntryForm& form = session.form();
     QStringList columns;
     for (Field f : kTextFields)
         columns << columnName(f);
 
     // Two passes over the book: the first measures each entry's text, the
     // second writes it straight into its place in the view's order. Only the
-    // whole text and one entry's are ever held.
+    // whole text and one entry's are ever held, and no entry goes through
+    // the form's boxes: the form says how it shows each value.
     const std::size_t n = static_cast<std::size_t>(view->count());
     std::vector<qsizetype> start(n + 1, 0);  // first each entry's length, then where it starts
     Entry entry;
@@ -67,7 +64,7 @@ QString bookText(const BookSession& session, QChar lineBreak)
     bool placed = false;
     view->scanColumns(columns, 2, [&](int pass, int index, const std::string_view* values) {
         for (std::size_t i = 0; i < std::size(kTextFields); ++i)
-            setShown(entry[kTextFields[i]], values[i], kTextFields[i]);
+            setShown(entry[kTextFields[i]], values[i], kTextFields[i], form);
         one.resize(0);
         appendBookEntry(one, entry, lineBreak);
         const auto at = static_cast<std::size_t>(index);

@@ -2,8 +2,8 @@
 
 #include "export/booktext.h"
 
-#include "app/app.h"
-#include "app/mainwindow.h"
+#include "app/mainform.h"
+#include "book/booksession.h"
 #include "platform/boundfields.h"
 #include "platform/busypointer.h"
 #include "platform/datacontrol.h"
@@ -58,41 +58,26 @@ void removeSelection(QWidget* field)
 
 }  // namespace
 
-void attachExport(MainWindow& window)
-{
-    new ExportCommands(window);
-}
-
-ExportCommands::ExportCommands(MainWindow& window) : QObject(&window), window_(window)
+ExportCommands::ExportCommands(BookSession& session, Preferences& prefs, Dialogs& dialogs, MainForm& form,
+                               const QString& dataDir, QObject* parent)
+    : QObject(parent), book_(session), prefs_(prefs), dialogs_(dialogs), form_(form), dataDir_(dataDir)
 {
     setObjectName(QStringLiteral("ExportCommands"));
-    Ui::QelAddress& ui = window.ui();
-    connect(ui.menu21, &QAction::triggered, this, &ExportCommands::copySingleRecord);
-    connect(ui.menu24, &QAction::triggered, this, &ExportCommands::copyAllToClipboard);
-    connect(ui.Menu25, &QAction::triggered, this, &ExportCommands::copyAllToWrite);
-    connect(ui.menu26, &QAction::triggered, this, &ExportCommands::copyAllToNotepad);
-    connect(ui.Menu7, &QAction::triggered, this, &ExportCommands::editCopy);
-    connect(ui.menu8, &QAction::triggered, this, &ExportCommands::editCut);
-    connect(ui.menu9, &QAction::triggered, this, &ExportCommands::editPaste);
-    connect(ui.menu3, &QAction::triggered, this, &ExportCommands::bringUpProgramManager);
-    connect(ui.menu52, &QAction::triggered, this, &ExportCommands::bringUpFileManager);
-    connect(ui.menu54, &QAction::triggered, this, &ExportCommands::bringUpUserProgram);
-    connect(ui.menu30, &QAction::triggered, this, &ExportCommands::help);
 }
 
 void ExportCommands::notice(const QString& title, const QString& text)
 {
-    window_.app().dialogs().notice(&window_, title, text);
+    dialogs_.notice(form_.owner(), title, text);
 }
 
 void ExportCommands::stop(const QString& title, const QString& text)
 {
-    window_.app().dialogs().message(&window_, BoxIcon::Stop, BoxButtons::Ok, title, text);
+    dialogs_.message(form_.owner(), BoxIcon::Stop, BoxButtons::Ok, title, text);
 }
 
 Entry ExportCommands::shownEntry() const
 {
-    return window_.app().session().form().shownEntry();
+    return book_.form().shownEntry();
 }
 
 // ---- Copying entries -------------------------------------------------------
@@ -107,7 +92,7 @@ void ExportCommands::copySingleRecord()
 bool ExportCommands::renderBook(QChar lineBreak, QString& text, const QString& title,
                                 const std::function<void(const QString&)>& onLaterFailure)
 {
-    BookSession& session = window_.app().session();
+    BookSession& session = book_;
     if (!session.view() || session.view()->count() == 0)
         return false;
     try {
@@ -175,7 +160,7 @@ void ExportCommands::copyAllToEditor(const Editor& editor)
     }
     // The keystrokes go out after the command has returned, into the window
     // of the program just started.
-    auto* session = new TypingSession(&window_, editor.title, editor.name, text, started.pid, this);
+    auto* session = new TypingSession(form_.owner(), editor.title, editor.name, text, started.pid, this);
     session->setWaitLimit(waitLimit_);
     session->setKeymapHold(keymapHold_);
     const QString title = editor.title;
@@ -193,15 +178,7 @@ void ExportCommands::copyAllToEditor(const Editor& editor)
 
 QWidget* ExportCommands::focusTarget() const
 {
-    Ui::QelAddress& ui = window_.ui();
-    bool number = false;
-    const int code = ui.FocusLocBox->text().toInt(&number);
-    if (!number)
-        return nullptr;
-    if (code == kSearchBoxFocusCode)
-        return ui.fldSearchBox;
-    const FieldInfo* field = fieldOfFocusCode(code);
-    return field ? window_.findChild<QWidget*>(QLatin1String(field->control)) : nullptr;
+    return form_.focusTarget();
 }
 
 void ExportCommands::editCopy()
@@ -245,7 +222,7 @@ void ExportCommands::editPaste()
 
 QString ExportCommands::windowsDirectory() const
 {
-    return window_.app().programDir() + QStringLiteral("/windows");
+    return dataDir_ + QStringLiteral("/windows");
 }
 
 void ExportCommands::startManager(const QString& file, const QString& title, const QString& message)
@@ -272,7 +249,7 @@ void ExportCommands::bringUpFileManager()
 void ExportCommands::bringUpUserProgram()
 {
     const QString title = QStringLiteral("Bring Up...");
-    const QString path = window_.app().preferences().value(FPat);
+    const QString path = prefs_.value(FPat);
     if (path.isEmpty()) {
         notice(title, QStringLiteral("Please Specify a Path"));
         return;
@@ -284,7 +261,7 @@ void ExportCommands::bringUpUserProgram()
 void ExportCommands::help()
 {
     try {
-        window_.Help(0);
+        form_.Help(0);
     } catch (const std::exception&) {
         stop(QStringLiteral("Help"), QStringLiteral("Error: Cannot Find Help File."));
     }

@@ -15,15 +15,16 @@ class QWidget;
 
 namespace qel {
 
-class MainWindow;
-
-// Connects the commands to the window's menu items.
-void attachExport(MainWindow& window);
+class BookSession;
+class Dialogs;
+class MainForm;
+class Preferences;
 
 class ExportCommands : public QObject {
     Q_OBJECT
 public:
-    explicit ExportCommands(MainWindow& window);
+    ExportCommands(BookSession& session, Preferences& prefs, Dialogs& dialogs, MainForm& form,
+                   const QString& dataDir, QObject* parent = nullptr);
 
     // The entry as the main window shows it now, typed changes included.
     Entry shownEntry() const;
@@ -81,7 +82,11 @@ private:
     void notice(const QString& title, const QString& text);
     void stop(const QString& title, const QString& text);
 
-    MainWindow& window_;
+    BookSession& book_;
+    Preferences& prefs_;
+    Dialogs& dialogs_;
+    MainForm& form_;
+    QString dataDir_;  // holds windows/
     QPointer<TypingSession> session_;
     int waitLimit_ = 30000;
     int keymapHold_ = 10000;

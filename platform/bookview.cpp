@@ -387,6 +387,17 @@ void BookView::scanColumns(const QStringList& columns, int passes,
         snapshot->commit();
 }
 
+void BookView::readInOrder(const std::function<void(int index, const QStringList& values)>& take) const
+{
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    // A row read by its id costs half as much inside a transaction.
+    Transaction read(d_->db, d_->path, Transaction::Kind::Deferred);
+    for (int i = 0; i < count(); ++i)
+        take(i, valuesAt(i));
+    read.commit();
+}
+
 void BookView::addNew()
 {
     adding_ = true;

@@ -64,6 +64,9 @@ public:
     // only during the call.
     void scanColumns(const QStringList& columns, int passes,
                      const std::function<void(int pass, int index, const std::string_view* values)>& take) const;
+    // The same in the view's order, row by row inside one read transaction.
+    // Slower than readAll for a whole book, but needs no room for it.
+    void readInOrder(const std::function<void(int index, const QStringList& values)>& take) const;
 
     // Starts a pending new row (not yet in the file). While adding, there is
     // no current stored row; update() appends, cancelNew() drops it. Any move

@@ -157,13 +157,31 @@ void setFieldText(QWidget* field, const QString& text)
         memo->setPlainText(text);
 }
 
-QString shownText(const QWidget* field, const QString& value)
+BoxKind boxKind(const QWidget* field)
 {
     if (auto* line = qobject_cast<const QLineEdit*>(field))
-        return lineBoxText(value, line->maxLength());
+        return {true, false, line->maxLength()};
     if (qobject_cast<const QPlainTextEdit*>(field))
-        return multiLineBoxText(value);
+        return {true, true, 0};
     return {};
+}
+
+void toShownText(const BoxKind& kind, QString& value)
+{
+    if (kind.multiLine)
+        toMultiLineBoxText(value);
+    else if (value.size() > kind.maxLength)
+        value = lineBoxText(value, kind.maxLength);
+}
+
+QString shownText(const QWidget* field, const QString& value)
+{
+    const BoxKind kind = boxKind(field);
+    if (!kind.isBox)
+        return {};
+    QString shown = value;
+    toShownText(kind, shown);
+    return shown;
 }
 
 }  // namespace qel

@@ -34,6 +34,7 @@ DataControl::DataControl(QWidget* parent) : QWidget(parent)
         button->setObjectName(QLatin1String(kButtons[i].name));
         button->setText(QLatin1String(kButtons[i].text));
         button->setToolTip(QLatin1String(kButtons[i].tip));
+        button->setAccessibleName(QLatin1String(kButtons[i].tip));
         button->setFocusPolicy(Qt::NoFocus);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         const DataAction action = kButtons[i].action;
@@ -73,8 +74,10 @@ void DataControl::bind() const
         if (column.isEmpty())
             continue;
         bound_.push_back(w);
-        if (const FieldInfo* field = fieldOfColumn(column))
+        if (const FieldInfo* field = fieldOfColumn(column)) {
             bindings_.push_back({w, field->field});
+            shownAs_[static_cast<std::size_t>(field->field)] = boxKind(w);
+        }
     }
 }
 
@@ -94,6 +97,14 @@ Entry DataControl::showEntry(const Entry& entry)
     for (const Binding& b : bindings_)
         setFieldText(b.widget, entry[b.field]);
     return shownEntry();
+}
+
+void DataControl::toShown(Field field, QString& value) const
+{
+    bind();
+    const BoxKind& kind = shownAs_[static_cast<std::size_t>(field)];
+    if (kind.isBox)
+        toShownText(kind, value);
 }
 
 Entry DataControl::asShown(const Entry& entry) const

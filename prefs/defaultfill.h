@@ -1,17 +1,21 @@
-// "Enable Default Fill" and "Default Fill Preferences", and the copy of the
-// default values into a new entry.
+// "Default Fill Preferences", and the copy of the default values into a new
+// entry ("Enable Default Fill" is its own check mark and nothing more).
 #pragma once
 
 #include <QObject>
 
+#include <functional>
+
 namespace qel {
 
-class MainWindow;
+class DefFillWindow;
+class MainForm;
 
 class DefaultFill : public QObject {
     Q_OBJECT
 public:
-    explicit DefaultFill(MainWindow& window);
+    // values: the default-fill window, made on its first reference.
+    DefaultFill(MainForm& form, std::function<DefFillWindow&()> values, QObject* parent = nullptr);
 
     // Disables the main window and shows the values for editing.
     void showPreferences();
@@ -19,7 +23,8 @@ public:
     void fillNewEntry();
 
 private:
-    MainWindow& window_;
+    MainForm& form_;
+    std::function<DefFillWindow&()> values_;
 };
 
 }  // namespace qel

@@ -15,6 +15,19 @@ DefFillWindow::DefFillWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt:
     });
 }
 
+QString DefFillWindow::value(Field field) const
+{
+    switch (field) {
+    case Field::City: return ui_.DefFillCity->text();
+    case Field::State: return ui_.DefFillState->text();
+    case Field::Zip: return ui_.DefFillZip->text();
+    case Field::Area1: return ui_.DefFillArea1->text();
+    case Field::Area2: return ui_.DefFillArea2->text();
+    case Field::Email: return ui_.DefFillEmail->text();
+    default: return {};
+    }
+}
+
 void DefFillWindow::closeEvent(QCloseEvent* event)
 {
     // Closed from outside: leave as "Done" does; the values stay.

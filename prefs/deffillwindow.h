@@ -2,9 +2,12 @@
 // live only here, for the run.
 #pragma once
 
+#include "book/entry.h"
 #include "ui_deffill.h"
 
 #include <QWidget>
+
+#include <array>
 
 namespace qel {
 
@@ -13,6 +16,12 @@ class DefFillWindow : public QWidget {
 public:
     explicit DefFillWindow(QWidget* parent = nullptr);
     Ui::DefFill& ui() { return ui_; }
+
+    // The fields a new entry can start with, in the order they are copied.
+    static constexpr std::array<Field, 6> kFields = {Field::City,  Field::State, Field::Zip,
+                                                     Field::Area1, Field::Area2, Field::Email};
+    // The value this window holds for one of them.
+    QString value(Field field) const;
 
 signals:
     // "Done" was pressed.

@@ -1,7 +1,7 @@
 #include "prefs/prefswindow.h"
 
 #include "app/app.h"
-#include "app/mainwindow.h"
+#include "app/mainform.h"
 #include "book/bookfiles.h"
 #include "platform/boundfields.h"
 #include "platform/dialogs.h"
@@ -80,14 +80,14 @@ void PrefsWindow::startModeChanged(const QString& mode)
 
 void PrefsWindow::showForEditing()
 {
-    MainWindow& main = app_.mainWindow();
-    main.setEnabled(false);
-    showAbove(this, &main);
+    QWidget* main = app_.mainForm().owner();
+    main->setEnabled(false);
+    showAbove(this, main);
 }
 
 void PrefsWindow::leave()
 {
-    app_.mainWindow().setEnabled(true);
+    app_.mainForm().owner()->setEnabled(true);
     hide();
 }
 
@@ -172,12 +172,11 @@ bool PrefsWindow::saveChanges()
             ui_.FHang->setText(QStringLiteral("ATH++"));
         return false;
     }
-    MainWindow& main = app_.mainWindow();
+    MainForm& main = app_.mainForm();
     const bool port = isPort(ui_.FComm->text());
     if (!port)
         ui_.FComm->setText(QStringLiteral("N"));
-    main.ui().Ringie1->setVisible(port);
-    main.ui().Ringie2->setVisible(port);
+    main.showDialButtons(port);
 
     if (const std::optional<QString> failure = app_.preferences().save()) {
         tell(QStringLiteral("Save Changes"),
@@ -185,7 +184,7 @@ bool PrefsWindow::saveChanges()
         return false;
     }
     tell(QStringLiteral("Default Changes"), QStringLiteral("Please Restart QelAddress to Ensure Default Changes Take Effect."));
-    main.ui().menu54->setText(ui_.FProgram->text());
+    main.setUserProgramCaption(app_.preferences().value(FProgram));
     leave();
     return true;
 }

@@ -112,11 +112,11 @@ int main(int argc, char* argv[])
     const QString book = temp.filePath(QStringLiteral("sample.qel"));
     fillSampleBook(book);
     app.session().open(book, QStringLiteral("LastName"));
-    main.ui().FileNm->setText(QStringLiteral("File: ") + book);
+    main.showFileLine(book);
     main.ShowAllFields();
     main.gotrecord();
-    main.ui().menu50->setChecked(true);
-    main.ui().Data1->show();
+    main.findChild<QAction*>(QStringLiteral("menu50"))->setChecked(true);
+    main.showNavigationBar(true);
     ok &= save(&main, folder, QStringLiteral("main-entry"));
 
     for (QMenu* menu : main.menuBar()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) {

@@ -2,6 +2,7 @@
 #include "app/aboutwindow.h"
 #include "app/app.h"
 #include "app/mainwindow.h"
+#include "support/mainui.h"
 #include "support/fakes.h"
 
 #include <QAbstractButton>

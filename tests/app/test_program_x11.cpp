@@ -3,76 +3,19 @@
 // window, "Cool!", and the default book's first entry on the main window,
 // read back from the clipboard by xclip.
 #include "support/books.h"
+#include "support/x11program.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
-
-#include <chrono>
-#include <functional>
 
 using namespace qel;
 using namespace qel::test;
 
 namespace {
-
-struct Finished {
-    int exitCode = -1;
-    QString out;
-};
-
-Finished run(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    Finished r;
-    if (!p.waitForStarted(10000) || !p.waitForFinished(20000))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    return r;
-}
-
-Finished xdotool(const QStringList& args)
-{
-    Finished r = run(QStringLiteral("xdotool"), args);
-    r.out = r.out.trimmed();
-    return r;
-}
-
-bool waitFor(const std::function<bool()>& done, int ms = 15000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
-// The program's visible windows with their sizes, as "id WxH".
-QStringList visibleWindows(qint64 pid)
-{
-    QStringList found;
-    const Finished ids = xdotool({"search", "--onlyvisible", "--pid", QString::number(pid)});
-    for (const QString& id : ids.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const Finished geometry = xdotool({"getwindowgeometry", "--shell", id});
-        QString w, h;
-        for (const QString& line : geometry.out.split(QLatin1Char('\n'))) {
-            if (line.startsWith("WIDTH="))
-                w = line.mid(6);
-            if (line.startsWith("HEIGHT="))
-                h = line.mid(7);
-        }
-        found << id + " " + w + "x" + h;
-    }
-    return found;
-}
 
 class ProgramTest : public ::testing::Test {
 protected:

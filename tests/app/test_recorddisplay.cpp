@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "support/books.h"
 #include "support/fakes.h"
+#include "support/mainui.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -20,7 +21,7 @@ protected:
     test::FakeHelpViewer help;
     App app{{&dialogs, &help, QStringLiteral(QEL_PROGRAM_DIR)}};
     MainWindow& w = app.mainWindow();
-    Ui::QelAddress& ui = w.ui();
+    test::MainControls ui{w};
 
     void showActive()
     {

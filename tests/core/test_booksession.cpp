@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace qel;
 using State = BookSession::State;
 
@@ -49,14 +51,20 @@ const std::vector<test::Row> kTrees = {
 TEST_F(BookSessionTest, StateFollowsTheBookAndTheAddingOfAnEntry)
 {
     EXPECT_EQ(session.state(), State::NoBook);
+    EXPECT_FALSE(session.searchLast("LastName", "*"));  // nothing to find, nothing fails
     open({});
+    EXPECT_EQ(session.state(), State::Empty);
+    // An untouched new entry that a move drops leaves nothing to show: the
+    // adding ends with it.
+    session.addNew();
+    EXPECT_THROW(session.searchLast("LastName", "*"), EngineError);
     EXPECT_EQ(session.state(), State::Empty);
     session.addNew();
     EXPECT_EQ(session.state(), State::Adding);
     form.entry.lastName = "Ash";
     session.update();
     EXPECT_EQ(session.state(), State::Browsing);
-    EXPECT_EQ(states, (std::vector<State>{State::Adding, State::Browsing}));
+    EXPECT_EQ(states, (std::vector<State>{State::Adding, State::Empty, State::Adding, State::Browsing}));
     session.close();
     EXPECT_EQ(session.state(), State::NoBook);
 }
@@ -138,6 +146,25 @@ TEST_F(BookSessionTest, TheWalkGivesEveryEntryWithItsPlaceInTheView)
     QStringList byPlace(4 + 1);
     session.forEachEntry([&](int index, const Entry& e) { byPlace[index] = e.lastName; });
     EXPECT_EQ(byPlace, (QStringList{"Ash", "Birch", "Cedar", "Cedarwood", "Alder"}));
+    QStringList inOrder;
+    session.walk([&](const Entry& e) { inOrder << e.lastName + '/' + e.city; });
+    EXPECT_EQ(inOrder, (QStringList{"Ash/Buffalo", "Birch/Albany", "Cedar/Albany", "Cedarwood/Albany", "Alder/"}));
+    EXPECT_EQ(form.entry.lastName, "Alder");  // nothing moved
+
+    // A row another program deleted meanwhile stops either walk.
+    shell("DELETE FROM \"Add\" WHERE LastName = 'Birch';");
+    for (const auto& read : std::vector<std::function<void()>>{
+             [&] { session.forEachEntry([](int, const Entry&) {}); }, [&] { session.walk([](const Entry&) {}); }}) {
+        try {
+            read();
+            ADD_FAILURE() << "no error";
+        } catch (const EngineError& e) {
+            EXPECT_EQ(e.message(), "A record has been deleted by another program.");
+        }
+    }
+    // The walk's transaction is over: the book can be written again.
+    form.entry.city = "Utica";
+    EXPECT_NO_THROW(session.update());
 }
 
 TEST_F(BookSessionTest, EveryActionIsReportedBeforeItIsDone)

@@ -1,16 +1,11 @@
 // The entry text layout, on values as the main window shows them.
 #include "export/entrytext.h"
+#include "support/qtprint.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <ostream>
-
-// Failures show texts as text.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 using namespace qel;
 

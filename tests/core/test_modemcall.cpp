@@ -68,6 +68,7 @@ TEST_F(ModemCallTest, OkEndsTheWaitAndTheCallerHangsUp)
 
 TEST_F(ModemCallTest, ErrorRepliesEndTheWaitAsRefused)
 {
+    QByteArray sent;
     for (const char* error : {"ERROR", "NO DIALTONE", "BUSY", "NO CARRIER", "NO ANSWER"}) {
         end.reset();
         modem.answerNextCommand(QByteArray("\r\n") + error + "\r\n");
@@ -76,6 +77,9 @@ TEST_F(ModemCallTest, ErrorRepliesEndTheWaitAsRefused)
         EXPECT_EQ(*end, End::Refused);
         EXPECT_EQ(failure, error);
         call.hangUp();
+        // The modem has had the hang-up before it is given the next answer.
+        sent += kDial + kHangUp;
+        ASSERT_EQ(modemGot(sent.size()), sent) << error;
     }
 }
 

@@ -11,6 +11,7 @@
 #include "prefs/prefswindow.h"
 #include "support/books.h"
 #include "support/fakes.h"
+#include "support/mainui.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +49,7 @@ protected:
     test::FakeHelpViewer help;
     std::unique_ptr<App> app;
     MainWindow* w = nullptr;
+    std::unique_ptr<test::MainControls> controls;
 
     void SetUp() override
     {
@@ -56,6 +58,7 @@ protected:
         ASSERT_TRUE(QFile::link(modem.slavePath(), port()));
         app = std::make_unique<App>(App::Services{&dialogs, &help, programDir.path()});
         w = &app->mainWindow();
+        controls = std::make_unique<test::MainControls>(*w);
         Settings settings = firstRunSettings("Pat Doe");
         settings[FComm] = "2";
         settings[FLine] = "9";
@@ -72,7 +75,7 @@ protected:
     }
 
     QString port() const { return programDir.filePath("devices/com2"); }
-    Ui::QelAddress& ui() { return w->ui(); }
+    test::MainControls& ui() { return *controls; }
     Ui::Prefs& prefs() { return app->prefsWindow().ui(); }
     Dialer& dialer() { return *w->findChild<Dialer*>(); }
     DialerWindow& dialerWindow() { return dialer().dialerWindow(); }

@@ -9,6 +9,8 @@
 #include "export/export.h"
 #include "support/books.h"
 #include "support/fakes.h"
+#include "support/mainui.h"
+#include "support/qtprint.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -18,14 +20,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-// Failures show texts as text.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace qel::test {
 
@@ -37,7 +31,7 @@ protected:
     FakeHelpViewer help;
     App app{{&dialogs, &help, programDir.path()}};
     MainWindow& w = app.mainWindow();
-    Ui::QelAddress& ui = w.ui();
+    MainControls ui{w};
     ExportCommands& commands = *w.findChild<ExportCommands*>();
 
     void SetUp() override

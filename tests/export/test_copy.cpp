@@ -156,7 +156,7 @@ TEST_F(CopyTest, OneEntryGivesItsTextAndTwoBreaks)
 // untouched, the first entry shown.
 struct MissingEditor {
     const char* name;
-    QAction* Ui::QelAddress::*item;
+    QAction* test::MainControls::*item;
     const char* file;
     const char* title;
     const char* message;
@@ -194,11 +194,11 @@ TEST_P(MissingEditorTest, ShowsTheEditorsMessage)
 INSTANTIATE_TEST_SUITE_P(
     Editors, MissingEditorTest,
     ::testing::Values(
-        MissingEditor{"WriteMissing", &Ui::QelAddress::Menu25, "write.exe", "Helper: Copy to MSWrite",
+        MissingEditor{"WriteMissing", &test::MainControls::Menu25, "write.exe", "Helper: Copy to MSWrite",
                       "Cannot Copy to MSWrite. Make sure WRITE.EXE is in the Windows directory.", false},
-        MissingEditor{"NotepadMissing", &Ui::QelAddress::menu26, "NOTEPAD.exe", "Helper: Copy to Notepad",
+        MissingEditor{"NotepadMissing", &test::MainControls::menu26, "NOTEPAD.exe", "Helper: Copy to Notepad",
                       "Cannot Copy to Notepad. Make sure NOTEPAD.EXE is in the Windows directory.", false},
-        MissingEditor{"NotepadNotAProgram", &Ui::QelAddress::menu26, "NOTEPAD.exe", "Helper: Copy to Notepad",
+        MissingEditor{"NotepadNotAProgram", &test::MainControls::menu26, "NOTEPAD.exe", "Helper: Copy to Notepad",
                       "Cannot Copy to Notepad. Make sure NOTEPAD.EXE is in the Windows directory.", true}),
     [](const auto& p) { return std::string(p.param.name); });
 

@@ -17,7 +17,7 @@ protected:
 
 struct Manager {
     const char* name;
-    QAction* Ui::QelAddress::*item;
+    QAction* test::MainControls::*item;
     const char* file;
     const char* title;
     const char* message;
@@ -99,9 +99,9 @@ TEST_P(ManagerTest, TheProgramsOwnStarterFindingNothingIsAFailedStart)
 
 INSTANTIATE_TEST_SUITE_P(
     BringUp, ManagerTest,
-    ::testing::Values(Manager{"ProgramManager", &Ui::QelAddress::menu3, "progman.exe", "Start Program Manager",
+    ::testing::Values(Manager{"ProgramManager", &test::MainControls::menu3, "progman.exe", "Start Program Manager",
                               "Error: Cannot Find Program Manager."},
-                      Manager{"FileManager", &Ui::QelAddress::menu52, "winfile.exe", "Start File Manager",
+                      Manager{"FileManager", &test::MainControls::menu52, "winfile.exe", "Start File Manager",
                               "Error: Make sure WINFILE.EXE is in the Windows directory."}),
     [](const auto& p) { return std::string(p.param.name); });
 
@@ -176,6 +176,20 @@ TEST_F(LauncherTest, HelpShowsTheFileThenTopicZero)
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0], stopBox("Help", "Error: Cannot Find Help File."));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// An installed program keeps each user's files in a folder of the user's own
+// but starts the managers and opens the help from its installed data folder.
+TEST_F(LauncherTest, AnInstalledProgramStartsAndHelpsFromItsDataFolder)
+{
+    QTemporaryDir userDir;
+    App installed{{&dialogs, &help, userDir.path(), programDir.path()}};
+    MainWindow& main = installed.mainWindow();
+    recordingProgram("progman.exe", "ran");
+    MainControls(main).menu3->trigger();
+    EXPECT_EQ(recorded("ran"), "0\n");
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(main.helpFile(), QDir(programDir.path()).filePath("qelhelp.html"));
 }
 
 }  // namespace

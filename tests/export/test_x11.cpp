@@ -128,7 +128,7 @@ TEST_F(X11Test, AnotherProgramReadsTheCopiedText)
 // Both editors: the book typed into the window of the program started.
 struct EditorCase {
     const char* file;
-    QAction* Ui::QelAddress::*item;
+    QAction* test::MainControls::*item;
 };
 void PrintTo(const EditorCase& c, std::ostream* os)
 {
@@ -225,8 +225,8 @@ TEST_F(X11Test, EditorWithoutAWindowFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(Editors, EditorTest,
-                         ::testing::Values(EditorCase{"NOTEPAD.exe", &Ui::QelAddress::menu26},
-                                           EditorCase{"write.exe", &Ui::QelAddress::Menu25}),
+                         ::testing::Values(EditorCase{"NOTEPAD.exe", &test::MainControls::menu26},
+                                           EditorCase{"write.exe", &test::MainControls::Menu25}),
                          [](const auto& p) { return std::string(p.param.file).substr(0, 5); });
 
 }  // namespace

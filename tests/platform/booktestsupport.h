@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/bookengine.h"
+#include "support/qtprint.h"
 
 #include <QProcess>
 #include <QString>
@@ -14,12 +15,6 @@
 
 #include <ostream>
 #include <vector>
-
-// Readable failure output for Qt's strings (lists print through this too).
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace qel {
 

@@ -38,7 +38,7 @@ protected:
     void open()
     {
         main.show();
-        main.ui().menu28->trigger();
+        test::MainControls(main).menu28->trigger();
     }
 };
 
@@ -119,14 +119,14 @@ TEST_F(PrefsWindowTest, SaveChangesWritesAppliesAndReturns)
     EXPECT_EQ(written(), QByteArray("\"716\",\"2\",\"\",\"ATH++\",\"ATDT\",\"\",\"1\",\"Ann Oak\",\"2400\",\"Editor\",\"\"\r\n"));
     EXPECT_TRUE(main.isEnabled());
     EXPECT_FALSE(prefs.isVisible());
-    EXPECT_FALSE(main.ui().Ringie1->isHidden());
-    EXPECT_FALSE(main.ui().Ringie2->isHidden());
-    EXPECT_EQ(main.ui().menu54->text(), "Editor");
+    EXPECT_FALSE(test::MainControls(main).Ringie1->isHidden());
+    EXPECT_FALSE(test::MainControls(main).Ringie2->isHidden());
+    EXPECT_EQ(test::MainControls(main).menu54->text(), "Editor");
 
     p.FProgram->setText("");
     open();
     p.MakeDefBut->click();
-    EXPECT_EQ(main.ui().menu54->text(), "");
+    EXPECT_EQ(test::MainControls(main).menu54->text(), "");
 }
 
 TEST_F(PrefsWindowTest, ModemChecksStopOrMendTheValues)
@@ -192,7 +192,7 @@ TEST_F(PrefsWindowTest, ModemChecksStopOrMendTheValues)
         EXPECT_EQ(p.FInit->text(), c.initAfter);
         EXPECT_EQ(p.FHang->text(), c.hangAfter);
         if (c.saved) {
-            EXPECT_TRUE(main.ui().Ringie1->isHidden());
+            EXPECT_TRUE(test::MainControls(main).Ringie1->isHidden());
             EXPECT_TRUE(written().startsWith("\"716\",\"N\","));
         }
     }

@@ -45,7 +45,7 @@ protected:
     }
     MainWindow& main() { return app->mainWindow(); }
     StartUpWindow& startUp() { return app->startUpWindow(); }
-    bool entryShown() { return !main().ui().FldLastName->isHidden(); }
+    bool entryShown() { return !test::MainControls(main()).FldLastName->isHidden(); }
 };
 
 TEST_F(StartUpTest, TheWindowIsAWhiteBorderlessPictureWithItsButton)
@@ -79,7 +79,7 @@ TEST_F(StartUpTest, DefaultBookIsOpenedByLastName)
     start();
     EXPECT_TRUE(dialogs.boxes.empty());
     startUp().cool();
-    Ui::QelAddress& ui = main().ui();
+    test::MainControls ui{main()};
     EXPECT_EQ(ui.FldLastName->text(), "Ash");
     EXPECT_EQ(ui.FileNm->text(), "File: " + book);
     EXPECT_EQ(ui.FileNameBox->text(), book);
@@ -118,9 +118,9 @@ TEST_F(StartUpTest, WithoutADefaultBookAddNewEntryWaitsForOne)
         EXPECT_EQ(dialogs.boxes, expected);
         startUp().cool();
         EXPECT_FALSE(entryShown());
-        EXPECT_FALSE(main().ui().menu11->isEnabled());
-        EXPECT_EQ(main().ui().FileNm->text(), "");
-        EXPECT_EQ(main().ui().menu54->text(), "Editor");
+        EXPECT_FALSE(test::MainControls(main()).menu11->isEnabled());
+        EXPECT_EQ(test::MainControls(main()).FileNm->text(), "");
+        EXPECT_EQ(test::MainControls(main()).menu54->text(), "Editor");
     }
 }
 
@@ -133,9 +133,9 @@ TEST_F(StartUpTest, PortNHidesTheDialButtons)
     for (const auto& c : cases) {
         writePrefs("1", "", c.comm, "[Set Default in Preferences]");
         start();
-        EXPECT_EQ(main().ui().Ringie1->isHidden(), c.hidden) << c.comm;
-        EXPECT_EQ(main().ui().Ringie2->isHidden(), c.hidden) << c.comm;
-        EXPECT_EQ(main().ui().menu54->text(), "[Set Default in Preferences]");
+        EXPECT_EQ(test::MainControls(main()).Ringie1->isHidden(), c.hidden) << c.comm;
+        EXPECT_EQ(test::MainControls(main()).Ringie2->isHidden(), c.hidden) << c.comm;
+        EXPECT_EQ(test::MainControls(main()).menu54->text(), "[Set Default in Preferences]");
         EXPECT_EQ(app->prefsWindow().ui().FComm->text(), c.comm);
         EXPECT_FALSE(app->prefsWindow().isVisible());
     }
@@ -151,7 +151,7 @@ TEST_F(StartUpTest, FirstRunAsksForTheOwnersName)
     EXPECT_TRUE(personalize.isVisible());
     EXPECT_TRUE(s.isVisible());
     EXPECT_FALSE(s.isEnabled());
-    EXPECT_FALSE(main().ui().menu11->isEnabled());
+    EXPECT_FALSE(test::MainControls(main()).menu11->isEnabled());
     EXPECT_FALSE(main().isVisible());
     s.close();  // waits for the name
     EXPECT_TRUE(s.isVisible());
@@ -184,14 +184,14 @@ TEST_F(StartUpTest, FirstRunAsksForTheOwnersName)
     EXPECT_EQ(app->prefsWindow().ui().FProgram->text(), "[Set Default in Preferences]");
     EXPECT_FALSE(personalize.isVisible());
     EXPECT_TRUE(s.isEnabled());
-    EXPECT_TRUE(main().ui().Ringie1->isHidden());
-    EXPECT_EQ(main().ui().menu54->text(), "");
+    EXPECT_TRUE(test::MainControls(main()).Ringie1->isHidden());
+    EXPECT_EQ(test::MainControls(main()).menu54->text(), "");
 
     // A close request does what "Cool!" does.
     s.close();
     EXPECT_FALSE(s.isVisible());
     EXPECT_TRUE(main().isVisible());
-    EXPECT_FALSE(main().ui().menu11->isEnabled());
+    EXPECT_FALSE(test::MainControls(main()).menu11->isEnabled());
 }
 
 TEST_F(StartUpTest, LongerValuesThanTheBoxesTakeAreLoadedWhole)

@@ -8,6 +8,7 @@
 #include "book/searchbrowse.h"
 #include "support/books.h"
 #include "support/fakes.h"
+#include "support/mainui.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,7 +24,7 @@ protected:
     QTemporaryDir dir;
     App app{{&dialogs, &help, QStringLiteral(QEL_PROGRAM_DIR)}};
     MainWindow& w = app.mainWindow();
-    Ui::QelAddress& ui = w.ui();
+    MainControls ui{w};
 
     QString bookPath(const QString& name = QStringLiteral("friends.qel")) const { return dir.filePath(name); }
     void showActive()

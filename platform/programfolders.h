@@ -1,0 +1,26 @@
+// Where the program keeps its files. A program run from its own folder (the
+// build tree, a copied program folder) keeps everything beside its
+// executable. An installed one (PREFIX/bin/qeladdress with its data in
+// PREFIX/share/qeladdress) reads its help file and starters from that data
+// folder and keeps each user's preferences and devices in a folder of the
+// user's own, since the installed folders belong to the system.
+#pragma once
+
+#include <QString>
+
+namespace qel {
+
+struct ProgramFolders {
+    QString user;  // qel20.pre, devices/; the current folder for file dialogs
+    QString data;  // qelhelp.html, windows/
+};
+
+// The folders of a program whose executable lies in executableDir, given the
+// user's XDG_DATA_HOME (may be empty) and home folder. Whether a folder can be
+// written decides nothing: root may write everywhere.
+ProgramFolders programFolders(const QString& executableDir, const QString& xdgDataHome, const QString& home);
+
+// The running program's folders; the user folder is created when missing.
+ProgramFolders findProgramFolders();
+
+}  // namespace qel
