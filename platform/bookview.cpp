@@ -582,21 +582,21 @@ bool BookView::findLast(const QString& column, const QString& pattern)
         return false;
 
     // One sequential scan with the pattern compiled once, matched inside the
-    // engine so that only matching rows come out; then the keyset from its
-    // end back to the start, to the first match met.
+    // engine, which hands out no row, only the ids of the matching ones;
+    // then the keyset from its end back to the start, to the first match met.
     Statement scan(d.db,
-                   QStringLiteral("SELECT %1 FROM %2 WHERE %3(?1, %4)")
-                       .arg(d.rowid, quoted(d.table), QLatin1String(kMatchFunction),
-                            quoted(d.realColumns[columnIndex])),
+                   QStringLiteral("SELECT count(*) FROM %1 WHERE %2(?1, %3, %4)")
+                       .arg(quoted(d.table), QLatin1String(kMatchFunction), quoted(d.realColumns[columnIndex]),
+                            d.rowid),
                    d.path);
     sqlite3_stmt* stmt = scan.get();
-    sqlite3_bind_pointer(stmt, 1, &*compiled, kPatternPointer, nullptr);
-    std::vector<qint64> ids;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        ids.push_back(sqlite3_column_int64(stmt, 0));
-    if (rc != SQLITE_DONE)
+    MatchMarks marks;
+    marks.pattern = &*compiled;
+    sqlite3_bind_pointer(stmt, 1, &marks, kMatchMarks, nullptr);
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW)
         throwSqlite(d.db, rc, d.path);
+    std::vector<qint64> ids = std::move(marks.ids);
     RowIdSet matching;
     matching.assign(std::move(ids));
     if (matching.empty())

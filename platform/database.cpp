@@ -20,18 +20,12 @@ constexpr int kBusyTimeoutMs = 2000;
 // Marks a file as a book of this program in the database header ("QELA").
 constexpr int kBookApplicationId = 0x51454C41;
 
-// qel_match(pattern, value): the search's pattern match in SQL. A pattern
-// given as text is compiled once and kept as auxiliary data of the first
-// argument; one bound as a pointer is already compiled.
+// qel_match(pattern, value): the search's pattern match in SQL. The compiled
+// pattern is kept as auxiliary data of the first argument, so a scan with
+// the pattern bound once compiles it once.
 void matchFunction(sqlite3_context* context, int, sqlite3_value** argv)
 {
     try {
-        if (const auto* compiled = static_cast<const Pattern*>(sqlite3_value_pointer(argv[0], kPatternPointer))) {
-            const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-            const int bytes = sqlite3_value_bytes(argv[1]);
-            sqlite3_result_int(context, compiled->matchesUtf8(value ? value : "", static_cast<std::size_t>(bytes)));
-            return;
-        }
         auto* pattern = static_cast<Pattern*>(sqlite3_get_auxdata(context, 0));
         if (pattern == nullptr) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
@@ -54,6 +48,23 @@ void matchFunction(sqlite3_context* context, int, sqlite3_value** argv)
     }
 }
 
+// qel_match(marks, value, rowid): see kMatchMarks.
+void markFunction(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    try {
+        auto* marks = static_cast<MatchMarks*>(sqlite3_value_pointer(argv[0], kMatchMarks));
+        if (marks != nullptr && marks->pattern != nullptr) {
+            const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+            const int bytes = sqlite3_value_bytes(argv[1]);
+            if (marks->pattern->matchesUtf8(value ? value : "", static_cast<std::size_t>(bytes)))
+                marks->ids.push_back(sqlite3_value_int64(argv[2]));
+        }
+        sqlite3_result_int(context, 0);
+    } catch (...) {
+        sqlite3_result_error_nomem(context);
+    }
+}
+
 // What every connection of the program needs before its first statement.
 void configure(sqlite3* db, const QString& path)
 {
@@ -65,6 +76,11 @@ void configure(sqlite3* db, const QString& path)
                                               matchFunction, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         throwSqlite(db, rc, path);
+    // It has an effect besides its result: never from a book's own SQL.
+    const int marks = sqlite3_create_function_v2(db, kMatchFunction, 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                                 markFunction, nullptr, nullptr, nullptr);
+    if (marks != SQLITE_OK)
+        throwSqlite(db, marks, path);
 }
 
 // Opens a connection read-write (never creating the file) and configures it.

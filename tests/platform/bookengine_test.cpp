@@ -183,6 +183,33 @@ TEST_F(BookEngine, TheCollationIsAvailableToSqlOnTheEnginesConnections)
     sqlite3_finalize(stmt);
 }
 
+TEST_F(BookEngine, TheSearchsMarkingMatchIsTheProgramsOwn)
+{
+    shellLines(path_, "CREATE VIEW marked AS SELECT qel_match('a', LastName, rowid) FROM \"Add\";");
+    auto db = Database::open(path_);
+    const struct {
+        const char* sql;
+        int rc;
+    } cases[] = {
+        {"SELECT qel_match('*', 'x', 1)", SQLITE_ROW},  // no marks bound: matches nothing
+        {"SELECT * FROM marked", SQLITE_ERROR},         // never from the book's own SQL
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db->handle(), c.sql, -1, &stmt, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(stmt);
+        EXPECT_EQ(rc, c.rc) << sqlite3_errmsg(db->handle());
+        if (rc == SQLITE_ROW) {
+            EXPECT_EQ(sqlite3_column_int(stmt, 0), 0);
+        } else {
+            EXPECT_EQ(QString::fromUtf8(sqlite3_errmsg(db->handle())), "unsafe use of qel_match()");
+        }
+        sqlite3_finalize(stmt);
+    }
+}
+
 TEST_F(BookEngine, SortsByTheChosenColumn)
 {
     insertRows({{{"LastName", "Ash"}, {"City", "Zurich"}, {"Memo", "1"}},
