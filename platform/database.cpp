@@ -52,7 +52,13 @@ void matchFunction(sqlite3_context* context, int, sqlite3_value** argv)
 void markFunction(sqlite3_context* context, int, sqlite3_value** argv)
 {
     try {
-        auto* marks = static_cast<MatchMarks*>(sqlite3_value_pointer(argv[0], kMatchMarks));
+        // Found once per scan and kept, like the pattern of the two-argument form.
+        auto* marks = static_cast<MatchMarks*>(sqlite3_get_auxdata(context, 0));
+        if (marks == nullptr) {
+            marks = static_cast<MatchMarks*>(sqlite3_value_pointer(argv[0], kMatchMarks));
+            if (marks != nullptr)
+                sqlite3_set_auxdata(context, 0, marks, nullptr);
+        }
         if (marks != nullptr && marks->pattern != nullptr) {
             const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
             const int bytes = sqlite3_value_bytes(argv[1]);
