@@ -1,5 +1,5 @@
-# make run   installs what is missing, builds and starts QelAddress
-# make test  the same set-up, then the whole test suite
+# make run   installs what is missing, builds QelAddress and starts it
+# make test  the same set-up, builds everything and runs the whole test suite
 # make install [PREFIX=/usr/local] [DESTDIR=...], make uninstall: the same
 #            PREFIX and DESTDIR; make package: a Debian package in $(BUILD)/
 BUILD   ?= build
@@ -7,13 +7,18 @@ PREFIX  ?= /usr/local
 JOBS    ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = cmake g++ make pkgconf qt6-base-dev qt6-base-dev-tools qt6-serialport-dev \
            libsqlite3-dev sqlite3 libicu-dev libxdo-dev libgl-dev fonts-liberation2 \
-           googletest libgtest-dev libbenchmark-dev xvfb xauth xclip xdotool \
+           googletest libgtest-dev libbenchmark-dev xvfb xauth xclip xdotool mousepad openbox \
            desktop-file-utils appstream dpkg-dev file libglib2.0-bin
 
-.PHONY: run test build deps configure render clean bench install uninstall package
+.PHONY: run program test build deps configure render clean bench install uninstall package
 
-run: build
+run: program
 	./$(BUILD)/qeladdress
+
+# The program and its program folder only, no tests or benchmarks.
+# BUILD_FLAGS go to the build tool.
+program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target qeladdress -- $(BUILD_FLAGS)
 
 test: build
 	tools/with-display ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -57,10 +62,11 @@ render: build
 	tools/with-display ./$(BUILD)/tools/render-windows $(BUILD)/pictures
 
 # The program beside the sqlite3 shell on generated books (made once, kept in
-# $(BUILD)/bench/books); bench_bookview gives finer figures of the
-# book view alone.
+# $(BUILD)/bench/books), then the contacts import; bench_bookview gives finer
+# figures of the book view alone.
 bench: build
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_table
+	./$(BUILD)/bench/bench_contacts --benchmark_counters_tabular=true
 
 clean:
 	rm -rf $(BUILD)

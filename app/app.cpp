@@ -20,6 +20,7 @@ App::App(const Services& services) : services_(services), preferences_(services.
     // desktop matches the windows to the installed desktop entry.
     QApplication::setWindowIcon(programIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("org.qeladdress.QelAddress"));
+    new EnterPressesButtons(this);
 }
 
 App::~App()

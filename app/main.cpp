@@ -1,4 +1,5 @@
 #include "app/app.h"
+#include "app/commandline.h"
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
 #include "platform/programfolders.h"
@@ -7,6 +8,8 @@
 
 int main(int argc, char* argv[])
 {
+    if (qel::isCommandLine(argc, argv))
+        return qel::runCommandLine(argc, argv);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QelAddress"));
     qel::useProgramFont();

@@ -201,8 +201,7 @@ void MainWindow::applyLook()
 void MainWindow::load()
 {
     helpFile_ = QDir(app_.dataDir()).filePath(QStringLiteral("qelhelp.html"));
-    ShowNoFields();
-    Norecord();
+    applyState(BookSession::State::NoBook);
     for (const Criterion& c : searchCriteria())
         ui_->Combo1->addItem(QLatin1String(c.caption));
     ui_->Combo1->setCurrentIndex(1);

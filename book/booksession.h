@@ -103,6 +103,9 @@ public:
     BookView* view() const { return view_.get(); }
     Database* database() const { return db_.get(); }
 
+    // The current entry as the book holds it: as read when it became
+    // current, or as last saved. Empty while there is none.
+    const Entry& current() const { return loaded_; }
     // The current entry as the form showed it when it became current (or
     // when the baseline was last taken).
     const Entry& shownAtStart() const { return baseline_; }

@@ -163,11 +163,13 @@ void ExportCommands::copyAllToEditor(const Editor& editor)
     auto* session = new TypingSession(form_.owner(), editor.title, editor.name, text, started.pid, this);
     session->setWaitLimit(waitLimit_);
     session->setKeymapHold(keymapHold_);
-    const QString title = editor.title;
-    const QString message = editor.message;
-    connect(session, &TypingSession::ended, this, [this, title, message](TypingSession::Outcome outcome) {
+    connect(session, &TypingSession::ended, this, [this, editor](TypingSession::Outcome outcome) {
         if (outcome == TypingSession::Outcome::Failed)
-            stop(title, message);
+            stop(editor.title, editor.message);
+        else if (outcome == TypingSession::Outcome::FocusLost)
+            notice(editor.title, QStringLiteral("Typing into %1 stopped because another window has the keyboard "
+                                                "focus. The rest of the book was not typed.")
+                                     .arg(editor.name));
     });
     session_ = session;
     emit typingStarted(session);

@@ -1,6 +1,10 @@
-// Typing a text into the editor just started: find its window, then type in
-// small pieces with a progress window whose Cancel stops it. Large books take
-// minutes, so the program keeps running meanwhile.
+// Typing a text into the editor just started: find its window, give it the
+// keyboard focus, then type in small pieces with a progress window whose
+// Cancel stops it. Large books take minutes, so the program keeps running
+// meanwhile. The keys go wherever the focus is, so before every piece the
+// focus must still be on a window of the editor: when another program takes
+// it, typing stops at once; while one of this program's own windows has it
+// (the progress window, for its Cancel), typing waits.
 #pragma once
 
 #include <QObject>
@@ -20,14 +24,17 @@ class KeystrokeSender;
 class TypingSession : public QObject {
     Q_OBJECT
 public:
-    enum class Outcome { Typed, Cancelled, Failed };
+    // FocusLost: another program's window took the keyboard focus, or the
+    // editor never got it.
+    enum class Outcome { Typed, Cancelled, Failed, FocusLost };
 
     // editor: the editor's name as the menu shows it ("Notepad").
     TypingSession(QWidget* window, const QString& title, const QString& editor, const QString& text,
                   qint64 pid, QObject* parent = nullptr);
     ~TypingSession() override;
 
-    // How long the editor may take to show its window.
+    // How long the editor may take to show its window, and then to take the
+    // keyboard focus.
     void setWaitLimit(int milliseconds) { waitLimit_ = milliseconds; }
     // The keyboard map keeps the keys lent for characters it lacks this long
     // after the last keystroke, until the editor has surely read them.
@@ -48,6 +55,10 @@ signals:
 
 private:
     void lookForWindow();
+    void waitForFocus();
+    // Whose window has the focus: the editor's, this program's, or another's.
+    enum class Focus { Editor, Ours, Other };
+    Focus focus();
     void typeNext();
     void finish(Outcome outcome, const QString& failure = {});
 
@@ -61,10 +72,12 @@ private:
     int done_ = 0;
     bool running_ = false;
     unsigned long target_ = 0;
+    QList<qint64> family_;  // the editor's processes, as last seen
     QString failure_;
     std::unique_ptr<KeystrokeSender> keys_;
     QPointer<QProgressDialog> progress_;
     QTimer poll_;
+    QTimer focusPoll_;
     QTimer pace_;
     QTimer deadline_;
 };

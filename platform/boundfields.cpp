@@ -46,6 +46,36 @@ private:
     int lengthBefore_ = 0;
 };
 
+void SelectionPaint::focusIn(QWidget* box)
+{
+    if (!hidden_)
+        return;
+    hidden_ = false;
+    QPalette palette = box->palette();
+    for (int g = 0; g < QPalette::NColorGroups; ++g) {
+        const auto group = QPalette::ColorGroup(g);
+        palette.setBrush(group, QPalette::Highlight, highlight_[g]);
+        palette.setBrush(group, QPalette::HighlightedText, highlightedText_[g]);
+    }
+    box->setPalette(palette);
+}
+
+void SelectionPaint::focusOut(QWidget* box, Qt::FocusReason reason)
+{
+    if (hidden_ || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason)
+        return;
+    hidden_ = true;
+    QPalette palette = box->palette();
+    for (int g = 0; g < QPalette::NColorGroups; ++g) {
+        const auto group = QPalette::ColorGroup(g);
+        highlight_[g] = palette.brush(group, QPalette::Highlight);
+        highlightedText_[g] = palette.brush(group, QPalette::HighlightedText);
+        palette.setBrush(group, QPalette::Highlight, palette.brush(group, QPalette::Base));
+        palette.setBrush(group, QPalette::HighlightedText, palette.brush(group, QPalette::Text));
+    }
+    box->setPalette(palette);
+}
+
 FieldEdit::FieldEdit(QWidget* parent) : QLineEdit(parent) {}
 
 void FieldEdit::setTypingLimit(int limit)
@@ -73,6 +103,12 @@ void FieldEdit::setText(const QString& text)
         validator_->programWrites = false;
 }
 
+void FieldEdit::focusInEvent(QFocusEvent* event)
+{
+    selectionPaint_.focusIn(this);
+    QLineEdit::focusInEvent(event);
+}
+
 void FieldEdit::focusOutEvent(QFocusEvent* event)
 {
     // The Edit menu acts on the selection of the field that had the focus
@@ -82,9 +118,22 @@ void FieldEdit::focusOutEvent(QFocusEvent* event)
     QLineEdit::focusOutEvent(event);
     if (start >= 0 && length > 0 && !hasSelectedText())
         setSelection(start, length);
+    selectionPaint_.focusOut(this, event->reason());
 }
 
 MemoEdit::MemoEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+
+void MemoEdit::focusInEvent(QFocusEvent* event)
+{
+    selectionPaint_.focusIn(this);
+    QPlainTextEdit::focusInEvent(event);
+}
+
+void MemoEdit::focusOutEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    selectionPaint_.focusOut(this, event->reason());
+}
 
 int MemoEdit::room() const
 {

@@ -3,10 +3,26 @@
 // is shown whole and kept whole.
 #pragma once
 
+#include <QBrush>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 
 namespace qel {
+
+// A box keeps its selection when it loses the focus, for the Edit menu, but
+// paints it only while it has the focus: without it the selection is drawn
+// in the box's own colours. (An open menu leaves the focus where it is.)
+class SelectionPaint {
+public:
+    void focusIn(QWidget* box);
+    void focusOut(QWidget* box, Qt::FocusReason reason);
+
+private:
+    bool hidden_ = false;
+    QBrush highlight_[QPalette::NColorGroups];
+    QBrush highlightedText_[QPalette::NColorGroups];
+};
 
 class FieldEdit : public QLineEdit {
     Q_OBJECT
@@ -20,12 +36,14 @@ public:
     void setText(const QString& text);
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
     class Limit;
     Limit* validator_ = nullptr;
     int limit_ = 0;  // 0: no limit
+    SelectionPaint selectionPaint_;
 };
 
 class MemoEdit : public QPlainTextEdit {
@@ -37,6 +55,8 @@ public:
     void setTypingLimit(int limit) { limit_ = limit; }
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
@@ -45,6 +65,7 @@ private:
     // How many characters may still be typed in place of the selection.
     int room() const;
     int limit_ = 0;
+    SelectionPaint selectionPaint_;
 };
 
 // The text of a bound box, whichever kind it is.

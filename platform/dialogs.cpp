@@ -2,10 +2,46 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QStringList>
 
 namespace qel {
+
+// The title as window managers commonly draw it (bold, about 11 pt, or the
+// desktop's title font if larger), and room beside it for the frame's buttons
+// and menu.
+int titleBarWidth(const QString& title)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    if (font.pointSizeF() < 11)
+        font.setPointSizeF(11);
+    font.setBold(true);
+    constexpr int frameButtons = 4 * 32;
+    constexpr int margins = 2 * 16;
+    return QFontMetrics(font).horizontalAdvance(title) + frameButtons + margins;
+}
+
+namespace {
+
+// A message box sizes itself to its text; a short text would leave a long
+// title cut short in the title bar. The box's layout decides its width, so
+// an empty item as wide as the title needs goes into it.
+void widenToTitle(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QMargins margins = grid->contentsMargins();
+    const int width = titleBarWidth(box.windowTitle()) - margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
+}  // namespace
 
 BoxAnswer QtDialogs::message(QWidget* parent, BoxIcon icon, BoxButtons buttons, const QString& title,
                              const QString& text)
@@ -26,6 +62,7 @@ BoxAnswer QtDialogs::message(QWidget* parent, BoxIcon icon, BoxButtons buttons, 
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }
+    widenToTitle(box);
     const int result = box.exec();
     if (buttons == BoxButtons::Ok)
         return BoxAnswer::Ok;

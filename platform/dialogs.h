@@ -52,6 +52,10 @@ public:
     FileAnswer openFile(QWidget* parent, const FileRequest& request) override;
 };
 
+// The width a window needs to show its whole title in its title bar; a
+// message box is never narrower.
+int titleBarWidth(const QString& title);
+
 // "QelAddress Files (*.qel)|*.qel|" -> "QelAddress Files (*.qel)" in the
 // file dialog's own form; one filter per description/pattern pair.
 QString toDialogFilter(const QString& barFilter);

@@ -5,7 +5,7 @@
 #include <QSet>
 #include <QString>
 
-#include <cstdlib>
+#include <algorithm>
 #include <vector>
 
 // The X headers define macros (None, Bool, Status, KeyPress...) that clash with
@@ -13,6 +13,7 @@
 extern "C" {
 #include <xdo.h>
 }
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -85,12 +86,101 @@ struct KeystrokeSender::Impl {
             x->quiet = 1;
         return x;
     }
-    void sendKeysym(Window window, KeySym symbol)
+    void sendKeysym(KeySym symbol)
     {
         const char* name = XKeysymToString(symbol);
         if (!name)
             return;
-        xdo_send_keysequence_window(xdo, window, name, 0);
+        xdo_send_keysequence_window(xdo, CURRENTWINDOW, name, 0);
+    }
+    // The values of a window's property of 32-bit items of this type; none
+    // when it has no such property.
+    std::vector<unsigned long> property(Window window, const char* name, Atom type, long most) const
+    {
+        Atom actualType = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        std::vector<unsigned long> values;
+        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, most, False, type,
+                               &actualType, &format, &count, &after, &data)
+                == Success
+            && data && actualType == type && format == 32) {
+            // Xlib hands 32-bit items over as longs.
+            const auto* items = reinterpret_cast<const unsigned long*>(data);
+            values.assign(items, items + count);
+        }
+        if (data)
+            XFree(data);
+        return values;
+    }
+    // True when a window manager runs that activates windows on request.
+    bool managerActivates() const
+    {
+        const Atom activate = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        const auto supported = property(DefaultRootWindow(display), "_NET_SUPPORTED", XA_ATOM, 4096);
+        return std::find(supported.begin(), supported.end(), activate) != supported.end();
+    }
+    // The process id that the window's owner filed on it; 0 if none.
+    qint64 pidOf(Window window) const
+    {
+        const auto pid = property(window, "_NET_WM_PID", XA_CARDINAL, 1);
+        return pid.size() == 1 ? qint64(pid[0]) : 0;
+    }
+    // A window's place in the tree; no parent and no children when it has
+    // gone.
+    struct Tree {
+        Window parent = 0;
+        std::vector<Window> children;
+    };
+    Tree tree(Window window) const
+    {
+        Window root = 0;
+        Tree t;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, window, &root, &t.parent, &children, &count))
+            return {};
+        if (children) {
+            t.children.assign(children, children + count);
+            XFree(children);
+        }
+        return t;
+    }
+    // A window shown on screen, this one or one inside it, that one of these
+    // processes owns; 0 if none. Windows come and go meanwhile: every step
+    // checks its answer (the library's own search does not, and fails when
+    // a window closes under it).
+    Window viewableWindowOf(Window window, const QList<qint64>& pids, int depth) const
+    {
+        constexpr int kDepth = 4;  // the program's window in a manager's frames
+        if (depth > 0) {
+            const qint64 pid = pidOf(window);
+            XWindowAttributes attributes;
+            if (pid && pids.contains(pid) && XGetWindowAttributes(display, window, &attributes)
+                && attributes.map_state == IsViewable)
+                return window;
+        }
+        if (depth == kDepth)
+            return 0;
+        for (Window child : tree(window).children)
+            if (const Window found = viewableWindowOf(child, pids, depth + 1))
+                return found;
+        return 0;
+    }
+    // The process of this window or of a window inside it, this many levels
+    // down: a window manager's frame holds the program's window.
+    qint64 pidWithin(Window window, int levels) const
+    {
+        if (const qint64 pid = pidOf(window))
+            return pid;
+        if (levels == 0)
+            return 0;
+        for (Window child : tree(window).children)
+            if (const qint64 pid = pidWithin(child, levels - 1))
+                return pid;
+        return 0;
     }
 };
 
@@ -118,29 +208,50 @@ KeystrokeSender::~KeystrokeSender()
 
 unsigned long KeystrokeSender::findWindow(const QList<qint64>& pids)
 {
-    xdo_t* search = d_->newXdo();
-    if (!search)
+    TrapXErrors trap(d_->display);
+    return d_->viewableWindowOf(DefaultRootWindow(d_->display), pids, 0);
+}
+
+bool KeystrokeSender::windowExists(unsigned long window)
+{
+    TrapXErrors trap(d_->display);
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(d_->display, Window(window), &attributes) && !trap.failed();
+}
+
+void KeystrokeSender::giveFocus(unsigned long window)
+{
+    xdo_t* own = d_->xdo ? nullptr : d_->newXdo();
+    xdo_t* x = d_->xdo ? d_->xdo : own;
+    if (!x)
         throw KeystrokeError("The X display cannot take keystrokes (its XTEST extension is missing).");
     TrapXErrors trap(d_->display);
-    Window found = 0;
-    for (qint64 pid : pids) {
-        xdo_search_t query{};
-        query.pid = int(pid);
-        query.max_depth = -1;
-        query.only_visible = 1;
-        query.require = xdo_search_t::SEARCH_ALL;
-        query.searchmask = SEARCH_PID | SEARCH_ONLYVISIBLE;
-        Window* windows = nullptr;
-        unsigned int count = 0;
-        xdo_search_windows(search, &query, &windows, &count);
-        if (count > 0)
-            found = windows[0];
-        std::free(windows);
-        if (found)
-            break;
+    // A window manager decides the focus itself and is asked; without one
+    // the server's focus is set directly.
+    if (!d_->managerActivates() || xdo_activate_window(x, Window(window)) != XDO_SUCCESS)
+        XSetInputFocus(d_->display, Window(window), RevertToParent, CurrentTime);
+    XSync(d_->display, False);
+    if (own)
+        xdo_free(own);
+}
+
+qint64 KeystrokeSender::focusedProcess()
+{
+    TrapXErrors trap(d_->display);
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d_->display, &focus, &revert);
+    if (focus == None || focus == PointerRoot)
+        return 0;
+    // The focus may be on a window inside the program's own, or on the frame
+    // that a window manager put round it: look up to the top, and a little
+    // way down from each step, but never among the root's other windows.
+    const Window root = DefaultRootWindow(d_->display);
+    for (Window w = focus; w && w != root; w = d_->tree(w).parent) {
+        if (const qint64 pid = d_->pidWithin(w, 2))
+            return trap.failed() ? 0 : pid;
     }
-    xdo_free(search);
-    return found;
+    return 0;
 }
 
 void KeystrokeSender::prepare(const QString& text)
@@ -193,14 +304,11 @@ void KeystrokeSender::prepare(const QString& text)
         throw KeystrokeError("The X display cannot take keystrokes (its XTEST extension is missing).");
 }
 
-void KeystrokeSender::type(unsigned long window, const QString& text)
+void KeystrokeSender::type(const QString& text)
 {
     if (!d_->xdo)
         prepare(text);
     TrapXErrors trap(d_->display);
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(d_->display, Window(window), &attributes) || trap.failed())
-        throw KeystrokeError("The window to type into has gone.");
 
     // Runs of plain ASCII go to the library's text typing; it reads its text
     // in the locale's encoding, where ASCII is safe. Every other character is
@@ -210,7 +318,7 @@ void KeystrokeSender::type(unsigned long window, const QString& text)
     auto flush = [&] {
         if (run.isEmpty())
             return;
-        xdo_enter_text_window(d_->xdo, Window(window), run.constData(), 0);
+        xdo_enter_text_window(d_->xdo, CURRENTWINDOW, run.constData(), 0);
         run.clear();
     };
     for (int i = 0; i < characters.size(); ++i) {
@@ -223,16 +331,17 @@ void KeystrokeSender::type(unsigned long window, const QString& text)
         if (c == '\r' || c == '\n') {
             if (c == '\r' && i + 1 < characters.size() && characters[i + 1] == '\n')
                 ++i;
-            d_->sendKeysym(Window(window), XK_Return);
+            d_->sendKeysym(XK_Return);
         } else if (c >= 0x20 || c == '\t') {
-            d_->sendKeysym(Window(window), keysymOf(c));
+            d_->sendKeysym(keysymOf(c));
         }
         // Other control characters have no key; they are left out.
     }
     flush();
-    XFlush(d_->display);
+    // Once the server has taken the keys they have gone to the window that
+    // had the focus then, the one the caller checked.
     if (trap.failed())
-        throw KeystrokeError("The keystrokes could not be sent to the window.");
+        throw KeystrokeError("The keystrokes could not be sent.");
 }
 
 }  // namespace qel

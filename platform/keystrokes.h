@@ -1,5 +1,7 @@
 // Keystrokes typed into the window of another program, found by its process
-// id; never into whatever window happens to be active. X11 through libxdo.
+// id and given the keyboard focus; typed as the keyboard types (XTEST), which
+// every toolkit takes, while the caller checks before each piece that the
+// focus is still there. X11 through libxdo.
 #pragma once
 
 #include <QList>
@@ -27,6 +29,16 @@ public:
     // A window on screen that belongs to one of these processes; 0 while
     // there is none.
     unsigned long findWindow(const QList<qint64>& pids);
+    // False once the window has gone.
+    bool windowExists(unsigned long window);
+
+    // Asks for the keyboard focus for the window: through the window manager
+    // when there is one, else from the X server itself. The focus may come
+    // a moment later, or never: see focusedProcess().
+    void giveFocus(unsigned long window);
+    // The process whose window has the keyboard focus now; 0 when no window
+    // has it or its process cannot be told.
+    qint64 focusedProcess();
 
     // Gets ready to type text: characters that no key of the keyboard map
     // gives are bound to spare keys first, because a key bound only for the
@@ -34,10 +46,11 @@ public:
     // Once, before the first type().
     void prepare(const QString& text);
 
-    // Types text into the window. A line feed, a carriage return or the pair
-    // of them is one press of Enter. Throws KeystrokeError when the window
-    // has gone or the keys could not be sent.
-    void type(unsigned long window, const QString& text);
+    // Types text into the window that has the keyboard focus, whichever it
+    // is: check focusedProcess() first. A line feed, a carriage return or the
+    // pair of them is one press of Enter. Returns once the X server has
+    // delivered the keys. Throws KeystrokeError when they could not be sent.
+    void type(const QString& text);
 
 private:
     struct Impl;

@@ -53,18 +53,16 @@ public:
     EarlyFailureWatch(int fd, pid_t watcher, QObject* context, std::function<void()> onFailure)
         : fd_(fd), watcher_(watcher), context_(context), onFailure_(std::move(onFailure))
     {
-        auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-        connect(notifier, &QSocketNotifier::activated, this, &EarlyFailureWatch::readReport);
+        notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, &EarlyFailureWatch::readReport);
     }
-    ~EarlyFailureWatch() override
-    {
-        ::close(fd_);
-        ::waitpid(watcher_, nullptr, 0);  // it has ended or is about to
-    }
+    ~EarlyFailureWatch() override { endWatch(); }
 
 private:
     void readReport()
     {
+        if (fd_ < 0)
+            return;
         int status = 0;
         const ssize_t n = ::read(fd_, &status, sizeof status);
         if (n < 0 && errno == EINTR)
@@ -74,15 +72,32 @@ private:
             return;  // the end of the report follows
         }
         // End of the report: the program ended in time, or is running on.
+        // The watch is over before the failure is told: telling it may open a
+        // modal box, whose event loop would hand the same end to this watch
+        // again and again.
+        endWatch();
         if (failed_ && context_)
             onFailure_();
         deleteLater();
+    }
+    void endWatch()
+    {
+        if (fd_ < 0)
+            return;
+        notifier_->setEnabled(false);
+        ::close(fd_);
+        fd_ = -1;
+        // The watcher has closed its end of the pipe: it has ended or is
+        // about to, and is reaped here, so no zombie stays behind.
+        while (::waitpid(watcher_, nullptr, 0) < 0 && errno == EINTR) {
+        }
     }
 
     int fd_;
     pid_t watcher_;
     QPointer<QObject> context_;
     std::function<void()> onFailure_;
+    QSocketNotifier* notifier_ = nullptr;
     bool failed_ = false;
 };
 

@@ -1,7 +1,10 @@
 #include "platform/windowplace.h"
 
+#include <QCoreApplication>
 #include <QColor>
+#include <QKeyEvent>
 #include <QPalette>
+#include <QPushButton>
 #include <QWidget>
 #include <QWindow>
 
@@ -23,6 +26,34 @@ void showAbove(QWidget* window, QWidget* owner)
         window->windowHandle()->setTransientParent(owner->windowHandle());
     window->raise();
     window->activateWindow();
+}
+
+EnterPressesButtons::EnterPressesButtons(QObject* parent) : QObject(parent)
+{
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+EnterPressesButtons::~EnterPressesButtons()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool EnterPressesButtons::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (!button || !button->hasFocus() || !button->isEnabled())
+        return false;
+    // One press, one click: a held key does not click again and again.
+    if (!key->isAutoRepeat())
+        button->click();
+    return true;
 }
 
 }  // namespace qel

@@ -1,6 +1,8 @@
 // Small helpers that every secondary window uses.
 #pragma once
 
+#include <QObject>
+
 class QColor;
 class QWidget;
 
@@ -11,5 +13,18 @@ void fillBackground(QWidget* window, const QColor& colour);
 // Shows the window, kept above owner (when there is one), and gives it the
 // keyboard.
 void showAbove(QWidget* window, QWidget* owner);
+
+// Enter (and the keypad's Enter) presses the command button that has the
+// keyboard focus, in every window, as on the platform the program comes
+// from; Qt does that only in dialogs. Installed on the application while it
+// lives.
+class EnterPressesButtons : public QObject {
+public:
+    explicit EnterPressesButtons(QObject* parent = nullptr);
+    ~EnterPressesButtons() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
 
 }  // namespace qel

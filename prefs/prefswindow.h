@@ -1,6 +1,6 @@
-// "QelAddress Preferences": the eleven settings. Its fields are where the
-// settings live while the program runs; every part of the program reads them
-// there.
+// "QelAddress Preferences": shows the eleven settings of the run and edits
+// them; every edit goes straight into the Preferences, which the rest of the
+// program reads.
 #pragma once
 
 #include "prefs/settings.h"

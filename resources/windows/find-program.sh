@@ -5,8 +5,8 @@
 # shellcheck shell=sh disable=SC2034  # the lists are used by the starters
 
 # Text editors: NOTEPAD.exe, and write.exe when there is no word processor.
-# The flags make the editor run as a process of its own, not hand over to one
-# already running.
+# Graphical ones only, never one in a terminal. The flags make the editor run
+# as a process of its own, not hand over to one already running.
 TEXT_EDITORS='gedit --standalone
 gnome-text-editor --standalone
 mousepad --disable-server
@@ -45,17 +45,6 @@ exec_first() {
     done
     IFS=$_ifs
     set +f
-}
-
-# exec_in_terminal EDITOR ARG...: become EDITOR in a terminal window, if both
-# are installed.
-exec_in_terminal() {
-    _editor=$1
-    shift
-    if command -v "$_editor" >/dev/null 2>&1; then
-        exec_first "xterm -e $_editor
-x-terminal-emulator -e $_editor" "$@"
-    fi
 }
 
 # none_found KIND: report that nothing could be started, and stop.

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -123,6 +124,50 @@ TEST(QtDialogsTest, MessageBoxShowsWhatItIsGivenAndAnswers)
               BoxAnswer::Ok);
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_EQ(buttons, QMessageBox::Ok);
+}
+
+// Window managers cut a title that does not fit the box's title bar: each box
+// is at least as wide as its title in a common title-bar font (bold 11 pt)
+// with three frame buttons of 24 pixels beside it, however short its text,
+// and still as wide as a long text needs.
+TEST(QtDialogsTest, MessageBoxIsAsWideAsItsTitleNeeds)
+{
+    const struct {
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {"Create New Book", "File Exists"},
+        {"Helper: Copy to Notepad", "Cannot Copy to Notepad."},
+        {"Start Program Manager", "Error: Cannot Find Program Manager."},
+        {"Bring Up...", "Please Specify a Path"},
+        {"QelAddress 2.0", "A text much longer than its title, which sizes the box by itself."},
+    };
+    QFont titleFont(QStringLiteral("Liberation Sans"));
+    titleFont.setPointSizeF(11);
+    titleFont.setBold(true);
+    const QFontMetrics titleMetrics(titleFont);
+    QtDialogs dialogs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        int width = 0;
+        int textWidth = 0;
+        QString shownTitle;
+        whenModal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            width = box->width();
+            shownTitle = box->windowTitle();
+            for (QLabel* label : box->findChildren<QLabel*>())
+                if (label->text() == c.text)
+                    textWidth = label->fontMetrics().horizontalAdvance(label->text());
+            box->button(QMessageBox::Ok)->click();
+        });
+        dialogs.message(nullptr, BoxIcon::Stop, BoxButtons::Ok, c.title, c.text);
+        EXPECT_EQ(shownTitle, c.title);
+        EXPECT_GE(width, titleMetrics.horizontalAdvance(QString::fromUtf8(c.title)) + 3 * 24);
+        EXPECT_GT(textWidth, 0);
+        EXPECT_GT(width, textWidth);
+    }
 }
 
 TEST(QtDialogsTest, SaveDialogGivesATypedNameTheDefaultExtension)

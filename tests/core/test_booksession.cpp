@@ -78,9 +78,14 @@ TEST_F(BookSessionTest, AMoveSavesTheChangedEntryAndOnlyThat)
     EXPECT_EQ(shell("SELECT group_concat(LastName) FROM \"Add\";"), "Cedar,Ash,Cedarwood,Birch\n");
     form.entry.city = "Rochester";
     EXPECT_TRUE(session.isChanged());
+    EXPECT_EQ(session.current().city, "Buffalo");  // as the book holds it
+    session.update();
+    EXPECT_EQ(session.current().city, "Rochester");
+    form.entry.city = "Syracuse";
     session.moveLast();
-    EXPECT_EQ(shell("SELECT City FROM \"Add\" WHERE LastName = 'Ash';"), "Rochester\n");
+    EXPECT_EQ(shell("SELECT City FROM \"Add\" WHERE LastName = 'Ash';"), "Syracuse\n");
     EXPECT_FALSE(session.isChanged());
+    EXPECT_EQ(session.current().lastName, "Cedarwood");
 }
 
 TEST_F(BookSessionTest, AnUntouchedNewEntryIsDroppedAndATypedOneAppended)

@@ -25,11 +25,15 @@ namespace qel::test {
 
 class ExportFixture : public ::testing::Test {
 protected:
+    ExportFixture() : ExportFixture(nullptr) {}
+    // boxes: the message boxes to show instead of the recording double.
+    explicit ExportFixture(Dialogs* boxes) : app{{boxes ? boxes : &dialogs, &help, programDir.path()}} {}
+
     QTemporaryDir programDir;
     QTemporaryDir dir;
     FakeDialogs dialogs;
     FakeHelpViewer help;
-    App app{{&dialogs, &help, programDir.path()}};
+    App app;
     MainWindow& w = app.mainWindow();
     MainControls ui{w};
     ExportCommands& commands = *w.findChild<ExportCommands*>();

@@ -4,11 +4,33 @@
 #include "prefs/prefswindow.h"
 
 #include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <unistd.h>
 
 using namespace qel;
 using namespace qel::test;
 
 namespace {
+
+// Children of this process that have ended and not been reaped.
+int zombieChildren()
+{
+    int zombies = 0;
+    const QStringList entries = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[0] == "Z" && fields[1].toLongLong() == ::getpid())
+            ++zombies;
+    }
+    return zombies;
+}
 
 class LauncherTest : public ExportFixture {
 protected:
@@ -21,6 +43,12 @@ struct Manager {
     const char* file;
     const char* title;
     const char* message;
+};
+const Manager kManagers[] = {
+    {"ProgramManager", &test::MainControls::menu3, "progman.exe", "Start Program Manager",
+     "Error: Cannot Find Program Manager."},
+    {"FileManager", &test::MainControls::menu52, "winfile.exe", "Start File Manager",
+     "Error: Make sure WINFILE.EXE is in the Windows directory."},
 };
 void PrintTo(const Manager& c, std::ostream* os)
 {
@@ -80,6 +108,7 @@ TEST_P(ManagerTest, AStarterThatFailsAtOnceIsAFailedStart)
             EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{stopBox(GetParam().title, GetParam().message)});
         else
             EXPECT_TRUE(dialogs.boxes.empty());
+        EXPECT_EQ(zombieChildren(), 0);
     }
 }
 
@@ -97,12 +126,81 @@ TEST_P(ManagerTest, TheProgramsOwnStarterFindingNothingIsAFailedStart)
     EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{stopBox(GetParam().title, GetParam().message)});
 }
 
+// The program's own starters with none of their programs installed, and the
+// real message box: its event loop runs while it is up, and must not start
+// the failure report over.
+QtDialogs g_realBoxes;
+
+class RealBoxManagerTest : public ExportFixture, public ::testing::WithParamInterface<Manager> {
+protected:
+    RealBoxManagerTest() : ExportFixture(&g_realBoxes) {}
+    void SetUp() override
+    {
+        ExportFixture::SetUp();
+        for (const char* name : {"find-program.sh", "progman.exe", "winfile.exe"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(QEL_PROGRAM_DIR "/windows/") + name, windowsPath(name)));
+        qApp->installEventFilter(&counter_);
+    }
+    void TearDown() override { qApp->removeEventFilter(&counter_); }
+
+    // Counts the message boxes that come up and closes each with its OK
+    // button a while later, noting what the program looked like meanwhile.
+    struct BoxCounter : QObject {
+        int shown = 0;
+        QStringList texts;
+        int zombiesWhileShown = -1;
+        bool timersRanWhileShown = false;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* box = qobject_cast<QMessageBox*>(watched);
+            if (box && event->type() == QEvent::Show) {
+                ++shown;
+                texts << box->windowTitle() + " / " + box->text();
+                QPointer<QMessageBox> alive(box);
+                QTimer::singleShot(0, this, [this] { timersRanWhileShown = true; });
+                QTimer::singleShot(500, this, [this, alive] {
+                    zombiesWhileShown = zombieChildren();
+                    if (alive)
+                        alive->button(QMessageBox::Ok)->click();
+                });
+            }
+            return false;
+        }
+    } counter_;
+};
+
+TEST_P(RealBoxManagerTest, OneBoxPerFailedStartAndNoZombies)
+{
+    const QByteArray path = qgetenv("PATH");
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        counter_.zombiesWhileShown = -1;
+        counter_.timersRanWhileShown = false;
+        qputenv("PATH", QFile::encodeName(dir.filePath("empty")));
+        (ui.*GetParam().item)->trigger();
+        qputenv("PATH", path);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return counter_.shown >= start; }, 10000));
+        // The box has been answered; a report running again would have
+        // shown its next box by now.
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 10000));
+        QTest::qWait(1000);
+        EXPECT_EQ(counter_.shown, start);
+        EXPECT_TRUE(counter_.timersRanWhileShown);
+        EXPECT_EQ(counter_.zombiesWhileShown, 0);
+        EXPECT_EQ(zombieChildren(), 0);
+    }
+    const QString box = QString(GetParam().title) + " / " + GetParam().message;
+    EXPECT_EQ(counter_.texts, QStringList({box, box}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BringUp, RealBoxManagerTest,
+    ::testing::ValuesIn(kManagers),
+    [](const auto& p) { return std::string(p.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
     BringUp, ManagerTest,
-    ::testing::Values(Manager{"ProgramManager", &test::MainControls::menu3, "progman.exe", "Start Program Manager",
-                              "Error: Cannot Find Program Manager."},
-                      Manager{"FileManager", &test::MainControls::menu52, "winfile.exe", "Start File Manager",
-                              "Error: Make sure WINFILE.EXE is in the Windows directory."}),
+    ::testing::ValuesIn(kManagers),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(LauncherTest, UsersProgramAsAWholePathOrAsACommandLine)
@@ -124,6 +222,7 @@ TEST_F(LauncherTest, UsersProgramAsAWholePathOrAsACommandLine)
     EXPECT_EQ(recorded("split"), "6\n[one]\n[two words]\n[three]\n[;]\n[touch]\n[" + marker + "]\n");
     EXPECT_FALSE(QFile::exists(marker));
     EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(zombieChildren(), 0);
 }
 
 TEST_F(LauncherTest, UsersProgramRefusals)

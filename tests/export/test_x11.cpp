@@ -3,11 +3,13 @@
 #include "exportfixture.h"
 
 #include "platform/datacontrol.h"
+#include "platform/keystrokes.h"
 
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 
 #include <csignal>
 
@@ -175,6 +177,12 @@ TEST_F(X11Test, CancelStopsTheTyping)
     QProgressDialog* progress = session->progress();
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->windowTitle(), "Helper: Copy to Notepad");
+    // As wide as its title in a title bar (bold 11 pt), with three frame
+    // buttons of 24 pixels.
+    QFont titleFont(QStringLiteral("Liberation Sans"));
+    titleFont.setPointSizeF(11);
+    titleFont.setBold(true);
+    EXPECT_GE(progress->width(), QFontMetrics(titleFont).horizontalAdvance(progress->windowTitle()) + 3 * 24);
     QSignalSpy typed(session, &TypingSession::typed);
     ASSERT_TRUE(typed.wait(30000));
     EXPECT_EQ(progress->labelText(), "Typing the book into Notepad...");
@@ -222,6 +230,196 @@ TEST_F(X11Test, EditorWithoutAWindowFails)
                           "Cannot Copy to MSWrite. Make sure WRITE.EXE is in the Windows directory."));
         EXPECT_EQ(ui.FldLastName->text(), "Ash");
     }
+}
+
+// True when a window manager has announced itself on the display.
+bool windowManagerRuns()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const bool runs = XGetWindowProperty(display, DefaultRootWindow(display),
+                                         XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                                         AnyPropertyType, &type, &format, &count, &after, &data)
+                          == Success
+                      && count == 1;
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+    return runs;
+}
+
+// The program's own NOTEPAD.exe starter, on a system whose only graphical
+// text editor is a real GTK one. Run without a window manager, and again
+// with one (QEL_EXPECT_WINDOW_MANAGER set).
+class RealEditorTest : public X11Test {
+protected:
+    void SetUp() override
+    {
+        X11Test::SetUp();
+        if (IsSkipped())
+            return;
+        if (!qEnvironmentVariableIsEmpty("QEL_EXPECT_WINDOW_MANAGER")) {
+            ASSERT_TRUE(QTest::qWaitFor(windowManagerRuns, 10000)) << "no window manager came up";
+        }
+        for (const char* name : {"find-program.sh", "NOTEPAD.exe"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(QEL_PROGRAM_DIR "/windows/") + name, windowsPath(name)));
+        const QString editor = QStandardPaths::findExecutable(QStringLiteral("mousepad"));
+        ASSERT_FALSE(editor.isEmpty()) << "mousepad is not installed";
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("bin")));
+        ASSERT_TRUE(QFile::link(editor, dir.filePath(QStringLiteral("bin/mousepad"))));
+        commands.setKeymapHold(500);
+    }
+    void TearDown() override
+    {
+        X11Test::TearDown();
+        for (auto it = savedEnvironment_.cbegin(); it != savedEnvironment_.cend(); ++it)
+            qputenv(it.key().constData(), it.value());
+    }
+    // The editors keep their settings and saved sessions in a folder of the
+    // test, and use no settings service.
+    void keepEditorsHere(const QString& home)
+    {
+        QDir().mkpath(home);
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "GSETTINGS_BACKEND"}) {
+            if (!savedEnvironment_.contains(name))
+                savedEnvironment_.insert(name, qgetenv(name));
+            qputenv(name, name == QByteArray("GSETTINGS_BACKEND") ? QByteArray("memory") : QFile::encodeName(home));
+        }
+    }
+    // Runs the Notepad command, with nothing but the editor on the PATH.
+    TypingSession* startNotepad()
+    {
+        keepEditorsHere(dir.filePath(QStringLiteral("home")));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(dir.filePath(QStringLiteral("bin"))));
+        TypingSession* session = startedSession(ui.menu26);
+        qputenv("PATH", path);
+        return session;
+    }
+    // The editor's whole text, as the editor itself copies it to the
+    // clipboard.
+    QString editorText(qint64 pid)
+    {
+        KeystrokeSender keys;
+        const unsigned long window = keys.findWindow({pid});
+        if (!window)
+            return QStringLiteral("<no editor window>");
+        keys.giveFocus(window);
+        if (!QTest::qWaitFor([&] { return keys.focusedProcess() == pid; }, 5000))
+            return QStringLiteral("<the editor did not take the focus>");
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a"),
+                                                  QStringLiteral("ctrl+c")});
+        if (!xdotool.waitForFinished(10000))
+            return QStringLiteral("<xdotool did not run>");
+        QString text;
+        (void)QTest::qWaitFor([&] { return !(text = xclip()).isEmpty(); }, 10000);
+        return text;
+    }
+    static QString lines(QString text)
+    {
+        return text.replace(QChar(13), QChar(10));
+    }
+
+private:
+    QMap<QByteArray, QByteArray> savedEnvironment_;
+};
+
+TEST_F(RealEditorTest, TheWholeBookArrivesInTheEditor)
+{
+    openEntries(kFriends);
+    TypingSession* session = startNotepad();
+    ASSERT_NE(session, nullptr);
+    const qint64 pid = session->pid();
+    QPointer<TypingSession> alive(session);
+    EXPECT_EQ(waitForEnd(), TypingSession::Outcome::Typed) << (alive ? alive->failure().toStdString() : "");
+    EXPECT_TRUE(dialogs.boxes.empty());
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
+    EXPECT_EQ(comm.readAll().trimmed(), "mousepad");  // the starter became the editor
+    EXPECT_EQ(editorText(pid), lines(friendsText(QChar(13))));
+}
+
+// A window of another program that takes the focus while the book is typed
+// receives nothing: typing stops at once, and the user is told.
+TEST_F(RealEditorTest, AnotherWindowTakingTheFocusReceivesNothing)
+{
+    std::vector<Row> many;
+    QString whole;
+    for (int i = 0; i < 300; ++i) {
+        many.push_back({{"LastName", QString("Näme%1").arg(i, 3, 10, QChar('0'))}, {"City", "Köln"}});
+        whole += QString("Näme%1, \nKöln, \n\n\n").arg(i, 3, 10, QChar('0'));
+    }
+    openEntries(many);
+    // The other program: a second editor of its own, on a file of its own.
+    const QString otherFile = dir.filePath(QStringLiteral("other.txt"));
+    QFile file(otherFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("untouched\n");
+    file.close();
+    keepEditorsHere(dir.filePath(QStringLiteral("other")));
+    QProcess other;
+    other.start(dir.filePath(QStringLiteral("bin/mousepad")), {QStringLiteral("--disable-server"), otherFile});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    KeystrokeSender probe;
+    unsigned long otherWindow = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (otherWindow = probe.findWindow({other.processId()})) != 0; }, 20000));
+
+    TypingSession* session = startNotepad();
+    ASSERT_NE(session, nullptr);
+    const qint64 pid = session->pid();
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    int typedWhenTaken = 0;
+    QObject::connect(session, &TypingSession::typed, this_(), [&](int done) {
+        if (typedWhenTaken || done < 200)
+            return;
+        typedWhenTaken = done;
+        XSetInputFocus(display, Window(otherWindow), RevertToParent, CurrentTime);
+        XSync(display, False);
+    });
+    EXPECT_EQ(waitForEnd(), TypingSession::Outcome::FocusLost);
+    XCloseDisplay(display);
+    ASSERT_GT(typedWhenTaken, 0);
+    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{notice(
+                                 "Helper: Copy to Notepad",
+                                 "Typing into Notepad stopped because another window has the keyboard focus. "
+                                 "The rest of the book was not typed.")});
+    EXPECT_EQ(editorText(pid), whole.left(typedWhenTaken));
+    EXPECT_EQ(editorText(other.processId()), "untouched\n");
+    other.kill();
+    other.waitForFinished();
+}
+
+// A terminal's editor would take the typed book for commands: the starter
+// never falls back on one, and the command fails as for a missing editor.
+TEST_F(X11Test, NotepadNeverStartsATerminalEditor)
+{
+    for (const char* name : {"find-program.sh", "NOTEPAD.exe"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QEL_PROGRAM_DIR "/windows/") + name, windowsPath(name)));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("bin")));
+    const char* terminalPrograms[] = {"xterm", "x-terminal-emulator", "vi", "vim", "nano"};
+    for (const char* name : terminalPrograms)
+        writeScript(dir.filePath(QStringLiteral("bin/") + name), recorder(QStringLiteral("ran-") + name));
+    openEntries(kFriends);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.filePath(QStringLiteral("bin"))));
+    TypingSession* session = startedSession(ui.menu26);
+    qputenv("PATH", path);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(waitForEnd(), TypingSession::Outcome::Failed);
+    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{stopBox(
+                                 "Helper: Copy to Notepad",
+                                 "Cannot Copy to Notepad. Make sure NOTEPAD.EXE is in the Windows directory.")});
+    // A program that ran leaves its record (or, with no mv on this PATH, the
+    // record's first part).
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("ran-*")}, QDir::Files), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Editors, EditorTest,

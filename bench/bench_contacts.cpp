@@ -1,0 +1,98 @@
+// Contacts in and out on a generated book of 100,000 entries: export to CSV
+// and vCard, import of each into an empty book, beside the sqlite3 shell's
+// own CSV import of the same CSV file (".import --csv").
+//   bench/bench_contacts --benchmark_counters_tabular=true
+#include "book/contactfile.h"
+#include "generatedbooks.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using qel::ContactFormat;
+
+constexpr int kEntries = 100000;
+
+QString exportedFile(ContactFormat format)
+{
+    const QString path = QStringLiteral(QEL_BENCH_BOOKS_DIR "/contacts-%1.%2")
+                             .arg(kEntries)
+                             .arg(format == ContactFormat::VCard ? "vcf" : "csv");
+    if (!QFile::exists(path)) {
+        QByteArray out;
+        qel::exportContacts(format, qel::bench::bookPath(kEntries), out);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size())
+            throw std::runtime_error("cannot write the exported file");
+    }
+    return path;
+}
+
+void rate(benchmark::State& state, int entries)
+{
+    state.counters["entries"] = entries;
+    state.counters["entries/s"] = benchmark::Counter(entries, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_Export(benchmark::State& state)
+{
+    const auto format = static_cast<ContactFormat>(state.range(0));
+    const QString book = qel::bench::bookPath(kEntries);
+    int count = 0;
+    for (auto _ : state) {
+        QByteArray out;
+        count = qel::exportContacts(format, book, out).exported;
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetLabel(format == ContactFormat::VCard ? "vcard" : "csv");
+    rate(state, count);
+}
+
+void BM_Import(benchmark::State& state)
+{
+    const auto format = static_cast<ContactFormat>(state.range(0));
+    const QString file = exportedFile(format);
+    const QString target = QStringLiteral(QEL_BENCH_BOOKS_DIR "/imported.qel");
+    int count = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(target);
+        state.ResumeTiming();
+        const qel::ImportReport r = qel::importContacts(format, file, target);
+        if (!r.failure.isEmpty() || !r.read.skipped.isEmpty())
+            state.SkipWithError("the import failed");
+        count = r.imported;
+    }
+    state.SetLabel(format == ContactFormat::VCard ? "vcard" : "csv");
+    rate(state, count);
+}
+
+// The same CSV file into a new database by the sqlite3 shell, which makes
+// its table from the header.
+void BM_SqliteShellCsvImport(benchmark::State& state)
+{
+    const QString file = exportedFile(ContactFormat::Csv);
+    const QString target = QStringLiteral(QEL_BENCH_BOOKS_DIR "/shell-import.db");
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(target);
+        state.ResumeTiming();
+        QProcess shell;
+        shell.start(QStringLiteral("sqlite3"), {target, QStringLiteral(".import --csv %1 Add").arg(file)});
+        if (!shell.waitForFinished(120000) || shell.exitCode() != 0)
+            state.SkipWithError("the sqlite3 shell failed");
+    }
+    state.SetLabel("sqlite3 .import --csv");
+    rate(state, kEntries);
+}
+
+BENCHMARK(BM_Export)->Arg(int(ContactFormat::Csv))->Arg(int(ContactFormat::VCard))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Import)->Arg(int(ContactFormat::Csv))->Arg(int(ContactFormat::VCard))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SqliteShellCsvImport)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,272 @@
+#include "book/contactfile.h"
+
+#include "book/bookschema.h"
+#include "platform/bookengine.h"
+#include "platform/codepage.h"
+#include "platform/csv.h"
+#include "platform/rowappender.h"
+#include "platform/vcard.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace qel {
+
+namespace {
+
+constexpr int kProgressEvery = 1024;
+
+// Where a card or record is, told only when there is something to tell.
+struct Place {
+    int card;  // from 1; 0 for a CSV record, which its line names
+    int line;
+    QString text() const
+    {
+        if (card == 0)
+            return QStringLiteral("line %1").arg(line);
+        return QStringLiteral("card %1 (line %2)").arg(card).arg(line);
+    }
+};
+
+void keep(ReadContacts& read, Conversion&& c, const Place& place)
+{
+    QStringList names = c.notImported;
+    names.removeDuplicates();
+    for (const QString& name : names)
+        read.notImported[name] += 1;
+    if (!c.tooLong.isEmpty())
+        read.skipped << place.text() + QLatin1String(": ") + c.tooLong.join(QLatin1String("; ")) + QLatin1Char('.');
+    else if (c.empty)
+        read.skipped << place.text() + QLatin1String(": nothing in it has a place in the book.");
+    else
+        read.entries.push_back(std::move(c.entry));
+}
+
+bool isBlank(const QByteArray& data)
+{
+    for (const char c : data)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            return false;
+    return true;
+}
+
+void readCards(ReadContacts& read, const QByteArray& data, const ProgressFn& progress)
+{
+    VCardReader reader(data);
+    read.entries.reserve(static_cast<std::size_t>(data.size() / 256));
+    VCard card;
+    int number = 0;
+    int notUtf8 = 0;
+    QByteArrayList charsets;
+    while (reader.next(card)) {
+        ++number;
+        const Place place{number, card.line};
+        if (!card.complete) {
+            read.skipped << place.text() + QLatin1String(": the card has no END:VCARD.");
+        } else {
+            keep(read, entryOfCard(card), place);
+            if (card.badLines > 0)
+                read.notes << place.text() + QStringLiteral(": %1 line(s) without a colon were not read.").arg(card.badLines);
+        }
+        notUtf8 += card.notUtf8 ? 1 : 0;
+        for (const QByteArray& c : card.unknownCharsets)
+            if (!charsets.contains(c))
+                charsets << c;
+        if (progress && number % kProgressEvery == 0)
+            progress("Reading", reader.position(), data.size());
+    }
+    if (number == 0 && !isBlank(data))
+        read.failure = QStringLiteral("it holds no vCard (no line BEGIN:VCARD).");
+    if (reader.strayLines() > 0)
+        read.notes << QStringLiteral("%1 line(s) outside any card were not read.").arg(reader.strayLines());
+    if (notUtf8 > 0)
+        read.notes << QStringLiteral("%1 card(s) held text that is not UTF-8; it was read as Windows-1252.").arg(notUtf8);
+    for (const QByteArray& c : charsets)
+        read.notes << QStringLiteral("The character set %1 is not known; its text was read as UTF-8 or Windows-1252.")
+                          .arg(QString::fromLatin1(c));
+}
+
+void readCsv(ReadContacts& read, const QByteArray& data, const ProgressFn& progress)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder(data);
+    if (decoder.hasError()) {
+        text = fromCp1252(data);
+        read.notes << QStringLiteral("The file is not UTF-8; it was read as Windows-1252.");
+    }
+    // Comma as RFC 4180 has it; a header without one but with semicolons or
+    // tabs tells what the file uses.
+    QChar separator = QLatin1Char(',');
+    const QString firstLine = text.left(text.indexOf(QLatin1Char('\n')));
+    if (!firstLine.contains(QLatin1Char(','))) {
+        if (firstLine.contains(QLatin1Char(';')))
+            separator = QLatin1Char(';');
+        else if (firstLine.contains(QLatin1Char('\t')))
+            separator = QLatin1Char('\t');
+    }
+    CsvReader reader(text, separator);
+    CsvRecord header;
+    if (!reader.next(header))
+        return;  // an empty file
+    const CsvColumns columns(header.fields);
+    if (header.unterminated || !columns.knowsAny()) {
+        read.failure = QStringLiteral("its first line is no header of columns that an address book writes.");
+        return;
+    }
+    const qsizetype width = header.fields.size();
+    CsvRecord record;
+    int count = 0;
+    while (reader.next(record)) {
+        const Place place{0, record.line};
+        if (record.unterminated) {
+            read.skipped << place.text() + QLatin1String(": the file ends inside a quoted field.");
+            continue;
+        }
+        bool overflow = false;
+        for (qsizetype i = width; i < record.fields.size(); ++i)
+            overflow = overflow || !record.fields[i].isEmpty();
+        if (overflow) {
+            read.skipped << place.text() + QStringLiteral(": %1 fields, but the header has %2.").arg(record.fields.size()).arg(width);
+            continue;
+        }
+        keep(read, columns.entryOf(record.fields), place);
+        if (progress && ++count % kProgressEvery == 0)
+            progress("Reading", reader.position(), text.size());
+    }
+}
+
+QString bookFailure(const QString& path, const QString& why)
+{
+    return QStringLiteral("The book %1 %2").arg(path, why);
+}
+
+}  // namespace
+
+ReadContacts readContacts(ContactFormat format, const QByteArray& data, const ProgressFn& progress)
+{
+    ReadContacts read;
+    if (format == ContactFormat::VCard)
+        readCards(read, data, progress);
+    else
+        readCsv(read, data, progress);
+    if (!read.failure.isEmpty())
+        read.entries.clear();
+    return read;
+}
+
+ImportReport importContacts(ContactFormat format, const QString& filePath, const QString& bookPath,
+                            const ProgressFn& progress)
+{
+    ImportReport report;
+    report.bookPath = bookPath;
+
+    // Never open what is not a regular file: a FIFO would block.
+    const QFileInfo fileInfo(filePath);
+    QFile file(filePath);
+    if (!fileInfo.exists()) {
+        report.failure = QStringLiteral("Cannot read %1: there is no such file.").arg(filePath);
+        return report;
+    }
+    if (!fileInfo.isFile()) {
+        report.failure = QStringLiteral("Cannot read %1: it is not a regular file.").arg(filePath);
+        return report;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        report.failure = QStringLiteral("Cannot read %1: %2.").arg(filePath, file.errorString());
+        return report;
+    }
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        report.failure = QStringLiteral("Cannot read %1: %2.").arg(filePath, file.errorString());
+        return report;
+    }
+    file.close();
+    report.read = readContacts(format, data, progress);
+    if (!report.read.failure.isEmpty()) {
+        report.failure = QStringLiteral("Cannot read %1: %2").arg(filePath, report.read.failure);
+        return report;
+    }
+
+    // The book: created as "Create New Book" creates one (with its default
+    // extension for a bare name), else opened, never while in use.
+    QString path = bookPath;
+    if (!QFileInfo::exists(path) && QFileInfo(path).suffix().isEmpty() && !QFileInfo(path).fileName().isEmpty())
+        path += QLatin1String(".qel");
+    report.bookPath = path;
+    const QFileInfo bookInfo(path);
+    std::unique_ptr<Database> db;
+    try {
+        if (!bookInfo.exists()) {
+            db = Database::create(path);
+            db->createTable(kBookTable, bookColumns());
+            report.created = true;
+        } else if (!bookInfo.isFile()) {
+            report.failure = bookFailure(path, QStringLiteral("is not a regular file."));
+            return report;
+        } else if (Database::isInUse(path)) {
+            report.failure = bookFailure(path, QStringLiteral("is open in QelAddress or another program; close it there first."));
+            return report;
+        } else {
+            db = Database::open(path);
+        }
+        RowAppender appender(*db, kBookTable, bookColumnNames());
+        const qint64 total = static_cast<qint64>(report.read.entries.size());
+        qint64 done = 0;
+        for (const Entry& e : report.read.entries) {
+            appender.append(e.values());
+            if (progress && ++done % kProgressEvery == 0)
+                progress("Writing", done, total);
+        }
+        appender.commit();
+        report.imported = static_cast<int>(total);
+    } catch (const EngineError& e) {
+        report.failure = QStringLiteral("Nothing was imported: %1").arg(e.message());
+    }
+    return report;
+}
+
+ExportReport exportContacts(ContactFormat format, const QString& bookPath, QByteArray& out,
+                            const ProgressFn& progress)
+{
+    ExportReport report;
+    const QFileInfo info(bookPath);
+    if (info.exists() && !info.isFile()) {
+        report.failure = bookFailure(bookPath, QStringLiteral("is not a regular file."));
+        return report;
+    }
+    std::vector<Entry> entries;
+    try {
+        auto db = Database::open(bookPath);
+        const BookView view(*db, kBookTable, bookColumnNames(), columnName(Field::LastName));
+        entries.resize(static_cast<std::size_t>(view.count()));
+        view.readAll([&](int index, const QStringList& values) {
+            entries[static_cast<std::size_t>(index)] = Entry::fromValues(values);
+        });
+    } catch (const EngineError& e) {
+        report.failure = e.message();
+        return report;
+    }
+    const qint64 total = static_cast<qint64>(entries.size());
+    qint64 done = 0;
+    if (format == ContactFormat::VCard) {
+        for (const Entry& e : entries) {
+            appendCard(out, e, report.notes);
+            if (progress && ++done % kProgressEvery == 0)
+                progress("Writing", done, total);
+        }
+    } else {
+        QString text;
+        appendCsvRecord(text, csvHeader());
+        for (const Entry& e : entries) {
+            appendCsvRecord(text, csvRecord(e));
+            if (progress && ++done % kProgressEvery == 0)
+                progress("Writing", done, total);
+        }
+        out += text.toUtf8();
+    }
+    report.exported = static_cast<int>(total);
+    return report;
+}
+
+}  // namespace qel

@@ -1,0 +1,222 @@
+// The real program run as a command: its summary on standard error, its
+// exit status, and the book it writes, read back with the sqlite3 shell.
+#include "app/commandline.h"
+#include "platform/bookengine.h"
+#include "support/books.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Outcome run(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(QEL_PROGRAM), args);
+    p.waitForFinished(60000);
+    Outcome r;
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+class CommandLine : public testing::Test {
+protected:
+    QString path(const char* name) const { return dir_.filePath(QLatin1String(name)); }
+    QString write(const char* name, const QByteArray& bytes) const
+    {
+        QFile f(path(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    }
+    std::string rows(const QString& book) const
+    {
+        return qel::test::sqliteShell(book, "SELECT LastName, FirstName, Area1, Phone1, Lata1, HPPC1, Memo FROM \"Add\" ORDER BY rowid;").toStdString();
+    }
+    QTemporaryDir dir_;
+};
+
+TEST(CommandLineWords, TellTheCommandsFromTheWindowsOptions)
+{
+    const struct {
+        std::vector<const char*> args;
+        bool command;
+    } cases[] = {
+        {{}, false},
+        {{"-platform", "offscreen"}, false},
+        {{"--style", "fusion"}, false},
+        {{"export", "--format", "csv", "b.qel"}, true},
+        {{"--format", "csv", "import", "a.csv", "b.qel"}, true},
+        {{"--format=vcard"}, true},
+        {{"-platform", "offscreen", "--version"}, true},
+        {{"frob"}, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<char*> argv{const_cast<char*>("qeladdress")};
+        for (const char* a : c.args)
+            argv.push_back(const_cast<char*>(a));
+        argv.push_back(nullptr);
+        EXPECT_EQ(qel::isCommandLine(int(argv.size()) - 1, argv.data()), c.command)
+            << (c.args.empty() ? "(none)" : c.args.front());
+    }
+}
+
+TEST_F(CommandLine, VersionAndHelp)
+{
+    const Outcome version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "qeladdress 2.0\n");
+    const Outcome help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.contains("qeladdress import --format vcard|csv FILE BOOK")) << help.out.toStdString();
+}
+
+TEST_F(CommandLine, WrongCommandLinesExitWithTwo)
+{
+    const struct {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {{"frob"}, "qeladdress: Unknown command \"frob\"; the commands are export and import.\n"},
+        {{"import", "a", "b"}, "qeladdress: import needs --format vcard or --format csv.\n"},
+        {{"export", "--format", "ldif", "a"}, "qeladdress: Unknown format \"ldif\"; the formats are vcard and csv.\n"},
+        {{"import", "--format", "csv", "a"}, "qeladdress: import takes FILE and BOOK.\n"},
+        {{"export", "--format", "csv", "a", "b", "c"}, "qeladdress: export takes BOOK and an optional FILE.\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args.join(' ').toStdString();
+        EXPECT_EQ(r.err, QString::fromUtf8(c.message) + "Try \"qeladdress --help\".\n");
+    }
+}
+
+TEST_F(CommandLine, BadInputIsSummedUpAndExitsWithOne)
+{
+    const QString file = write("mixed.vcf",
+                               "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Oak;Ann\r\nTEL;TYPE=HOME:716-555-0101\r\nORG:Acme\r\nEND:VCARD\r\n"
+                               "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Oak;Ann\r\nNOTE:" + QByteArray(201, 'x') + "\r\nEND:VCARD\r\n"
+                               "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Elm;Bo\r\n");
+    const QString book = path("friends");
+    const Outcome r = run({"import", "--format", "vcard", file, book});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, QStringLiteral("Imported 1 entry from %1 into %2.qel (a new book).\n"
+                                    "Skipped 2:\n"
+                                    "  card 2 (line 7): Notes is 201 characters long; the book holds 200.\n"
+                                    "  card 3 (line 12): the card has no END:VCARD.\n"
+                                    "Not imported, having no place in the book: ORG (1 card).\n")
+                         .arg(file, book));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(rows(book + ".qel"), "Oak|Ann|716|555|0101|0|\n");
+}
+
+TEST_F(CommandLine, AFileThatCannotBeReadCreatesNoBook)
+{
+    const struct {
+        QString file;
+        QString message;
+    } cases[] = {
+        {path("missing.csv"), QStringLiteral("Cannot read %1: there is no such file.").arg(path("missing.csv"))},
+        {dir_.path(), QStringLiteral("Cannot read %1: it is not a regular file.").arg(dir_.path())},
+        {write("garbage.csv", QByteArray("\x00\x01\x02garbage\xff", 11)),
+         QStringLiteral("Cannot read %1: its first line is no header of columns that an address book writes.")
+             .arg(path("garbage.csv"))},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run({"import", "--format", "csv", c.file, path("none.qel")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "qeladdress: " + c.message + "\n");
+        EXPECT_FALSE(QFile::exists(path("none.qel")));
+    }
+}
+
+TEST_F(CommandLine, ABookOpenInAnotherProgramIsRefused)
+{
+    const QString book = path("open.qel");
+    qel::test::makeBook(book, {{{"LastName", "Oak"}}});
+    const QString file = write("one.csv", "Last Name\r\nElm\r\n");
+    auto held = qel::Database::open(book);  // as a running QelAddress holds its book
+    const Outcome r = run({"import", "--format", "csv", file, book});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, QStringLiteral("qeladdress: The book %1 is open in QelAddress or another program; close it there first.\n")
+                         .arg(book));
+    held.reset();
+    EXPECT_EQ(rows(book), "Oak||||||\n");
+    EXPECT_EQ(run({"import", "--format", "csv", file, book}).status, 0);
+    EXPECT_EQ(rows(book), "Oak||||||\nElm|||||1|\n");
+}
+
+// The real thing: QelAddress itself running with the book open.
+TEST_F(CommandLine, ABookOpenInARunningQelAddressIsRefused)
+{
+    const QString book = path("default.qel");
+    qel::test::makeBook(book, {{{"LastName", "Oak"}}});
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("program"));
+    const QString program = path("program/qeladdress");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QEL_PROGRAM), program));
+    // Start mode 2: the default book is opened at start-up.
+    write("program/qel20.pre", "\"716\",\"N\",\"" + QFile::encodeName(book)
+                                   + "\",\"ATH++\",\"ATDT\",\"\",\"2\",\"Ann Oak\",\"9600\",\"\",\"\"\r\n");
+    QProcess running;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", dir_.path());
+    running.setProcessEnvironment(env);
+    running.start(program, {});
+    ASSERT_TRUE(running.waitForStarted(10000));
+    QElapsedTimer clock;
+    clock.start();
+    while (!qel::Database::isInUse(book) && clock.elapsed() < 20000)
+        QThread::msleep(50);
+    ASSERT_TRUE(qel::Database::isInUse(book));
+
+    const QString file = write("one.vcf", "BEGIN:VCARD\nVERSION:3.0\nN:Elm;Bo\nEND:VCARD\n");
+    const Outcome r = run({"import", "--format", "vcard", file, book});
+    running.kill();
+    running.waitForFinished(10000);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, QStringLiteral("qeladdress: The book %1 is open in QelAddress or another program; close it there first.\n")
+                         .arg(book));
+    EXPECT_EQ(rows(book), "Oak||||||\n");
+}
+
+TEST_F(CommandLine, ExportToStandardOutputAndBackIntoAnEmptyBook)
+{
+    const QString book = path("source.qel");
+    qel::test::makeBook(book, {{{"LastName", "Ünal"}, {"FirstName", "Ada"}, {"Area1", "716"}, {"Phone1", "555"},
+                                {"Lata1", "0101"}, {"HPPC1", "3"}, {"HPPC2", "1"}, {"Memo", "two\nlines, and more"}},
+                               {{"LastName", "Baker"}, {"HPPC1", "1"}, {"HPPC2", "1"}}});
+    for (const char* format : {"vcard", "csv"}) {
+        const Outcome exported = run({"export", "--format", format, book});
+        EXPECT_EQ(exported.status, 0);
+        EXPECT_EQ(exported.err, QStringLiteral("Exported 2 entries from %1 to standard output.\n").arg(book));
+        const QString file = write("out", exported.out.toUtf8());
+        const QString target = path(format) + ".qel";
+        const Outcome imported = run({"import", "--format", format, file, target});
+        EXPECT_EQ(imported.status, 0) << imported.err.toStdString();
+        EXPECT_EQ(rows(target), "Baker|||||1|\nÜnal|Ada|716|555|0101|3|two\nlines, and more\n") << format;
+    }
+    // Never over the book itself.
+    const Outcome self = run({"export", "--format", "csv", book, book});
+    EXPECT_EQ(self.status, 1);
+    EXPECT_EQ(self.err, QStringLiteral("qeladdress: %1 is the book itself; it is not overwritten.\n").arg(book));
+    EXPECT_EQ(rows(book), "Ünal|Ada|716|555|0101|3|two\nlines, and more\nBaker|||||1|\n");
+}
+
+}  // namespace
