@@ -108,20 +108,20 @@ double residentMb()
 
 void printHeader()
 {
-    std::printf("%-48s %10s %10s %9s %7s  %s\n", "Work", "Program", "Shell", "Ratio", "Goal", "Note");
+    std::printf("%-52s %10s %10s %9s %7s  %s\n", "Work", "Program", "Shell", "Ratio", "Goal", "Note");
 }
 
 void printRow(const QString& work, double program, double shell, double goal, const QString& note = {})
 {
     const double ratio = shell > 0 ? program / shell : 0;
-    std::printf("%-48s %9.3fs %9.3fs %8.2fx %6.2fx  %s%s\n", work.toLocal8Bit().constData(), program, shell, ratio,
+    std::printf("%-52s %9.3fs %9.3fs %8.2fx %6.2fx  %s%s\n", work.toLocal8Bit().constData(), program, shell, ratio,
                 goal, ratio <= goal ? "met" : "MISSED", note.isEmpty() ? "" : ("; " + note).toLocal8Bit().constData());
     std::fflush(stdout);
 }
 
 void printMemory(const QString& work, const QString& figure, const QString& goal, bool met)
 {
-    std::printf("%-48s %s (goal %s) %s\n", work.toLocal8Bit().constData(), figure.toLocal8Bit().constData(),
+    std::printf("%-52s %s (goal %s) %s\n", work.toLocal8Bit().constData(), figure.toLocal8Bit().constData(),
                 goal.toLocal8Bit().constData(), met ? "met" : "MISSED");
     std::fflush(stdout);
 }
@@ -153,24 +153,29 @@ int lastMatch(qel::BookView& view, const QString& column, const QString& pattern
     return view.position();
 }
 
-void enginePassRow(const QString& path)
+// A view sorted by the searched column keeps that column's values and
+// matches each distinct one once; sorted by another, the search scans the
+// table.
+void enginePassRows(const QString& path)
 {
     auto db = qel::Database::open(path);
-    qel::BookView view(*db, QStringLiteral("Add"), qel::bookColumnNames(), QStringLiteral("LastName"));
-    std::unique_ptr<qel::BookView> fresh;
-    int position = -1;
-    const double program = bestSeconds(
-        [&] {
-            // A freshly opened view each time: nothing is left over from a
-            // search before.
-            fresh.reset();
-            fresh = std::make_unique<qel::BookView>(*db, QStringLiteral("Add"), qel::bookColumnNames(),
-                                                    QStringLiteral("LastName"));
-        },
-        [&] { position = lastMatch(*fresh, QStringLiteral("LastName"), QStringLiteral("Q*")); });
-    const double shell = shellSeconds(path, QStringLiteral("SELECT count(*) FROM \"Add\" WHERE LastName LIKE 'q%'"));
-    printRow(QStringLiteral("Engine's find pass alone, Q*"), program, shell, 1.0,
-             QStringLiteral("ends on entry %1").arg(position + 1));
+    for (const char* sort : {"LastName", "FirstName"}) {
+        std::unique_ptr<qel::BookView> fresh;
+        int position = -1;
+        const double program = bestSeconds(
+            [&] {
+                // A freshly opened view each time: nothing is left over from
+                // a search before.
+                fresh.reset();
+                fresh = std::make_unique<qel::BookView>(*db, QStringLiteral("Add"), qel::bookColumnNames(),
+                                                        QLatin1String(sort));
+            },
+            [&] { position = lastMatch(*fresh, QStringLiteral("LastName"), QStringLiteral("Q*")); });
+        const double shell =
+            shellSeconds(path, QStringLiteral("SELECT count(*) FROM \"Add\" WHERE LastName LIKE 'q%'"));
+        printRow(QStringLiteral("Engine's find pass alone, Q*, sorted by %1").arg(QLatin1String(sort)), program,
+                 shell, 1.0, QStringLiteral("ends on entry %1").arg(position + 1));
+    }
 }
 
 struct Window {
@@ -191,14 +196,18 @@ void searchRows(Window& w, const QString& path)
     struct Case {
         const char* pattern;
         const char* like;
+        const char* sort;
     };
-    for (const Case& c : {Case{"Q*", "q%"}, Case{"A*", "a%"}, Case{"*", "%"}}) {
+    for (const Case& c : {Case{"Q*", "q%", "LastName"}, Case{"A*", "a%", "LastName"}, Case{"*", "%", "LastName"},
+                          Case{"Q*", "q%", "FirstName"}}) {
         const QString pattern = QLatin1String(c.pattern);
+        const QString sort = QLatin1String(c.sort);
         QString message;
         const double program = bestSeconds(
             [&] {
-                // Each search on a book just opened, so nothing found before helps.
-                w.main.bookFiles().OpenBook(path, QStringLiteral("LastName"));
+                // Each search on a book just opened, so nothing found before
+                // helps; the search column is Last Name.
+                w.main.bookFiles().OpenBook(path, sort);
                 w.ui.Combo1->setCurrentIndex(1);
                 w.ui.fldSearchBox->setText(pattern);
                 w.dialogs.boxes.clear();
@@ -212,8 +221,9 @@ void searchRows(Window& w, const QString& path)
             message = w.dialogs.boxes.back().text;
         const double shell = shellSeconds(
             path, QStringLiteral("SELECT count(*) FROM \"Add\" WHERE LastName LIKE '%1'").arg(QLatin1String(c.like)));
-        printRow(QStringLiteral("Search button, %1").arg(pattern), program, shell, 1.0,
-                 QStringLiteral("ends on %1, \"%2\"").arg(shownName(w.ui), message));
+        printRow(QStringLiteral("Search button, %1%2")
+                     .arg(pattern, sort == "LastName" ? QString() : QStringLiteral(", sorted by ") + sort),
+                 program, shell, 1.0, QStringLiteral("ends on %1, \"%2\"").arg(shownName(w.ui), message));
     }
 }
 
@@ -329,7 +339,7 @@ int main(int argc, char** argv)
             w.main.show();
             openMemoryRow(w, path, emptyBook);
             sortRows(path);
-            enginePassRow(path);
+            enginePassRows(path);
             searchRows(w, path);
             copyRows(w, path);
             w.main.bookFiles().OpenBook(emptyBook, QStringLiteral("LastName"));

@@ -83,6 +83,16 @@ struct BookView::Impl {
     Statement deleteRow;
     Statement dataVersion;
 
+    // The sort column's values as the view was sorted: a search of that
+    // column needs no scan while nothing has changed since.
+    struct {
+        bool valid = false;
+        int column = -1;
+        qint64 dataVersion = 0;
+        sqlite3_int64 totalChanges = 0;
+        CollatedOrder::Values values;
+    } sortValues;
+
     // Rows matching the last search, kept until the data changes.
     struct {
         bool valid = false;
@@ -163,7 +173,12 @@ BookView::BookView(Database& db, const QString& table, const QStringList& column
     // Read row id and sort value once, in row order, and order the rows by
     // ICU sort keys compared with memcmp: far cheaper than letting SQLite
     // call the collation for every comparison.
+    d.dataVersion = Statement(d.db, QStringLiteral("PRAGMA data_version"), d.path);
     {
+        // Taken before the scan: a change that comes after it, or while it
+        // runs, moves them, and the values kept are not used.
+        const qint64 versionBefore = d.currentDataVersion();
+        const sqlite3_int64 changesBefore = sqlite3_total_changes64(d.db);
         Statement scan(d.db,
                        QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
                            .arg(d.rowid, quoted(d.realColumns[sortIndex]), tableSql),
@@ -195,9 +210,17 @@ BookView::BookView(Database& db, const QString& table, const QStringList& column
         }
         if (rc != SQLITE_DONE)
             throwSqlite(d.db, rc, d.path);
+        const std::vector<std::uint32_t> sorted = order.order();
         d.rowids.reserve(ids.size());
-        for (std::uint32_t i : order.order())
+        for (std::uint32_t i : sorted)
             d.rowids.push_back(ids[i]);
+        if (order.keptValues()) {
+            d.sortValues.values = order.values(sorted);
+            d.sortValues.column = sortIndex;
+            d.sortValues.dataVersion = versionBefore;
+            d.sortValues.totalChanges = changesBefore;
+            d.sortValues.valid = true;
+        }
     }
 
     d.readRow = Statement(d.db,
@@ -208,7 +231,6 @@ BookView::BookView(Database& db, const QString& table, const QStringList& column
                               QStringLiteral("SELECT %3, %1 FROM %2 ORDER BY %3")
                                   .arg(columnSql.join(QLatin1String(", ")), tableSql, d.rowid),
                               d.path);
-    d.dataVersion = Statement(d.db, QStringLiteral("PRAGMA data_version"), d.path);
     pos_ = d.rowids.empty() ? -1 : 0;
 }
 
@@ -580,6 +602,25 @@ bool BookView::findLast(const QString& column, const QString& pattern)
     const int start = searchStart();
     if (start >= n)
         return false;
+
+    auto& kept = d.sortValues;
+    if (kept.valid && kept.column == columnIndex && kept.values.of.size() == d.rowids.size()
+        && kept.dataVersion == d.currentDataVersion() && kept.totalChanges == sqlite3_total_changes64(d.db)) {
+        // Each distinct value is matched once; then the keyset from its end.
+        const auto& v = kept.values;
+        std::vector<char> matches(v.starts.size() - 1);
+        for (std::size_t k = 0; k + 1 < v.starts.size(); ++k)
+            matches[k] = compiled->matchesUtf8(v.bytes.data() + v.starts[k], v.starts[k + 1] - v.starts[k]);
+        for (int i = n - 1; i >= start; --i) {
+            if (matches[v.of[static_cast<std::size_t>(i)]])
+                return foundAt(i);
+        }
+        return false;
+    }
+    if (kept.valid) {
+        // The book has changed: the values are out of date for good.
+        kept = {};
+    }
 
     // One sequential scan with the pattern compiled once, matched inside the
     // engine, which hands out no row, only the ids of the matching ones;

@@ -41,14 +41,20 @@ CollatedOrder::CollatedOrder(const Collator& collator) : collator_(collator), sl
 
 CollatedOrder::~CollatedOrder() = default;
 
+void CollatedOrder::giveUpRepeats()
+{
+    lookForRepeats_ = false;
+    std::vector<char>().swap(valueBytes_);
+    std::vector<std::uint32_t>().swap(valueStarts_);
+    std::vector<Slot>().swap(slots_);
+}
+
 bool CollatedOrder::findRepeat(const char* bytes, std::size_t length, std::uint32_t& key)
 {
     if (rowKeys_.size() % kCheckEvery == 0 && rowKeys_.size() > 0
         && static_cast<double>(keyStarts_.size() - 1) > kMostlyDistinct * static_cast<double>(rowKeys_.size())) {
         // Repeats are rare: stop paying for the table.
-        lookForRepeats_ = false;
-        std::vector<char>().swap(valueBytes_);
-        std::vector<Slot>().swap(slots_);
+        giveUpRepeats();
         return false;
     }
     pendingHash_ = std::hash<std::string_view>{}(std::string_view(bytes, length));
@@ -69,9 +75,7 @@ void CollatedOrder::remember(const char* bytes, std::size_t length, std::uint32_
 {
     if (valueBytes_.size() + length > kMaxIndex) {
         // The table cannot index more values; keying every value still works.
-        lookForRepeats_ = false;
-        std::vector<char>().swap(valueBytes_);
-        std::vector<Slot>().swap(slots_);
+        giveUpRepeats();
         return;
     }
     if (2 * (usedSlots_ + 1) > slots_.size())
@@ -87,6 +91,7 @@ void CollatedOrder::remember(const char* bytes, std::size_t length, std::uint32_
     s.key = key;
     s.used = true;
     ++usedSlots_;
+    valueStarts_.push_back(s.start);
     valueBytes_.insert(valueBytes_.end(), bytes, bytes + length);
 }
 
@@ -172,6 +177,21 @@ std::vector<std::uint32_t> CollatedOrder::order() const
     for (std::uint32_t row = 0; row < rowKeys_.size(); ++row)
         result[start[rank[rowKeys_[row]]]++] = row;
     return result;
+}
+
+CollatedOrder::Values CollatedOrder::values(const std::vector<std::uint32_t>& inOrder) const
+{
+    Values v;
+    if (!lookForRepeats_)
+        return v;
+    // While repeats are looked for, every key is a distinct value's.
+    v.bytes = valueBytes_;
+    v.starts = valueStarts_;
+    v.starts.push_back(static_cast<std::uint32_t>(valueBytes_.size()));
+    v.of.reserve(inOrder.size());
+    for (std::uint32_t i : inOrder)
+        v.of.push_back(rowKeys_[i]);
+    return v;
 }
 
 }  // namespace qel

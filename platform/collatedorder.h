@@ -51,12 +51,24 @@ public:
     // The indexes of the added values, 0 to size() - 1, in collated order.
     std::vector<std::uint32_t> order() const;
 
+    // The distinct values and which of them each added value is, in the
+    // given order of the added values; nothing for a column whose repeats
+    // were given up on (then the values were not kept).
+    struct Values {
+        std::vector<char> bytes;            // the distinct values, one after another
+        std::vector<std::uint32_t> starts;  // where each begins, and one past the last
+        std::vector<std::uint32_t> of;      // for each value in the order given
+    };
+    bool keptValues() const { return lookForRepeats_; }
+    Values values(const std::vector<std::uint32_t>& inOrder) const;
+
 private:
     bool findRepeat(const char* bytes, std::size_t length, std::uint32_t& key);
     void remember(const char* bytes, std::size_t length, std::uint32_t key);
     std::uint32_t nextKey() const { return static_cast<std::uint32_t>(keyStarts_.size() - 1); }
     std::uint32_t newKey(const char16_t* text, int length);
     void grow();
+    void giveUpRepeats();
 
     const Collator& collator_;
     // Sort keys, one after another, and where each starts (one more entry
@@ -68,7 +80,8 @@ private:
     // The distinct values seen so far, while repeats are worth looking for:
     // an open-addressing table over the values' bytes.
     bool lookForRepeats_ = true;
-    std::vector<char> valueBytes_;
+    std::vector<char> valueBytes_;   // in key order
+    std::vector<std::uint32_t> valueStarts_;
     struct Slot {
         std::uint64_t hash = 0;
         std::uint32_t start = 0;
