@@ -114,7 +114,7 @@ void printHeader()
 void printRow(const QString& work, double program, double shell, double goal, const QString& note = {})
 {
     const double ratio = shell > 0 ? program / shell : 0;
-    std::printf("%-52s %9.3fs %9.3fs %8.2fx %6.2fx  %s%s\n", work.toLocal8Bit().constData(), program, shell, ratio,
+    std::printf("%-52s %9.4fs %9.4fs %8.2fx %6.2fx  %s%s\n", work.toLocal8Bit().constData(), program, shell, ratio,
                 goal, ratio <= goal ? "met" : "MISSED", note.isEmpty() ? "" : ("; " + note).toLocal8Bit().constData());
     std::fflush(stdout);
 }
