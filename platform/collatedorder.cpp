@@ -64,7 +64,7 @@ bool CollatedOrder::findRepeat(const char* bytes, std::size_t length, std::uint3
         if (!s.used)
             return false;
         if (s.hash == pendingHash_ && s.length == length
-            && std::memcmp(valueBytes_.data() + s.start, bytes, length) == 0) {
+            && (length == 0 || std::memcmp(valueBytes_.data() + s.start, bytes, length) == 0)) {
             key = s.key;
             return true;
         }
