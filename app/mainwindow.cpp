@@ -9,6 +9,7 @@
 #include "dialer/phonetype.h"
 #include "export/export.h"
 #include "platform/boundfields.h"
+#include "platform/busypointer.h"
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
 #include "prefs/defaultfill.h"
@@ -391,11 +392,8 @@ void MainWindow::HelpForceFile()
 
 void MainWindow::HelpGet(qint16 cmd, qint32 context)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     // The pointer comes back even when the viewer fails.
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    const BusyPointer busy;
     HelpForceFile();
     app_.help().request(QApplication::activeWindow(), helpFile_, cmd, context);
 }

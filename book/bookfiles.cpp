@@ -3,6 +3,7 @@
 #include "app/mainform.h"
 #include "book/booksession.h"
 #include "book/entry.h"
+#include "platform/busypointer.h"
 #include "platform/dialogs.h"
 
 #include <QFile>
@@ -49,7 +50,11 @@ BookFiles::BookFiles(BookSession& session, Dialogs& dialogs, MainForm& form, QOb
 
 void BookFiles::bind(const QString& path, const QString& sortColumn, bool defaultBook)
 {
-    session_.open(path, sortColumn);
+    {
+        // Sorting a large book takes a while.
+        const BusyPointer busy;
+        session_.open(path, sortColumn);
+    }
     if (defaultBook)
         form_.setDefaultBookPath(path);
     form_.showFileLine(path);
