@@ -61,9 +61,11 @@ deps:
 render: build
 	tools/with-display ./$(BUILD)/tools/render-windows $(BUILD)/pictures
 
+# The program beside the sqlite3 shell on generated books (made once, kept in
+# $(BUILD)/bench/books), then the contacts import; bench_bookview gives finer
+# figures of the book view alone.
 bench: build
-	./$(BUILD)/bench/bench_bookview
-	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_copyall
+	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_table
 	./$(BUILD)/bench/bench_contacts --benchmark_counters_tabular=true
 
 clean:

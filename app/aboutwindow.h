@@ -1,9 +1,13 @@
 // "About QelAddress 2.0": a picture, a thank-you text and one button.
 #pragma once
 
-#include "ui_aboutwindow.h"
-
 #include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class About;
+}
 
 namespace qel {
 
@@ -11,7 +15,7 @@ class AboutWindow : public QWidget {
     Q_OBJECT
 public:
     explicit AboutWindow(QWidget* parent = nullptr);
-    Ui::About& ui() { return ui_; }
+    ~AboutWindow() override;
 
 signals:
     // The window was left, by its button or by a close request.
@@ -21,7 +25,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    Ui::About ui_;
+    std::unique_ptr<Ui::About> ui_;
 };
 
 }  // namespace qel

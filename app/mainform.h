@@ -54,8 +54,9 @@ public:
     // The Dial button of number 1 or 2, and both shown or hidden.
     virtual void enableDial(int number, bool enabled) = 0;
     virtual void showDialButtons(bool shown) = 0;
-    // The caption of the user's own item of "Bring Up...".
-    virtual void setUserProgramCaption(const QString& caption) = 0;
+    // The user's own item of "Bring Up..." takes the program name of the
+    // preferences as they stand now.
+    virtual void showUserProgramCaption() = 0;
 
     // Opens the help file at context 0. Throws HelpError when the viewer
     // cannot serve the request.

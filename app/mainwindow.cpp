@@ -9,6 +9,7 @@
 #include "dialer/phonetype.h"
 #include "export/export.h"
 #include "platform/boundfields.h"
+#include "platform/busypointer.h"
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
 #include "prefs/defaultfill.h"
@@ -57,13 +58,17 @@ MainWindow::MainWindow(App& app) : app_(app), ui_(std::make_unique<Ui::QelAddres
     ui_->setupUi(this);
     radios_ = {{{ui_->RadioPhone1_0, ui_->RadioPhone1_1, ui_->RadioPhone1_2},
                 {ui_->RadioPhone2_0, ui_->RadioPhone2_1, ui_->RadioPhone2_2}}};
-    entryFields_ = {ui_->FldFirstName, ui_->FldLastName, ui_->FldAddress, ui_->FldCity, ui_->FldState,
-                    ui_->FldZip,       ui_->FldArea1,    ui_->FldPre1,    ui_->FldLata1, ui_->FldArea2,
-                    ui_->FldPre2,      ui_->FldLata2,    ui_->FldEmail,   ui_->FldNotes};
     entryMenus_ = {ui_->menu21, ui_->Menu22->menuAction(), ui_->menu24, ui_->Menu25, ui_->menu26, ui_->menu12,
                    ui_->Menu13, ui_->menu14, ui_->Menu7, ui_->menu8, ui_->menu9, ui_->menu50};
-    for (const FieldInfo& f : qel::entryFields())
-        controls_[static_cast<std::size_t>(f.field)] = findChild<QWidget*>(QLatin1String(f.control));
+    // The entry fields are the controls of the entry's table that the user
+    // sees (the hidden boxes have no focus code), in its order.
+    std::size_t shown = 0;
+    for (const FieldInfo& f : qel::entryFields()) {
+        QWidget* control = findChild<QWidget*>(QLatin1String(f.control));
+        controls_[static_cast<std::size_t>(f.field)] = control;
+        if (f.focusCode > 0)
+            entryFields_.at(shown++) = control;
+    }
     applyLook();
 
     for (QWidget* w : findChildren<QWidget*>())
@@ -148,7 +153,7 @@ void MainWindow::wireCommands()
     // The book session and the navigation bar.
     connect(&app_.session(), &BookSession::validate, this, [this](DataAction action) {
         if (action == DataAction::AddNew)
-            ui_->FldLastName->setFocus();
+            focusLastName();
     });
     connect(ui.Data1, &DataControl::navigationFailed, this, [this](DataAction, const QString& message) {
         app_.dialogs().notice(this, QStringLiteral("QelAddress 2.0"), message);
@@ -204,7 +209,7 @@ void MainWindow::load()
     for (const Criterion& c : searchCriteria())
         ui_->Combo1->addItem(QLatin1String(c.caption));
     ui_->Combo1->setCurrentIndex(1);
-    ui_->Crit->setText(QStringLiteral("LastName"));
+    ui_->Crit->setText(columnName(Field::LastName));
 }
 
 QRadioButton* MainWindow::radioPhone(int number, int index) const
@@ -374,9 +379,9 @@ void MainWindow::showDialButtons(bool shown)
     ui_->Ringie2->setVisible(shown);
 }
 
-void MainWindow::setUserProgramCaption(const QString& caption)
+void MainWindow::showUserProgramCaption()
 {
-    ui_->menu54->setText(caption);
+    ui_->menu54->setText(app_.preferences().value(FProgram));
 }
 
 void MainWindow::HelpForceFile()
@@ -387,11 +392,8 @@ void MainWindow::HelpForceFile()
 
 void MainWindow::HelpGet(qint16 cmd, qint32 context)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     // The pointer comes back even when the viewer fails.
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    const BusyPointer busy;
     HelpForceFile();
     app_.help().request(QApplication::activeWindow(), helpFile_, cmd, context);
 }

@@ -86,7 +86,7 @@ public:
     bool isDefaultFillEnabled() const override;
     void enableDial(int number, bool enabled) override;
     void showDialButtons(bool shown) override;
-    void setUserProgramCaption(const QString& caption) override;
+    void showUserProgramCaption() override;
 
 signals:
     // An option button of a telephone block was chosen, by the user or by the

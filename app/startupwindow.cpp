@@ -7,31 +7,40 @@
 #include "platform/windowplace.h"
 #include "prefs/prefswindow.h"
 #include "prefs/settings.h"
+#include "ui_personalize.h"
+#include "ui_startup.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 
 namespace qel {
 
-PersonalizeWindow::PersonalizeWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+PersonalizeWindow::PersonalizeWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      ui_(std::make_unique<Ui::Personalize>())
 {
-    ui_.setupUi(this);
+    ui_->setupUi(this);
     setFixedSize(size());
     fillBackground(this, Qt::white);
-    ui_.Shape1->setAttribute(Qt::WA_TransparentForMouseEvents);
-    ui_.PersonName->setTypingLimit(40);
-    connect(ui_.PersonOK, &QPushButton::clicked, this, [this] { emit confirmed(ui_.PersonName->text()); });
-    connect(ui_.PersonName, &QLineEdit::returnPressed, ui_.PersonOK, &QPushButton::click);
+    ui_->Shape1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    ui_->PersonName->setTypingLimit(40);
+    connect(ui_->PersonOK, &QPushButton::clicked, this, [this] { emit confirmed(ui_->PersonName->text()); });
+    connect(ui_->PersonName, &QLineEdit::returnPressed, ui_->PersonOK, &QPushButton::click);
 }
 
-StartUpWindow::StartUpWindow(App& app) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), app_(app)
+PersonalizeWindow::~PersonalizeWindow() = default;
+
+StartUpWindow::StartUpWindow(App& app)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      app_(app),
+      ui_(std::make_unique<Ui::StartUp>())
 {
-    ui_.setupUi(this);
+    ui_->setupUi(this);
     setFixedSize(size());
     move(2055 / 15, 1425 / 15);
     fillBackground(this, Qt::white);
-    ui_.Shape1->setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(ui_.StartBut2, &QPushButton::clicked, this, &StartUpWindow::cool);
+    ui_->Shape1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(ui_->StartBut2, &QPushButton::clicked, this, &StartUpWindow::cool);
 }
 
 StartUpWindow::~StartUpWindow()
@@ -58,7 +67,7 @@ void StartUpWindow::run()
     show();
     if (!opened)
         main.disableAdding();
-    main.setUserProgramCaption(prefs.value(FProgram));
+    main.showUserProgramCaption();
 }
 
 void StartUpWindow::firstRun()
@@ -101,7 +110,7 @@ void StartUpWindow::personalized(const QString& name)
     setEnabled(true);
     // "Cool!" is next: give it the keyboard.
     activateWindow();
-    ui_.StartBut2->setFocus();
+    ui_->StartBut2->setFocus();
 }
 
 void StartUpWindow::cool()
@@ -122,7 +131,7 @@ void StartUpWindow::keyPressEvent(QKeyEvent* event)
 {
     // Enter presses "Cool!", as it would in a dialog.
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isEnabled()) {
-        ui_.StartBut2->click();
+        ui_->StartBut2->click();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -3,10 +3,14 @@
 // first asks, in the Personalize window, for the owner's name.
 #pragma once
 
-#include "ui_personalize.h"
-#include "ui_startup.h"
-
 #include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class Personalize;
+class StartUp;
+}
 
 namespace qel {
 
@@ -16,7 +20,7 @@ class PersonalizeWindow : public QWidget {
     Q_OBJECT
 public:
     explicit PersonalizeWindow(QWidget* parent = nullptr);
-    Ui::Personalize& ui() { return ui_; }
+    ~PersonalizeWindow() override;
 
 signals:
     void confirmed(const QString& name);
@@ -25,7 +29,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    Ui::Personalize ui_;
+    std::unique_ptr<Ui::Personalize> ui_;
 };
 
 class StartUpWindow : public QWidget {
@@ -33,7 +37,6 @@ class StartUpWindow : public QWidget {
 public:
     explicit StartUpWindow(App& app);
     ~StartUpWindow() override;
-    Ui::StartUp& ui() { return ui_; }
     // The first-run window, while there is one.
     PersonalizeWindow* personalize() const { return personalize_; }
 
@@ -50,7 +53,7 @@ private:
     void firstRun();
     void personalized(const QString& name);
     App& app_;
-    Ui::StartUp ui_;
+    std::unique_ptr<Ui::StartUp> ui_;
     PersonalizeWindow* personalize_ = nullptr;
 };
 

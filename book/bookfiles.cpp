@@ -2,6 +2,8 @@
 
 #include "app/mainform.h"
 #include "book/booksession.h"
+#include "book/entry.h"
+#include "platform/busypointer.h"
 #include "platform/dialogs.h"
 
 #include <QFile>
@@ -48,7 +50,11 @@ BookFiles::BookFiles(BookSession& session, Dialogs& dialogs, MainForm& form, QOb
 
 void BookFiles::bind(const QString& path, const QString& sortColumn, bool defaultBook)
 {
-    session_.open(path, sortColumn);
+    {
+        // Sorting a large book takes a while.
+        const BusyPointer busy;
+        session_.open(path, sortColumn);
+    }
     if (defaultBook)
         form_.setDefaultBookPath(path);
     form_.showFileLine(path);
@@ -63,7 +69,7 @@ void BookFiles::OpenBook(const QString& path, const QString& sortColumn)
 bool BookFiles::OpenDefaultBook(const QString& path)
 {
     try {
-        bind(path, QStringLiteral("LastName"), true);
+        bind(path, columnName(Field::LastName), true);
         return true;
     } catch (const EngineError&) {
         dialogs_.notice(form_.owner(), QStringLiteral("Startup File Error"),
@@ -115,7 +121,7 @@ void BookFiles::createNewBook()
         for (;;) {  // after "Yes" to the overwrite question, again with the same path
             try {
                 BookSession::createBook(path);
-                OpenBook(path, QStringLiteral("LastName"));
+                OpenBook(path, columnName(Field::LastName));
                 return;
             } catch (const EngineError& e) {
                 if (e.kind() != EngineFailure::FileExists) {

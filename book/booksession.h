@@ -43,6 +43,15 @@ public:
     virtual Entry showEntry(const Entry& entry) = 0;
     // What showEntry would show for this entry, without showing it.
     virtual Entry asShown(const Entry& entry) const { return entry; }
+    // The same for one value of one field, in place. The whole-book text asks
+    // this for every value of the book: a form with many entries to show
+    // should answer it without building an entry each time.
+    virtual void toShown(Field field, QString& value) const
+    {
+        Entry entry;
+        entry[field] = value;
+        value = asShown(entry)[field];
+    }
 };
 
 // A form without widgets: it shows exactly what it is given and holds what

@@ -299,16 +299,16 @@ public:
     }
 };
 
-// The phone-type code of a number's types: cell or pager "3", home "0",
-// work "2", none "1".
+// The phone-type code of a number's types: cell or pager first, then home,
+// then work, else none.
 QString phoneCode(bool home, bool work, bool mobile)
 {
     if (mobile)
-        return QStringLiteral("3");
+        return phoneTypeCode(kPagerPhone);
     if (home)
-        return QStringLiteral("0");
+        return phoneTypeCode(kHomePhone);
     if (work)
-        return QStringLiteral("2");
+        return phoneTypeCode(kWorkPhone);
     return kNoPhoneType;
 }
 
@@ -511,10 +511,11 @@ void appendCard(QByteArray& out, const Entry& e, CardNotes& notes)
             if (!back || back->area != parts.area || back->exchange != parts.exchange || back->line != parts.line)
                 ++notes.unsplittableNumbers;
         }
-        const char* property = code == QLatin1String("0")   ? "TEL;TYPE=home"
-                               : code == QLatin1String("2") ? "TEL;TYPE=work"
-                               : code == QLatin1String("3") ? "TEL;TYPE=cell"
-                                                            : "TEL";
+        const int type = phoneTypeIndex(code);
+        const char* property = type == kHomePhone    ? "TEL;TYPE=home"
+                               : type == kWorkPhone  ? "TEL;TYPE=work"
+                               : type == kPagerPhone ? "TEL;TYPE=cell"
+                                                     : "TEL";
         w.text(named(property, {text}), text);
     }
     if (!e.email.isEmpty())
@@ -548,106 +549,106 @@ struct NamedColumn {
     const char* name;
     Column::Kind kind;
     int group;          // address group; for Exact: 0 first name, 1 last name
-    const char* code;   // Phone: the phone-type code
+    int type;           // Phone: the option index of its phone type, or kUntypedPhone
     bool fax;           // Phone: no number to dial
 };
 
 // The names other address books export, and what each feeds.
 const NamedColumn kNamedColumns[] = {
-    {"Given Name", Column::Exact, 0, nullptr, false},
-    {"First", Column::Exact, 0, nullptr, false},
-    {"Family Name", Column::Exact, 1, nullptr, false},
-    {"Surname", Column::Exact, 1, nullptr, false},
-    {"Last", Column::Exact, 1, nullptr, false},
-    {"Middle Name", Column::Middle, 0, nullptr, false},
-    {"Additional Name", Column::Middle, 0, nullptr, false},
-    {"Name", Column::FullName, 0, nullptr, false},
-    {"Display Name", Column::FullName, 0, nullptr, false},
-    {"Full Name", Column::FullName, 0, nullptr, false},
-    {"Notes", Column::Notes, 0, nullptr, false},
-    {"Note", Column::Notes, 0, nullptr, false},
-    {"Memo", Column::Notes, 0, nullptr, false},
-    {"Comments", Column::Notes, 0, nullptr, false},
-    {"E-mail Address", Column::Email, 0, nullptr, false},
-    {"E-mail", Column::Email, 0, nullptr, false},
-    {"Email", Column::Email, 0, nullptr, false},
-    {"Email Address", Column::Email, 0, nullptr, false},
-    {"E-mail 2 Address", Column::Email, 0, nullptr, false},
-    {"E-mail 3 Address", Column::Email, 0, nullptr, false},
-    {"Primary Email", Column::Email, 0, nullptr, false},
-    {"Secondary Email", Column::Email, 0, nullptr, false},
-    {"Home Street", Column::Street, kHome, nullptr, false},
-    {"Home Street 2", Column::Street, kHome, nullptr, false},
-    {"Home Street 3", Column::Street, kHome, nullptr, false},
-    {"Home Address", Column::Street, kHome, nullptr, false},
-    {"Home Address 2", Column::Street, kHome, nullptr, false},
-    {"Home City", Column::City, kHome, nullptr, false},
-    {"Home State", Column::State, kHome, nullptr, false},
-    {"Home Postal Code", Column::Zip, kHome, nullptr, false},
-    {"Home ZipCode", Column::Zip, kHome, nullptr, false},
-    {"Home ZIP", Column::Zip, kHome, nullptr, false},
-    {"Home Country/Region", Column::Country, kHome, nullptr, false},
-    {"Home Country", Column::Country, kHome, nullptr, false},
-    {"Address", Column::Street, kPlain, nullptr, false},
-    {"Street", Column::Street, kPlain, nullptr, false},
-    {"Street Address", Column::Street, kPlain, nullptr, false},
-    {"City", Column::City, kPlain, nullptr, false},
-    {"State", Column::State, kPlain, nullptr, false},
-    {"Region", Column::State, kPlain, nullptr, false},
-    {"Province", Column::State, kPlain, nullptr, false},
-    {"ZIP Code", Column::Zip, kPlain, nullptr, false},
-    {"ZIP", Column::Zip, kPlain, nullptr, false},
-    {"Postal Code", Column::Zip, kPlain, nullptr, false},
-    {"Postcode", Column::Zip, kPlain, nullptr, false},
-    {"Country", Column::Country, kPlain, nullptr, false},
-    {"Business Street", Column::Street, kBusiness, nullptr, false},
-    {"Business Street 2", Column::Street, kBusiness, nullptr, false},
-    {"Business Street 3", Column::Street, kBusiness, nullptr, false},
-    {"Work Address", Column::Street, kBusiness, nullptr, false},
-    {"Work Address 2", Column::Street, kBusiness, nullptr, false},
-    {"Business City", Column::City, kBusiness, nullptr, false},
-    {"Work City", Column::City, kBusiness, nullptr, false},
-    {"Business State", Column::State, kBusiness, nullptr, false},
-    {"Work State", Column::State, kBusiness, nullptr, false},
-    {"Business Postal Code", Column::Zip, kBusiness, nullptr, false},
-    {"Work ZipCode", Column::Zip, kBusiness, nullptr, false},
-    {"Work ZIP", Column::Zip, kBusiness, nullptr, false},
-    {"Business Country/Region", Column::Country, kBusiness, nullptr, false},
-    {"Work Country", Column::Country, kBusiness, nullptr, false},
-    {"Other Street", Column::Street, kOther, nullptr, false},
-    {"Other Street 2", Column::Street, kOther, nullptr, false},
-    {"Other Street 3", Column::Street, kOther, nullptr, false},
-    {"Other City", Column::City, kOther, nullptr, false},
-    {"Other State", Column::State, kOther, nullptr, false},
-    {"Other Postal Code", Column::Zip, kOther, nullptr, false},
-    {"Other Country/Region", Column::Country, kOther, nullptr, false},
-    {"Home Phone", Column::Phone, 0, "0", false},
-    {"Home Phone 2", Column::Phone, 0, "0", false},
-    {"Business Phone", Column::Phone, 0, "2", false},
-    {"Business Phone 2", Column::Phone, 0, "2", false},
-    {"Work Phone", Column::Phone, 0, "2", false},
-    {"Company Main Phone", Column::Phone, 0, "2", false},
-    {"Mobile Phone", Column::Phone, 0, "3", false},
-    {"Mobile Number", Column::Phone, 0, "3", false},
-    {"Mobile", Column::Phone, 0, "3", false},
-    {"Cell Phone", Column::Phone, 0, "3", false},
-    {"Pager", Column::Phone, 0, "3", false},
-    {"Pager Number", Column::Phone, 0, "3", false},
-    {"Other Phone", Column::Phone, 0, "1", false},
-    {"Primary Phone", Column::Phone, 0, "1", false},
-    {"Phone", Column::Phone, 0, "1", false},
-    {"Telephone", Column::Phone, 0, "1", false},
-    {"Phone Number", Column::Phone, 0, "1", false},
-    {"Car Phone", Column::Phone, 0, "1", false},
-    {"Assistant's Phone", Column::Phone, 0, "1", false},
-    {"Callback", Column::Phone, 0, "1", false},
-    {"Radio Phone", Column::Phone, 0, "1", false},
-    {"Home Fax", Column::Phone, 0, "1", true},
-    {"Business Fax", Column::Phone, 0, "1", true},
-    {"Work Fax", Column::Phone, 0, "1", true},
-    {"Other Fax", Column::Phone, 0, "1", true},
-    {"Fax", Column::Phone, 0, "1", true},
-    {"Fax Number", Column::Phone, 0, "1", true},
+    {"Given Name", Column::Exact, 0, kUntypedPhone, false},
+    {"First", Column::Exact, 0, kUntypedPhone, false},
+    {"Family Name", Column::Exact, 1, kUntypedPhone, false},
+    {"Surname", Column::Exact, 1, kUntypedPhone, false},
+    {"Last", Column::Exact, 1, kUntypedPhone, false},
+    {"Middle Name", Column::Middle, 0, kUntypedPhone, false},
+    {"Additional Name", Column::Middle, 0, kUntypedPhone, false},
+    {"Name", Column::FullName, 0, kUntypedPhone, false},
+    {"Display Name", Column::FullName, 0, kUntypedPhone, false},
+    {"Full Name", Column::FullName, 0, kUntypedPhone, false},
+    {"Notes", Column::Notes, 0, kUntypedPhone, false},
+    {"Note", Column::Notes, 0, kUntypedPhone, false},
+    {"Memo", Column::Notes, 0, kUntypedPhone, false},
+    {"Comments", Column::Notes, 0, kUntypedPhone, false},
+    {"E-mail Address", Column::Email, 0, kUntypedPhone, false},
+    {"E-mail", Column::Email, 0, kUntypedPhone, false},
+    {"Email", Column::Email, 0, kUntypedPhone, false},
+    {"Email Address", Column::Email, 0, kUntypedPhone, false},
+    {"E-mail 2 Address", Column::Email, 0, kUntypedPhone, false},
+    {"E-mail 3 Address", Column::Email, 0, kUntypedPhone, false},
+    {"Primary Email", Column::Email, 0, kUntypedPhone, false},
+    {"Secondary Email", Column::Email, 0, kUntypedPhone, false},
+    {"Home Street", Column::Street, kHome, kUntypedPhone, false},
+    {"Home Street 2", Column::Street, kHome, kUntypedPhone, false},
+    {"Home Street 3", Column::Street, kHome, kUntypedPhone, false},
+    {"Home Address", Column::Street, kHome, kUntypedPhone, false},
+    {"Home Address 2", Column::Street, kHome, kUntypedPhone, false},
+    {"Home City", Column::City, kHome, kUntypedPhone, false},
+    {"Home State", Column::State, kHome, kUntypedPhone, false},
+    {"Home Postal Code", Column::Zip, kHome, kUntypedPhone, false},
+    {"Home ZipCode", Column::Zip, kHome, kUntypedPhone, false},
+    {"Home ZIP", Column::Zip, kHome, kUntypedPhone, false},
+    {"Home Country/Region", Column::Country, kHome, kUntypedPhone, false},
+    {"Home Country", Column::Country, kHome, kUntypedPhone, false},
+    {"Address", Column::Street, kPlain, kUntypedPhone, false},
+    {"Street", Column::Street, kPlain, kUntypedPhone, false},
+    {"Street Address", Column::Street, kPlain, kUntypedPhone, false},
+    {"City", Column::City, kPlain, kUntypedPhone, false},
+    {"State", Column::State, kPlain, kUntypedPhone, false},
+    {"Region", Column::State, kPlain, kUntypedPhone, false},
+    {"Province", Column::State, kPlain, kUntypedPhone, false},
+    {"ZIP Code", Column::Zip, kPlain, kUntypedPhone, false},
+    {"ZIP", Column::Zip, kPlain, kUntypedPhone, false},
+    {"Postal Code", Column::Zip, kPlain, kUntypedPhone, false},
+    {"Postcode", Column::Zip, kPlain, kUntypedPhone, false},
+    {"Country", Column::Country, kPlain, kUntypedPhone, false},
+    {"Business Street", Column::Street, kBusiness, kUntypedPhone, false},
+    {"Business Street 2", Column::Street, kBusiness, kUntypedPhone, false},
+    {"Business Street 3", Column::Street, kBusiness, kUntypedPhone, false},
+    {"Work Address", Column::Street, kBusiness, kUntypedPhone, false},
+    {"Work Address 2", Column::Street, kBusiness, kUntypedPhone, false},
+    {"Business City", Column::City, kBusiness, kUntypedPhone, false},
+    {"Work City", Column::City, kBusiness, kUntypedPhone, false},
+    {"Business State", Column::State, kBusiness, kUntypedPhone, false},
+    {"Work State", Column::State, kBusiness, kUntypedPhone, false},
+    {"Business Postal Code", Column::Zip, kBusiness, kUntypedPhone, false},
+    {"Work ZipCode", Column::Zip, kBusiness, kUntypedPhone, false},
+    {"Work ZIP", Column::Zip, kBusiness, kUntypedPhone, false},
+    {"Business Country/Region", Column::Country, kBusiness, kUntypedPhone, false},
+    {"Work Country", Column::Country, kBusiness, kUntypedPhone, false},
+    {"Other Street", Column::Street, kOther, kUntypedPhone, false},
+    {"Other Street 2", Column::Street, kOther, kUntypedPhone, false},
+    {"Other Street 3", Column::Street, kOther, kUntypedPhone, false},
+    {"Other City", Column::City, kOther, kUntypedPhone, false},
+    {"Other State", Column::State, kOther, kUntypedPhone, false},
+    {"Other Postal Code", Column::Zip, kOther, kUntypedPhone, false},
+    {"Other Country/Region", Column::Country, kOther, kUntypedPhone, false},
+    {"Home Phone", Column::Phone, 0, kHomePhone, false},
+    {"Home Phone 2", Column::Phone, 0, kHomePhone, false},
+    {"Business Phone", Column::Phone, 0, kWorkPhone, false},
+    {"Business Phone 2", Column::Phone, 0, kWorkPhone, false},
+    {"Work Phone", Column::Phone, 0, kWorkPhone, false},
+    {"Company Main Phone", Column::Phone, 0, kWorkPhone, false},
+    {"Mobile Phone", Column::Phone, 0, kPagerPhone, false},
+    {"Mobile Number", Column::Phone, 0, kPagerPhone, false},
+    {"Mobile", Column::Phone, 0, kPagerPhone, false},
+    {"Cell Phone", Column::Phone, 0, kPagerPhone, false},
+    {"Pager", Column::Phone, 0, kPagerPhone, false},
+    {"Pager Number", Column::Phone, 0, kPagerPhone, false},
+    {"Other Phone", Column::Phone, 0, kUntypedPhone, false},
+    {"Primary Phone", Column::Phone, 0, kUntypedPhone, false},
+    {"Phone", Column::Phone, 0, kUntypedPhone, false},
+    {"Telephone", Column::Phone, 0, kUntypedPhone, false},
+    {"Phone Number", Column::Phone, 0, kUntypedPhone, false},
+    {"Car Phone", Column::Phone, 0, kUntypedPhone, false},
+    {"Assistant's Phone", Column::Phone, 0, kUntypedPhone, false},
+    {"Callback", Column::Phone, 0, kUntypedPhone, false},
+    {"Radio Phone", Column::Phone, 0, kUntypedPhone, false},
+    {"Home Fax", Column::Phone, 0, kUntypedPhone, true},
+    {"Business Fax", Column::Phone, 0, kUntypedPhone, true},
+    {"Work Fax", Column::Phone, 0, kUntypedPhone, true},
+    {"Other Fax", Column::Phone, 0, kUntypedPhone, true},
+    {"Fax", Column::Phone, 0, kUntypedPhone, true},
+    {"Fax Number", Column::Phone, 0, kUntypedPhone, true},
 };
 
 Column columnNamed(const QString& header)
@@ -672,7 +673,7 @@ Column columnNamed(const QString& header)
         c.group = n.group;
         if (n.kind == Column::Exact)
             c.field = n.group == 0 ? Field::FirstName : Field::LastName;
-        c.code = n.code ? QString::fromLatin1(n.code) : QString();
+        c.code = n.kind == Column::Phone ? phoneTypeCode(n.type) : QString();
         c.fax = n.fax;
         return c;
     }

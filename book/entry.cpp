@@ -90,6 +90,13 @@ const std::array<PhoneType, 3>& phoneTypes()
     return types;
 }
 
+QString phoneTypeCode(int index)
+{
+    if (index == kUntypedPhone)
+        return kNoPhoneType;
+    return QLatin1String(phoneTypes().at(static_cast<std::size_t>(index)).code);
+}
+
 int phoneTypeIndex(const QString& code)
 {
     for (std::size_t i = 0; i < phoneTypes().size(); ++i)

@@ -90,8 +90,17 @@ struct PhoneType {
     const char* label;
 };
 const std::array<PhoneType, 3>& phoneTypes();
+// The option indexes, and none.
+enum PhoneTypeIndex : int {
+    kUntypedPhone = -1,
+    kHomePhone = 0,
+    kWorkPhone = 1,
+    kPagerPhone = 2,
+};
 // The code of a number with no type chosen; a new entry receives it.
 inline const QString kNoPhoneType = QStringLiteral("1");
+// The code stored for an option index; kNoPhoneType for kUntypedPhone.
+QString phoneTypeCode(int index);
 // The option index of a code, or -1 for any other text.
 int phoneTypeIndex(const QString& code);
 

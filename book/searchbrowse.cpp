@@ -4,6 +4,7 @@
 #include "book/bookfiles.h"
 #include "book/booksession.h"
 #include "book/entry.h"
+#include "platform/busypointer.h"
 #include "platform/dialogs.h"
 
 namespace qel {
@@ -27,6 +28,7 @@ void SearchBrowse::search()
     try {
         // One pass: the entries between the first and the result are never
         // shown.
+        const BusyPointer busy;
         session_.searchLast(form_.sortColumn(), form_.searchPattern());
     } catch (const EngineError& e) {
         // A new entry left untouched in an empty book is dropped by the move:

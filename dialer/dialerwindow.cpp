@@ -4,6 +4,7 @@
 #include "dialer/dialstring.h"
 #include "platform/dialogs.h"
 #include "prefs/preferences.h"
+#include "ui_dialer.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,16 +22,17 @@ DialerWindow::DialerWindow(Preferences& prefs, Dialogs& dialogs, MainForm& main,
       prefs_(prefs),
       dialogs_(dialogs),
       main_(main),
-      programDir_(programDir)
+      programDir_(programDir),
+      ui_(std::make_unique<Ui::Dialer>())
 {
     // Not a child of the main window: the window manager would hide it with
     // the minimised main window.
-    ui_.setupUi(this);
+    ui_->setupUi(this);
     setFixedSize(size());
     move(2205 / 15, 3195 / 15);
     connect(&call_, &ModemCall::ended, this, &DialerWindow::finish);
-    connect(ui_.DialDial, &QPushButton::clicked, this, &DialerWindow::dial);
-    connect(ui_.DialQuit, &QPushButton::clicked, this, &DialerWindow::quit);
+    connect(ui_->DialDial, &QPushButton::clicked, this, &DialerWindow::dial);
+    connect(ui_->DialQuit, &QPushButton::clicked, this, &DialerWindow::quit);
 }
 
 // The call hangs up as it goes.
@@ -41,11 +43,11 @@ void DialerWindow::showDialString(const QString& dialString)
     show();
     raise();
     activateWindow();
-    ui_.DialStatus->setText(dialString);
+    ui_->DialStatus->setText(dialString);
     // Each call starts on "Dial", so that Enter dials: a failed call disabled
     // it for a moment, which moved the focus on to "Quit".
-    if (ui_.DialDial->isEnabled())
-        ui_.DialDial->setFocus(Qt::OtherFocusReason);
+    if (ui_->DialDial->isEnabled())
+        ui_->DialDial->setFocus(Qt::OtherFocusReason);
 }
 
 void DialerWindow::tell(const QString& text)
@@ -58,7 +60,7 @@ void DialerWindow::dial()
     if (call_.isDialing())
         return;
     const Preferences& prefs = prefs_;
-    const QString number = ui_.DialStatus->text();
+    const QString number = ui_->DialStatus->text();
     const QString init = prefs.value(FInit);
     const QString hang = prefs.value(FHang);
     if (!isDialable(number)) {
@@ -75,7 +77,7 @@ void DialerWindow::dial()
         return;
     }
 
-    ui_.DialDial->setEnabled(false);
+    ui_->DialDial->setEnabled(false);
     bool speed = false;
     const qint32 baud = prefs.value(FBaud).toInt(&speed);
     const QString device = SerialPort::devicePath(programDir_, prefs.value(FComm));
@@ -83,7 +85,7 @@ void DialerWindow::dial()
         dialogs_.message(
             this, BoxIcon::None, BoxButtons::Ok, QStringLiteral("QelAddress 2.0"),
             QStringLiteral("CommPort: Not Available. Change the CommPort Property in the Preferences."));
-        ui_.DialDial->setEnabled(true);
+        ui_->DialDial->setEnabled(true);
         return;
     }
     // The modem's answer arrives as events; Quit stays usable as the cancel.
@@ -111,7 +113,7 @@ void DialerWindow::finish(End end, const QString& failure)
     case End::Answered:
     case End::Cancelled: break;
     }
-    ui_.DialDial->setEnabled(true);
+    ui_->DialDial->setEnabled(true);
     leave();
 }
 
@@ -137,7 +139,7 @@ void DialerWindow::closeEvent(QCloseEvent* event)
     // up; the next Dial button makes a new window.
     call_.abandon();
     leave();
-    ui_.DialDial->setEnabled(true);
+    ui_->DialDial->setEnabled(true);
     setAttribute(Qt::WA_DeleteOnClose);
     event->accept();
 }

@@ -2,10 +2,15 @@
 #pragma once
 
 #include "dialer/modemcall.h"
-#include "ui_dialer.h"
 
 #include <QByteArray>
 #include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class Dialer;
+}
 
 namespace qel {
 
@@ -21,7 +26,6 @@ public:
 
     DialerWindow(Preferences& prefs, Dialogs& dialogs, MainForm& main, const QString& programDir);
     ~DialerWindow() override;
-    Ui::Dialer& ui() { return ui_; }
 
     // Shows the window with this dial string.
     void showDialString(const QString& dialString);
@@ -50,7 +54,7 @@ private:
     Dialogs& dialogs_;
     MainForm& main_;
     QString programDir_;
-    Ui::Dialer ui_;
+    std::unique_ptr<Ui::Dialer> ui_;
     ModemCall call_;
 };
 

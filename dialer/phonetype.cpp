@@ -7,11 +7,6 @@
 
 namespace qel {
 
-QString phoneTypeCode(int index)
-{
-    return QLatin1String(phoneTypes().at(static_cast<std::size_t>(index)).code);
-}
-
 PhoneTypes::PhoneTypes(BookSession& session, Dialogs& dialogs, MainForm& form, QObject* parent)
     : QObject(parent), session_(session), dialogs_(dialogs), form_(form)
 {

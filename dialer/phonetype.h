@@ -12,9 +12,6 @@ class BookSession;
 class Dialogs;
 class MainForm;
 
-// Code stored for option index 0 Home, 1 Work, 2 Pager/Cellular.
-QString phoneTypeCode(int index);
-
 class PhoneTypes : public QObject {
     Q_OBJECT
 public:

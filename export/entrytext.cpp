@@ -13,10 +13,10 @@ namespace {
 void appendPhone(QString& text, const Entry& e, int number, QChar lineBreak)
 {
     const NumberFields& n = numberFields(number);
-    const QString label = phoneLabel(e[n.type]);
-    if (label.isEmpty())
+    const int type = phoneTypeIndex(e[n.type]);
+    if (type < 0)
         return;
-    text += label;
+    text += QLatin1String(phoneTypes()[static_cast<std::size_t>(type)].label);
     text += QLatin1Char('(');
     text += e[n.area];
     text += QLatin1String(") ");
@@ -28,9 +28,8 @@ void appendPhone(QString& text, const Entry& e, int number, QChar lineBreak)
 
 }  // namespace
 
-QString entryText(const Entry& e, QChar lineBreak)
+void appendEntryText(QString& text, const Entry& e, QChar lineBreak)
 {
-    QString text;
     text += e.lastName;
     text += QLatin1String(", ");
     text += e.firstName;
@@ -39,10 +38,14 @@ QString entryText(const Entry& e, QChar lineBreak)
         text += e.address;
         text += lineBreak;
     }
-    if (!e.city.isEmpty())
-        text += e.city + QLatin1String(", ");
-    if (!e.state.isEmpty())
-        text += e.state + QLatin1String("  ");
+    if (!e.city.isEmpty()) {
+        text += e.city;
+        text += QLatin1String(", ");
+    }
+    if (!e.state.isEmpty()) {
+        text += e.state;
+        text += QLatin1String("  ");
+    }
     if (!e.zip.isEmpty()) {
         text += e.zip;
         text += lineBreak;
@@ -53,12 +56,18 @@ QString entryText(const Entry& e, QChar lineBreak)
     }
     appendPhone(text, e, 1, lineBreak);
     appendPhone(text, e, 2, lineBreak);
+}
+
+QString entryText(const Entry& e, QChar lineBreak)
+{
+    QString text;
+    appendEntryText(text, e, lineBreak);
     return text;
 }
 
 void appendBookEntry(QString& text, const Entry& entry, QChar lineBreak)
 {
-    text += entryText(entry, lineBreak);
+    appendEntryText(text, entry, lineBreak);
     text += lineBreak;
     text += lineBreak;
 }

@@ -16,6 +16,7 @@ QString phoneLabel(const QString& code);
 // The entry with lineBreak after each of its lines: name, street, city line,
 // then the labelled telephone numbers.
 QString entryText(const Entry& entry, QChar lineBreak);
+void appendEntryText(QString& text, const Entry& entry, QChar lineBreak);
 
 // Appends one entry of a whole-book text: its entry text and two more breaks.
 void appendBookEntry(QString& text, const Entry& entry, QChar lineBreak);

@@ -5,6 +5,7 @@
 #include "app/mainform.h"
 #include "book/booksession.h"
 #include "platform/boundfields.h"
+#include "platform/busypointer.h"
 #include "platform/datacontrol.h"
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
@@ -95,6 +96,7 @@ bool ExportCommands::renderBook(QChar lineBreak, QString& text, const QString& t
     if (!session.view() || session.view()->count() == 0)
         return false;
     try {
+        const BusyPointer busy;
         session.moveFirst();
     } catch (const EngineError& e) {
         // The entry stays as typed; nothing else has moved.
@@ -106,6 +108,7 @@ bool ExportCommands::renderBook(QChar lineBreak, QString& text, const QString& t
     // would show them: walking the boxes themselves through a large book
     // takes far too long. The window stays on the first entry.
     try {
+        const BusyPointer busy;
         text += bookText(session, lineBreak);
     } catch (const std::exception& e) {
         onLaterFailure(QString::fromUtf8(e.what()));
@@ -123,6 +126,8 @@ void ExportCommands::copyAllToClipboard()
         }))
         return;
     // Only the text is set; this command does not empty the clipboard first.
+    // Handing a large text over takes a moment too.
+    const BusyPointer busy;
     QGuiApplication::clipboard()->setText(text);
 }
 

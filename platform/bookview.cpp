@@ -1,5 +1,6 @@
 #include "platform/bookview.h"
 
+#include "platform/collatedorder.h"
 #include "platform/collation.h"
 #include "platform/patternmatch.h"
 #include "platform/sqlite.h"
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,6 +18,14 @@ namespace qel {
 namespace {
 
 const QString kNoCurrentRecord = QStringLiteral("No current record.");
+
+bool isAscii(const char* bytes, int length)
+{
+    for (int i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    return true;
+}
 
 // A set of row ids: a bitmap when the ids are small enough (the usual case,
 // as SQLite numbers rows from 1), else a sorted list.
@@ -72,6 +83,16 @@ struct BookView::Impl {
     Statement deleteRow;
     Statement dataVersion;
 
+    // The sort column's values as the view was sorted: a search of that
+    // column needs no scan while nothing has changed since.
+    struct {
+        bool valid = false;
+        int column = -1;
+        qint64 dataVersion = 0;
+        sqlite3_int64 totalChanges = 0;
+        CollatedOrder::Values values;
+    } sortValues;
+
     // Rows matching the last search, kept until the data changes.
     struct {
         bool valid = false;
@@ -90,6 +111,8 @@ struct BookView::Impl {
             throwSqlite(db, rc, path);
         return sqlite3_column_int64(dataVersion.get(), 0);
     }
+
+    void forViewRows(sqlite3_stmt* stmt, const std::function<void(int index)>& row) const;
 
     void bindValues(sqlite3_stmt* stmt, const QStringList& values, std::vector<QByteArray>& keep)
     {
@@ -147,44 +170,57 @@ BookView::BookView(Database& db, const QString& table, const QStringList& column
     for (const QString& c : d.realColumns)
         columnSql << quoted(c);
 
-    // Read row id and sort value once, in row order, and sort on ICU sort
-    // keys with memcmp: far cheaper than letting SQLite call the collation
-    // for every comparison. All keys share one buffer.
+    // Read row id and sort value once, in row order, and order the rows by
+    // ICU sort keys compared with memcmp: far cheaper than letting SQLite
+    // call the collation for every comparison.
+    d.dataVersion = Statement(d.db, QStringLiteral("PRAGMA data_version"), d.path);
     {
+        // Taken before the scan: a change that comes after it, or while it
+        // runs, moves them, and the values kept are not used.
+        const qint64 versionBefore = d.currentDataVersion();
+        const sqlite3_int64 changesBefore = sqlite3_total_changes64(d.db);
         Statement scan(d.db,
                        QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
                            .arg(d.rowid, quoted(d.realColumns[sortIndex]), tableSql),
                        d.path);
+        sqlite3_stmt* stmt = scan.get();
         const Collator collator;
+        CollatedOrder order(collator);
+        std::u16string wide;
         std::vector<qint64> ids;
-        std::vector<unsigned char> keys;
-        std::vector<std::uint32_t> offsets{0};
         int rc;
-        while ((rc = sqlite3_step(scan.get())) == SQLITE_ROW) {
-            ids.push_back(sqlite3_column_int64(scan.get(), 0));
-            const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(scan.get(), 1));
-            const int length = text ? sqlite3_column_bytes16(scan.get(), 1) / 2 : 0;
-            collator.appendSortKey(text ? text : u"", length, keys);
-            if (keys.size() > std::numeric_limits<std::uint32_t>::max())
-                throwOther(QStringLiteral("The book %1 is too large to sort.").arg(d.path));
-            offsets.push_back(static_cast<std::uint32_t>(keys.size()));
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            ids.push_back(sqlite3_column_int64(stmt, 0));
+            // NULL reads as empty text, as everywhere else.
+            const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+            const int length = bytes ? sqlite3_column_bytes(stmt, 1) : 0;
+            order.add(bytes ? bytes : "", static_cast<std::size_t>(length), [&](const char16_t*& text, int& units) {
+                // ASCII widens as it is; anything else takes SQLite's own
+                // conversion, so that every stored byte sequence keys as it
+                // always has.
+                if (isAscii(bytes, length)) {
+                    wide.assign(bytes, bytes + length);
+                    text = wide.data();
+                    units = length;
+                    return;
+                }
+                text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, 1));
+                units = text ? sqlite3_column_bytes16(stmt, 1) / 2 : 0;
+            });
         }
         if (rc != SQLITE_DONE)
             throwSqlite(d.db, rc, d.path);
-
-        std::vector<std::uint32_t> order(ids.size());
-        for (std::uint32_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        const unsigned char* base = keys.data();
-        // Equal keys fall back to the read order, which is row order.
-        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            const int c = compareSortKeys(base + offsets[a], offsets[a + 1] - offsets[a], base + offsets[b],
-                                          offsets[b + 1] - offsets[b]);
-            return c < 0 || (c == 0 && a < b);
-        });
+        const std::vector<std::uint32_t> sorted = order.order();
         d.rowids.reserve(ids.size());
-        for (std::uint32_t i : order)
+        for (std::uint32_t i : sorted)
             d.rowids.push_back(ids[i]);
+        if (order.keptValues()) {
+            d.sortValues.values = order.values(sorted);
+            d.sortValues.column = sortIndex;
+            d.sortValues.dataVersion = versionBefore;
+            d.sortValues.totalChanges = changesBefore;
+            d.sortValues.valid = true;
+        }
     }
 
     d.readRow = Statement(d.db,
@@ -195,7 +231,6 @@ BookView::BookView(Database& db, const QString& table, const QStringList& column
                               QStringLiteral("SELECT %3, %1 FROM %2 ORDER BY %3")
                                   .arg(columnSql.join(QLatin1String(", ")), tableSql, d.rowid),
                               d.path);
-    d.dataVersion = Statement(d.db, QStringLiteral("PRAGMA data_version"), d.path);
     pos_ = d.rowids.empty() ? -1 : 0;
 }
 
@@ -290,23 +325,21 @@ QStringList BookView::valuesAt(int index) const
     return values;
 }
 
-void BookView::readAll(const std::function<void(int index, const QStringList& values)>& take) const
+// Steps a statement whose first column is the row id, in row id order, and
+// calls row(index) for each row of the view it meets; rows added since the
+// view was made are passed over.
+void BookView::Impl::forViewRows(sqlite3_stmt* stmt, const std::function<void(int index)>& row) const
 {
-    if (!db_.isOpen())
-        throwOther(QStringLiteral("The database is closed."));
-    Impl& d = *d_;
     // The view's rows by row id, to meet them in one pass over the table:
     // far quicker than looking each row up in view order.
     std::vector<std::pair<qint64, int>> wanted;
-    wanted.reserve(d.rowids.size());
-    for (std::size_t i = 0; i < d.rowids.size(); ++i)
-        wanted.emplace_back(d.rowids[i], static_cast<int>(i));
+    wanted.reserve(rowids.size());
+    for (std::size_t i = 0; i < rowids.size(); ++i)
+        wanted.emplace_back(rowids[i], static_cast<int>(i));
     std::sort(wanted.begin(), wanted.end());
 
-    sqlite3_stmt* stmt = d.readAllRows.get();
     ResetOnExit reset(stmt);
     std::size_t next = 0;
-    QStringList values;
     int rc = SQLITE_DONE;
     while (next < wanted.size() && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         const qint64 id = sqlite3_column_int64(stmt, 0);
@@ -314,17 +347,66 @@ void BookView::readAll(const std::function<void(int index, const QStringList& va
             continue;  // added by another program since the view was made
         if (id > wanted[next].first)
             throwOther(QStringLiteral("A record has been deleted by another program."));
-        values.clear();
-        for (int i = 0; i < columns_.size(); ++i)
-            values << columnText(stmt, i + 1);
-        take(wanted[next].second, values);
+        row(wanted[next].second);
         ++next;
     }
     if (next < wanted.size()) {
         if (rc != SQLITE_DONE)
-            throwSqlite(d.db, rc, d.path);
+            throwSqlite(db, rc, path);
         throwOther(QStringLiteral("A record has been deleted by another program."));
     }
+}
+
+void BookView::readAll(const std::function<void(int index, const QStringList& values)>& take) const
+{
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    sqlite3_stmt* stmt = d_->readAllRows.get();
+    QStringList values;
+    d_->forViewRows(stmt, [&](int index) {
+        values.clear();
+        for (int i = 0; i < columns_.size(); ++i)
+            values << columnText(stmt, i + 1);
+        take(index, values);
+    });
+}
+
+void BookView::scanColumns(const QStringList& columns, int passes,
+                           const std::function<void(int pass, int index, const std::string_view* values)>& take) const
+{
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    Impl& d = *d_;
+    QStringList columnSql;
+    for (const QString& c : columns) {
+        const int i = indexOfIdentifier(columns_, c);
+        if (i < 0)
+            throwOther(QStringLiteral("The view has no column \"%1\".").arg(c));
+        columnSql << quoted(d.realColumns[i]);
+    }
+    Statement scan(d.db,
+                   QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
+                       .arg(d.rowid, columnSql.join(QLatin1String(", ")), quoted(d.table)),
+                   d.path);
+    sqlite3_stmt* stmt = scan.get();
+    // Inside a transaction of the caller's the passes already share it.
+    std::optional<Transaction> snapshot;
+    if (sqlite3_get_autocommit(d.db))
+        snapshot.emplace(d.db, d.path, Transaction::Kind::Deferred);
+    std::vector<std::string_view> values(static_cast<std::size_t>(columns.size()));
+    for (int pass = 0; pass < passes; ++pass) {
+        d.forViewRows(stmt, [&](int index) {
+            for (int i = 0; i < columns.size(); ++i) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i + 1));
+                values[static_cast<std::size_t>(i)] =
+                    text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i + 1)))
+                         : std::string_view();
+            }
+            take(pass, index, values.data());
+        });
+    }
+    if (snapshot)
+        snapshot->commit();
 }
 
 void BookView::readInOrder(const std::function<void(int index, const QStringList& values)>& take) const
@@ -430,17 +512,23 @@ void BookView::deleteCurrent()
     currentDeleted_ = true;
 }
 
+int BookView::searchStart() const
+{
+    // After a delete the row that followed already sits at pos_.
+    if (currentDeleted_)
+        return pos_;
+    return pos_ < 0 ? 0 : pos_ + 1;
+}
+
+bool BookView::foundAt(int index)
+{
+    pos_ = index;
+    adding_ = false;
+    currentDeleted_ = false;
+    return true;
+}
+
 bool BookView::findNext(const QString& column, const QString& pattern)
-{
-    return find(column, pattern, false);
-}
-
-bool BookView::findLast(const QString& column, const QString& pattern)
-{
-    return find(column, pattern, true);
-}
-
-bool BookView::find(const QString& column, const QString& pattern, bool last)
 {
     const int columnIndex = indexOfIdentifier(columns_, column);
     if (columnIndex < 0)
@@ -488,21 +576,75 @@ bool BookView::find(const QString& column, const QString& pattern, bool last)
         return false;
 
     const int n = count();
-    int start;
-    if (currentDeleted_)
-        start = pos_;
-    else if (pos_ < 0)
-        start = 0;
-    else
-        start = pos_ + 1;
-    const int step = last ? -1 : 1;
-    for (int i = last ? n - 1 : start; i >= start && i < n; i += step) {
-        if (m.rows.contains(d.rowids[static_cast<std::size_t>(i)])) {
-            pos_ = i;
-            adding_ = false;
-            currentDeleted_ = false;
-            return true;
+    const int start = searchStart();
+    for (int i = start; i < n; ++i) {
+        if (m.rows.contains(d.rowids[static_cast<std::size_t>(i)]))
+            return foundAt(i);
+    }
+    return false;
+}
+
+bool BookView::findLast(const QString& column, const QString& pattern)
+{
+    const int columnIndex = indexOfIdentifier(columns_, column);
+    if (columnIndex < 0)
+        throwOther(QStringLiteral("The view has no column \"%1\".").arg(column));
+    std::optional<Pattern> compiled;
+    try {
+        compiled.emplace(pattern);
+    } catch (const PatternError& e) {
+        throwOther(QString::fromUtf8(e.what()));
+    }
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    Impl& d = *d_;
+    const int n = count();
+    const int start = searchStart();
+    if (start >= n)
+        return false;
+
+    auto& kept = d.sortValues;
+    if (kept.valid && kept.column == columnIndex && kept.values.of.size() == d.rowids.size()
+        && kept.dataVersion == d.currentDataVersion() && kept.totalChanges == sqlite3_total_changes64(d.db)) {
+        // Each distinct value is matched once; then the keyset from its end.
+        const auto& v = kept.values;
+        std::vector<char> matches(v.starts.size() - 1);
+        for (std::size_t k = 0; k + 1 < v.starts.size(); ++k)
+            matches[k] = compiled->matchesUtf8(v.bytes.data() + v.starts[k], v.starts[k + 1] - v.starts[k]);
+        for (int i = n - 1; i >= start; --i) {
+            if (matches[v.of[static_cast<std::size_t>(i)]])
+                return foundAt(i);
         }
+        return false;
+    }
+    if (kept.valid) {
+        // The book has changed: the values are out of date for good.
+        kept = {};
+    }
+
+    // One sequential scan with the pattern compiled once, matched inside the
+    // engine, which hands out no row, only the ids of the matching ones;
+    // then the keyset from its end back to the start, to the first match met.
+    Statement scan(d.db,
+                   QStringLiteral("SELECT count(*) FROM %1 WHERE %2(?1, %3, %4)")
+                       .arg(quoted(d.table), QLatin1String(kMatchFunction), quoted(d.realColumns[columnIndex]),
+                            d.rowid),
+                   d.path);
+    sqlite3_stmt* stmt = scan.get();
+    MatchMarks marks;
+    marks.pattern = &*compiled;
+    sqlite3_bind_pointer(stmt, 1, &marks, kMatchMarks, nullptr);
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW)
+        throwSqlite(d.db, rc, d.path);
+    std::vector<qint64> ids = std::move(marks.ids);
+    RowIdSet matching;
+    matching.assign(std::move(ids));
+    if (matching.empty())
+        return false;
+    for (int i = n - 1; i >= start; --i) {
+        if (matching.contains(d.rowids[static_cast<std::size_t>(i)]))
+            return foundAt(i);
     }
     return false;
 }

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 
 namespace qel {
 
@@ -56,6 +57,13 @@ public:
     // moving, in one pass over the table: the rows come in the file's order,
     // not the view's. A row gone from the file throws.
     void readAll(const std::function<void(int index, const QStringList& values)>& take) const;
+    // The same for some of the view's columns, as the bytes the file holds
+    // (UTF-8; NULL gives no bytes), in as many passes over the table as asked
+    // for, all inside one read transaction so that every pass meets the same
+    // rows. take(pass, index, values) gets values[i] for columns[i], valid
+    // only during the call.
+    void scanColumns(const QStringList& columns, int passes,
+                     const std::function<void(int pass, int index, const std::string_view* values)>& take) const;
     // The same in the view's order, row by row inside one read transaction.
     // Slower than readAll for a whole book, but needs no room for it.
     void readInOrder(const std::function<void(int index, const QStringList& values)>& take) const;
@@ -85,12 +93,16 @@ public:
     // found: the position is unchanged, returns false. A malformed pattern
     // throws EngineError(Other) with the matcher's message.
     bool findNext(const QString& column, const QString& pattern);
-    // The same, but to the last matching row after the current one: what
-    // findNext called until it finds nothing more would reach, in one pass.
+    // Where repeating findNext until it finds nothing ends, in one pass: the
+    // last matching row after the current one becomes current (true), or the
+    // position stays (false). Sees the file as it is now.
     bool findLast(const QString& column, const QString& pattern);
 
 private:
-    bool find(const QString& column, const QString& pattern, bool last);
+    // The first row a search looks at, and the move onto a row it found.
+    int searchStart() const;
+    bool foundAt(int index);
+
     struct Impl;
     std::unique_ptr<Impl> d_;
     Database& db_;

@@ -1,10 +1,11 @@
 #include "platform/boundfields.h"
 
+#include "book/boxtext.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTextCursor>
-#include <QTextDocument>
 #include <QValidator>
 
 #include <algorithm>
@@ -205,29 +206,31 @@ void setFieldText(QWidget* field, const QString& text)
         memo->setPlainText(text);
 }
 
-QString shownText(const QWidget* field, const QString& value)
+BoxKind boxKind(const QWidget* field)
 {
     if (auto* line = qobject_cast<const QLineEdit*>(field))
-        return value.left(line->maxLength());
-    if (!qobject_cast<const QPlainTextEdit*>(field))
+        return {true, false, line->maxLength()};
+    if (qobject_cast<const QPlainTextEdit*>(field))
+        return {true, true, 0};
+    return {};
+}
+
+void toShownText(const BoxKind& kind, QString& value)
+{
+    if (kind.multiLine)
+        toMultiLineBoxText(value);
+    else if (value.size() > kind.maxLength)
+        value = lineBoxText(value, kind.maxLength);
+}
+
+QString shownText(const QWidget* field, const QString& value)
+{
+    const BoxKind kind = boxKind(field);
+    if (!kind.isBox)
         return {};
-    // Printable text and line breaks pass a text document as a line break
-    // becomes one line feed; anything else takes the document's own way.
-    const bool plain = std::all_of(value.cbegin(), value.cend(), [](QChar c) {
-        return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')
-               || (c.isPrint() && c != QChar::Nbsp);
-    });
-    if (plain) {
-        if (!value.contains(QLatin1Char('\r')))
-            return value;
-        QString shown = value;
-        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        return shown;
-    }
-    QTextDocument document;
-    document.setPlainText(value);
-    return document.toPlainText();
+    QString shown = value;
+    toShownText(kind, shown);
+    return shown;
 }
 
 }  // namespace qel

@@ -76,4 +76,15 @@ void setFieldText(QWidget* field, const QString& text);
 // example.
 QString shownText(const QWidget* field, const QString& value);
 
+// How a box shows the values put into it, learnt once and then applied to
+// many values without asking the box again.
+struct BoxKind {
+    bool isBox = false;
+    bool multiLine = false;
+    int maxLength = 0;  // of a one-line box
+};
+BoxKind boxKind(const QWidget* field);
+// What the box would show for value, in place.
+void toShownText(const BoxKind& kind, QString& value);
+
 }  // namespace qel

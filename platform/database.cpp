@@ -48,6 +48,29 @@ void matchFunction(sqlite3_context* context, int, sqlite3_value** argv)
     }
 }
 
+// qel_match(marks, value, rowid): see kMatchMarks.
+void markFunction(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    try {
+        // Found once per scan and kept, like the pattern of the two-argument form.
+        auto* marks = static_cast<MatchMarks*>(sqlite3_get_auxdata(context, 0));
+        if (marks == nullptr) {
+            marks = static_cast<MatchMarks*>(sqlite3_value_pointer(argv[0], kMatchMarks));
+            if (marks != nullptr)
+                sqlite3_set_auxdata(context, 0, marks, nullptr);
+        }
+        if (marks != nullptr && marks->pattern != nullptr) {
+            const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+            const int bytes = sqlite3_value_bytes(argv[1]);
+            if (marks->pattern->matchesUtf8(value ? value : "", static_cast<std::size_t>(bytes)))
+                marks->ids.push_back(sqlite3_value_int64(argv[2]));
+        }
+        sqlite3_result_int(context, 0);
+    } catch (...) {
+        sqlite3_result_error_nomem(context);
+    }
+}
+
 // What every connection of the program needs before its first statement.
 void configure(sqlite3* db, const QString& path)
 {
@@ -59,6 +82,11 @@ void configure(sqlite3* db, const QString& path)
                                               matchFunction, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         throwSqlite(db, rc, path);
+    // It has an effect besides its result: never from a book's own SQL.
+    const int marks = sqlite3_create_function_v2(db, kMatchFunction, 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                                 markFunction, nullptr, nullptr, nullptr);
+    if (marks != SQLITE_OK)
+        throwSqlite(db, marks, path);
 }
 
 // Opens a connection read-write (never creating the file) and configures it.

@@ -74,8 +74,10 @@ void DataControl::bind() const
         if (column.isEmpty())
             continue;
         bound_.push_back(w);
-        if (const FieldInfo* field = fieldOfColumn(column))
+        if (const FieldInfo* field = fieldOfColumn(column)) {
             bindings_.push_back({w, field->field});
+            shownAs_[static_cast<std::size_t>(field->field)] = boxKind(w);
+        }
     }
 }
 
@@ -95,6 +97,14 @@ Entry DataControl::showEntry(const Entry& entry)
     for (const Binding& b : bindings_)
         setFieldText(b.widget, entry[b.field]);
     return shownEntry();
+}
+
+void DataControl::toShown(Field field, QString& value) const
+{
+    bind();
+    const BoxKind& kind = shownAs_[static_cast<std::size_t>(field)];
+    if (kind.isBox)
+        toShownText(kind, value);
 }
 
 Entry DataControl::asShown(const Entry& entry) const

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "book/booksession.h"
+#include "platform/boundfields.h"
 
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
 #include <vector>
 
 class QToolButton;
@@ -29,6 +31,7 @@ public:
     Entry shownEntry() const override;
     Entry showEntry(const Entry& entry) override;
     Entry asShown(const Entry& entry) const override;
+    void toShown(Field field, QString& value) const override;
 
     // Bound widgets in the order they were found; rescanned on first use.
     const std::vector<QWidget*>& boundWidgets() const;
@@ -49,6 +52,7 @@ private:
     mutable std::vector<Binding> bindings_;
     mutable std::vector<QWidget*> bound_;
     mutable bool bound_done_ = false;
+    mutable std::array<BoxKind, kFieldCount> shownAs_{};  // of each field's box
     Entry loaded_;  // as last shown, for columns without a widget
     QToolButton* buttons_[4] = {};
 };

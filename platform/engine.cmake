@@ -11,6 +11,7 @@ add_library(qelengine STATIC
   ${CMAKE_CURRENT_LIST_DIR}/booklock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bookview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/collation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/collatedorder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/patternmatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codepage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/charset.cpp

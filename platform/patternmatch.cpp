@@ -231,6 +231,12 @@ bool Pattern::matches(const QString& value) const
 
 bool Pattern::matchesUtf8(const char* text, std::size_t length) const
 {
+    // Most patterns begin with a letter that most values do not: say no
+    // before decoding the value.
+    const auto first = static_cast<unsigned char>(length > 0 ? text[0] : 0);
+    if (length > 0 && first < 0x80 && !tokens_.empty() && tokens_.front().kind == Token::Literal
+        && fold(first) != tokens_.front().ch)
+        return false;
     std::vector<char32_t>& buffer = scratch();
     foldUtf8(reinterpret_cast<const unsigned char*>(text), length, buffer);
     return matchFolded(buffer.data(), buffer.size());

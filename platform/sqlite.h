@@ -12,12 +12,24 @@
 #include <sqlite3.h>
 
 #include <utility>
+#include <vector>
 
 namespace qel {
+
+class Pattern;
 
 // The search's pattern match as an SQL function, qel_match(pattern, value),
 // registered on every connection of the program.
 inline constexpr const char* kMatchFunction = "qel_match";
+// qel_match(marks, value, rowid), with marks bound as a pointer of type
+// kMatchMarks: the id of each row whose value matches goes into marks->ids
+// and the call gives 0, so that a whole scan hands no row out. Only the
+// program can bind such a pointer; from SQL text the form matches nothing.
+inline constexpr const char* kMatchMarks = "qel_match_marks";
+struct MatchMarks {
+    const Pattern* pattern = nullptr;
+    std::vector<qint64> ids;
+};
 
 // The path as SQLite is given it; never read as a URI.
 QByteArray nativePath(const QString& path);

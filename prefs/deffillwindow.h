@@ -3,11 +3,15 @@
 #pragma once
 
 #include "book/entry.h"
-#include "ui_deffill.h"
 
 #include <QWidget>
 
 #include <array>
+#include <memory>
+
+namespace Ui {
+class DefFill;
+}
 
 namespace qel {
 
@@ -15,7 +19,7 @@ class DefFillWindow : public QWidget {
     Q_OBJECT
 public:
     explicit DefFillWindow(QWidget* parent = nullptr);
-    Ui::DefFill& ui() { return ui_; }
+    ~DefFillWindow() override;
 
     // The fields a new entry can start with, in the order they are copied.
     static constexpr std::array<Field, 6> kFields = {Field::City,  Field::State, Field::Zip,
@@ -31,7 +35,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    Ui::DefFill ui_;
+    std::unique_ptr<Ui::DefFill> ui_;
 };
 
 }  // namespace qel

@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "platform/windowplace.h"
 #include "prefs/settings.h"
+#include "ui_prefs.h"
 
 #include <QCloseEvent>
 
@@ -25,55 +26,58 @@ bool isPort(const QString& comm)
 
 }  // namespace
 
-PrefsWindow::PrefsWindow(App& app) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), app_(app)
+PrefsWindow::PrefsWindow(App& app)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      app_(app),
+      ui_(std::make_unique<Ui::Prefs>())
 {
-    ui_.setupUi(this);
+    ui_->setupUi(this);
     setFixedSize(size());
     move(1065 / 15, 705 / 15);
     fillBackground(this, QColor(192, 192, 192));
 
     // The two options and the hidden start mode always agree.
-    connect(ui_.OptUseDef_0, &QRadioButton::toggled, this, [this](bool on) {
+    connect(ui_->OptUseDef_0, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            ui_.FStart->setText(QStringLiteral("1"));
+            ui_->FStart->setText(QStringLiteral("1"));
     });
-    connect(ui_.OptUseDef_1, &QRadioButton::toggled, this, [this](bool on) {
+    connect(ui_->OptUseDef_1, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
-            ui_.FStart->setText(QStringLiteral("2"));
+            ui_->FStart->setText(QStringLiteral("2"));
     });
-    connect(ui_.FStart, &QLineEdit::textChanged, this, &PrefsWindow::startModeChanged);
-    startModeChanged(ui_.FStart->text());
+    connect(ui_->FStart, &QLineEdit::textChanged, this, &PrefsWindow::startModeChanged);
+    startModeChanged(ui_->FStart->text());
 
     // The fields show the settings of the run and edit them as they are
     // typed: what a closed window leaves in them is what the run uses.
     setSettings(app_.preferences().values());
-    const auto& names = settingNames();
     for (int i = 0; i < kSettingCount; ++i) {
-        auto* field = findChild<QLineEdit*>(QLatin1String(names[i]));
+        QLineEdit* box = field(Setting(i));
         // The field's text, not the signal's: a handler before this one may
         // have changed it again meanwhile (the start mode does).
-        connect(field, &QLineEdit::textChanged, this,
-                [this, i, field] { app_.preferences().setValue(Setting(i), field->text()); });
+        connect(box, &QLineEdit::textChanged, this,
+                [this, i, box] { app_.preferences().setValue(Setting(i), box->text()); });
     }
     connect(&app_.preferences(), &Preferences::changed, this, [this] {
-        const auto& fieldNames = settingNames();
         for (int i = 0; i < kSettingCount; ++i) {
-            auto* field = findChild<QLineEdit*>(QLatin1String(fieldNames[i]));
-            if (field->text() != app_.preferences().value(Setting(i)))
-                setFieldText(field, app_.preferences().value(Setting(i)));
+            QLineEdit* box = field(Setting(i));
+            if (box->text() != app_.preferences().value(Setting(i)))
+                setFieldText(box, app_.preferences().value(Setting(i)));
         }
     });
 
-    connect(ui_.SetDefBut, &QPushButton::clicked, this, &PrefsWindow::chooseDefaultBook);
-    connect(ui_.CustBut, &QPushButton::clicked, this, &PrefsWindow::chooseBringUpProgram);
-    connect(ui_.MakeDefBut, &QPushButton::clicked, this, &PrefsWindow::saveChanges);
+    connect(ui_->SetDefBut, &QPushButton::clicked, this, &PrefsWindow::chooseDefaultBook);
+    connect(ui_->CustBut, &QPushButton::clicked, this, &PrefsWindow::chooseBringUpProgram);
+    connect(ui_->MakeDefBut, &QPushButton::clicked, this, &PrefsWindow::saveChanges);
 }
+
+PrefsWindow::~PrefsWindow() = default;
 
 void PrefsWindow::startModeChanged(const QString& mode)
 {
     // Selecting an option runs its click, which writes its own mode; the
     // option already selected is no click, so a loaded "3" stays "3".
-    QRadioButton* selected = mode == QLatin1String("1") ? ui_.OptUseDef_0 : ui_.OptUseDef_1;
+    QRadioButton* selected = mode == QLatin1String("1") ? ui_->OptUseDef_0 : ui_->OptUseDef_1;
     if (!selected->isChecked())
         selected->setChecked(true);  // the other one clears itself
 }
@@ -103,11 +107,11 @@ void PrefsWindow::chooseDefaultBook()
 {
     const FileAnswer answer = app_.dialogs().openFile(this, bookFileRequest(QStringLiteral("Select Default Book")));
     if (answer.kind == FileAnswer::Chosen) {
-        ui_.FFile->setText(answer.path);
+        ui_->FFile->setText(answer.path);
         return;
     }
-    ui_.FFile->setText(QString());
-    ui_.FStart->setText(QStringLiteral("1"));
+    ui_->FFile->setText(QString());
+    ui_->FStart->setText(QStringLiteral("1"));
     app_.dialogs().notice(this, QStringLiteral("Select Default File"), QStringLiteral("No Book Selected"));
 }
 
@@ -119,13 +123,13 @@ void PrefsWindow::chooseBringUpProgram()
                               QStringLiteral("Program Files (*.exe)|*.exe|All Files (*)|*|"), QString()};
     const FileAnswer answer = app_.dialogs().openFile(this, request);
     if (answer.kind == FileAnswer::Chosen) {
-        ui_.FPat->setText(answer.path);
+        ui_->FPat->setText(answer.path);
         return;
     }
     app_.dialogs().notice(this, QStringLiteral("Default Bring Up"),
                           QStringLiteral("Cannot Select File, If Its Running, Shut it Down and Reselect."));
-    ui_.FProgram->setText(QStringLiteral("[Set Default in Preferences]"));
-    ui_.FPat->setText(QString());
+    ui_->FProgram->setText(kNoProgramName);
+    ui_->FPat->setText(QString());
 }
 
 bool PrefsWindow::saveChanges()
@@ -139,43 +143,43 @@ bool PrefsWindow::saveChanges()
     };
     const QString modem = QStringLiteral("Modem Settings");
 
-    if (ui_.FBaud->text().isEmpty()) {
+    if (ui_->FBaud->text().isEmpty()) {
         if (ask(modem, QStringLiteral("Modem Baud Rate Cannot be Left Blank, Use Default?")))
-            ui_.FBaud->setText(QStringLiteral("9600"));
+            ui_->FBaud->setText(QStringLiteral("9600"));
         return false;
     }
-    if (ui_.FFile->text().isEmpty() && ui_.OptUseDef_1->isChecked()) {
+    if (ui_->FFile->text().isEmpty() && ui_->OptUseDef_1->isChecked()) {
         const QString title = QStringLiteral("Default File");
         if (ask(title, QStringLiteral("No Default File Selected, Are You Using a Default File?"))) {
             tell(title, QStringLiteral("Please Select a Default File."));
             return false;
         }
-        ui_.OptUseDef_0->setChecked(true);
+        ui_->OptUseDef_0->setChecked(true);
     }
-    if (ui_.FComm->text() == QLatin1String("n") || ui_.FComm->text().isEmpty())
-        ui_.FComm->setText(QStringLiteral("N"));
-    if (ui_.FBaud->text() == QLatin1String("0")) {
-        ui_.FComm->setText(QStringLiteral("N"));
-    } else if (!kBaudRates.contains(ui_.FBaud->text())) {
+    if (ui_->FComm->text() == QLatin1String("n") || ui_->FComm->text().isEmpty())
+        ui_->FComm->setText(QStringLiteral("N"));
+    if (ui_->FBaud->text() == QLatin1String("0")) {
+        ui_->FComm->setText(QStringLiteral("N"));
+    } else if (!kBaudRates.contains(ui_->FBaud->text())) {
         if (!ask(modem, QStringLiteral("Modem Baud Rate Must be '300', '1200', '2400', '4800', '9600', '19200' - "
                                        "or '0' if no modem is installed. Are you using a modem?")))
-            ui_.FBaud->setText(QStringLiteral("0"));
+            ui_->FBaud->setText(QStringLiteral("0"));
         return false;
     }
-    if (ui_.FInit->text().isEmpty()) {
+    if (ui_->FInit->text().isEmpty()) {
         if (ask(modem, QStringLiteral("Modem Init String Cannot Be Left Blank, Use Default?")))
-            ui_.FInit->setText(QStringLiteral("ATDT"));
+            ui_->FInit->setText(QStringLiteral("ATDT"));
         return false;
     }
-    if (ui_.FHang->text().isEmpty()) {
+    if (ui_->FHang->text().isEmpty()) {
         if (ask(modem, QStringLiteral("Modem Hangup String Cannot Be Left Blank, Use Default?")))
-            ui_.FHang->setText(QStringLiteral("ATH++"));
+            ui_->FHang->setText(QStringLiteral("ATH++"));
         return false;
     }
     MainForm& main = app_.mainForm();
-    const bool port = isPort(ui_.FComm->text());
+    const bool port = isPort(ui_->FComm->text());
     if (!port)
-        ui_.FComm->setText(QStringLiteral("N"));
+        ui_->FComm->setText(QStringLiteral("N"));
     main.showDialButtons(port);
 
     if (const std::optional<QString> failure = app_.preferences().save()) {
@@ -184,25 +188,20 @@ bool PrefsWindow::saveChanges()
         return false;
     }
     tell(QStringLiteral("Default Changes"), QStringLiteral("Please Restart QelAddress to Ensure Default Changes Take Effect."));
-    main.setUserProgramCaption(app_.preferences().value(FProgram));
+    main.showUserProgramCaption();
     leave();
     return true;
 }
 
-Settings PrefsWindow::settings() const
+QLineEdit* PrefsWindow::field(Setting setting) const
 {
-    Settings s;
-    const auto& names = settingNames();
-    for (int i = 0; i < kSettingCount; ++i)
-        s[i] = findChild<QLineEdit*>(QLatin1String(names[i]))->text();
-    return s;
+    return findChild<QLineEdit*>(QLatin1String(settingNames()[setting]));
 }
 
 void PrefsWindow::setSettings(const Settings& s)
 {
-    const auto& names = settingNames();
     for (int i = 0; i < kSettingCount; ++i)
-        setFieldText(findChild<QLineEdit*>(QLatin1String(names[i])), s[i]);
+        setFieldText(field(Setting(i)), s[i]);
 }
 
 }  // namespace qel

@@ -4,9 +4,16 @@
 #pragma once
 
 #include "prefs/settings.h"
-#include "ui_prefs.h"
 
 #include <QWidget>
+
+#include <memory>
+
+class QLineEdit;
+
+namespace Ui {
+class Prefs;
+}
 
 namespace qel {
 
@@ -16,7 +23,7 @@ class PrefsWindow : public QWidget {
     Q_OBJECT
 public:
     explicit PrefsWindow(App& app);
-    Ui::Prefs& ui() { return ui_; }
+    ~PrefsWindow() override;
 
     // Shows the window for editing; the main window is disabled meanwhile.
     void showForEditing();
@@ -26,8 +33,7 @@ public:
     void chooseDefaultBook();
     void chooseBringUpProgram();
 
-    // The eleven field texts in file order, and filling them.
-    Settings settings() const;
+    // Fills the eleven fields; each goes into the Preferences as an edit does.
     void setSettings(const Settings& settings);
 
 protected:
@@ -36,8 +42,10 @@ protected:
 private:
     void leave();
     void startModeChanged(const QString& mode);
+    // The field that shows a setting; the layout names it after the setting.
+    QLineEdit* field(Setting setting) const;
     App& app_;
-    Ui::Prefs ui_;
+    std::unique_ptr<Ui::Prefs> ui_;
 };
 
 }  // namespace qel

@@ -33,7 +33,7 @@ Settings firstRunSettings(const QString& person)
     s[FStart] = QStringLiteral("1");
     s[FPerson] = person;
     s[FBaud] = QStringLiteral("9600");
-    s[FProgram] = QStringLiteral("[Set Default in Preferences]");
+    s[FProgram] = kNoProgramName;
     return s;
 }
 

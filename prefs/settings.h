@@ -34,6 +34,8 @@ const std::array<const char*, kSettingCount>& settingNames();
 const std::array<const char*, kSettingCount>& settingCaptions();
 
 inline const QString kPrefsFileName = QStringLiteral("qel20.pre");
+// The "Bring Up" program's name while none has been chosen.
+inline const QString kNoProgramName = QStringLiteral("[Set Default in Preferences]");
 
 // The values of a first run, with the owner's name.
 Settings firstRunSettings(const QString& person);

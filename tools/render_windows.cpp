@@ -132,7 +132,7 @@ int main(int argc, char* argv[])
 
     main.defaultFill().showPreferences();
     ok &= save(&app.defFillWindow(), folder, QStringLiteral("deffill"));
-    app.defFillWindow().ui().AutoFillButton->click();
+    app.defFillWindow().close();
 
     if (auto* dialer = main.findChild<Dialer*>()) {
         dialer->dialerWindow().showDialString(QStringLiteral("9,1-585-555-0143"));

@@ -14,6 +14,7 @@
 #include "support/books.h"
 #include "support/fakes.h"
 #include "support/mainui.h"
+#include "support/windowui.h"
 
 #include <QImage>
 #include <QLineEdit>
@@ -152,8 +153,9 @@ TEST_F(KeyboardTest, OnlyAPlainEnterOnAButtonPressesIt)
         EXPECT_EQ(clicksOnKey(&window, done, Qt::Key_Return, modifiers), 0);
 
     QSignalSpy clicked(done, &QPushButton::clicked);
-    window.ui().DefFillCity->setFocus();
-    ASSERT_TRUE(window.ui().DefFillCity->hasFocus());
+    FieldEdit* city = DefFillControls(window).DefFillCity;
+    city->setFocus();
+    ASSERT_TRUE(city->hasFocus());
     QTest::keyClick(window.windowHandle(), Qt::Key_Return);
     EXPECT_EQ(clicked.count(), 0);
     EXPECT_TRUE(window.isVisible());
@@ -243,7 +245,7 @@ TEST_F(SelectionPaintTest, OnlyTheFocusedBoxOfThePreferencesPaintsItsSelection)
     int n = 0;
     for (QLineEdit* box : prefs.findChildren<QLineEdit*>())
         box->setText(QString::number(++n));
-    tabAndCheck(&prefs, prefs.ui().FArea, 4);
+    tabAndCheck(&prefs, PrefsControls(prefs).FArea, 4);
 }
 
 }  // namespace

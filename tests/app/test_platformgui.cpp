@@ -1,5 +1,6 @@
 // The real message boxes, file dialog and help viewer, driven offscreen, and
 // the bound boxes' own rendering of stored values.
+#include "book/boxtext.h"
 #include "platform/boundfields.h"
 #include "platform/dialogs.h"
 #include "platform/helpviewer.h"
@@ -61,6 +62,32 @@ TEST(BoundFieldsTest, ShownTextIsWhatTheBoxWouldShow)
         }
     }
     EXPECT_EQ(shownText(&memo, "1 Main St\r\nApt 2"), "1 Main St\nApt 2");
+}
+
+// Every UTF-16 code unit, alone between letters and doubled, in both kinds
+// of box: the boxes' rules written down without a box must hold for all.
+TEST(BoundFieldsTest, EveryCharacterIsShownAsTheBoxShowsIt)
+{
+    QString alone;
+    QString doubled;
+    for (int c = 0; c < 0x10000; ++c) {
+        alone += QChar(c);
+        alone += QLatin1Char('x');
+        doubled += QChar(c);
+        doubled += QChar(c);
+        doubled += QLatin1Char('y');
+    }
+    FieldEdit line;
+    MemoEdit memo;
+    for (const QString& value : {alone, doubled, QString("\r\r\n\n\r\u2028\r\n")}) {
+        for (QWidget* box : std::initializer_list<QWidget*>{&line, &memo}) {
+            setFieldText(box, value);
+            const QString shown = fieldText(box);
+            EXPECT_EQ(shownText(box, value), shown) << box->metaObject()->className();
+        }
+        setFieldText(&memo, value);
+        EXPECT_EQ(multiLineBoxText(value), fieldText(&memo));
+    }
 }
 
 TEST(QtDialogsTest, MessageBoxShowsWhatItIsGivenAndAnswers)

@@ -1,6 +1,7 @@
 // "Add New Entry", "Update Entry", "Delete Current Entry".
 #include "prefs/deffillwindow.h"
 #include "support/mainfixture.h"
+#include "support/windowui.h"
 
 #include <QToolButton>
 
@@ -13,7 +14,7 @@ class EntryEditingTest : public MainFixture {
 protected:
     void fillDefaults()
     {
-        Ui::DefFill& d = app.defFillWindow().ui();
+        DefFillControls d(app.defFillWindow());
         d.DefFillCity->setText("Buffalo");
         d.DefFillState->setText("NY");
         d.DefFillZip->setText("14222");

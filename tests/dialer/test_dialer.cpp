@@ -13,6 +13,7 @@
 #include "support/books.h"
 #include "support/fakes.h"
 #include "support/mainui.h"
+#include "support/windowui.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,10 +83,10 @@ protected:
 
     QString port() const { return programDir.filePath("devices/com2"); }
     test::MainControls& ui() { return *controls; }
-    Ui::Prefs& prefs() { return app->prefsWindow().ui(); }
+    test::PrefsControls prefs() { return test::PrefsControls(app->prefsWindow()); }
     Dialer& dialer() { return *w->findChild<Dialer*>(); }
     DialerWindow& dialerWindow() { return dialer().dialerWindow(); }
-    Ui::Dialer& dui() { return dialerWindow().ui(); }
+    test::DialerControls dui() { return test::DialerControls(dialerWindow()); }
     static void press(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
     // A user's double-click: press, release, double-click, release.
     static void doubleClick(QWidget* widget)
@@ -135,7 +136,7 @@ TEST_F(DialerTest, WindowAsLaidOut)
     EXPECT_FALSE(d.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
                                     | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint));
     EXPECT_EQ(d.parentWidget(), nullptr);
-    Ui::Dialer& u = d.ui();
+    test::DialerControls u(d);
     EXPECT_EQ(u.DialStatus->geometry(), QRect(120 / 15, 120 / 15, 2895 / 15, 435 / 15));
     EXPECT_EQ(u.DialStatus->font().pointSize(), 12);
     EXPECT_EQ(u.DialStatus->alignment(), Qt::AlignCenter);

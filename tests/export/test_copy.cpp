@@ -1,10 +1,14 @@
 // "Copy Single Record to Clipboard" and "Copy All Records To...", offscreen.
 #include "exportfixture.h"
 
+#include "export/entrytext.h"
+#include "platform/boundfields.h"
 #include "platform/datacontrol.h"
 
 #include <QImage>
 #include <QMimeData>
+
+#include <optional>
 
 using namespace qel;
 using namespace qel::test;
@@ -78,6 +82,67 @@ TEST_F(CopyTest, WalkFollowsTheSortColumnThenEntriesAddedSince)
     ui.menu24->trigger();
     EXPECT_EQ(clipboardText(), kBirch + "\n\n" + kCedar + "\n\n" + kAsh + "\n\n" + "Aaron, \n\n\n");
     EXPECT_EQ(ui.FldLastName->text(), "Birch");
+}
+
+// Awkward values as another program may store them: the book's text is made
+// without the boxes, yet must be what walking the boxes through every entry
+// would give, byte for byte.
+TEST_F(CopyTest, AllRecordsAreWhatTheBoxesShowOfEveryEntry)
+{
+    openEntries({});
+    const std::vector<std::optional<QByteArray>> values = {
+        std::nullopt,
+        QByteArray(""),
+        QByteArray(" "),
+        QByteArray("Ash"),
+        QByteArray("0"), QByteArray("1"), QByteArray("2"), QByteArray("3"), QByteArray(" 0"), QByteArray("00"),
+        QByteArray("1 Elm St\r\nApt 2"),
+        QByteArray("line\rline\r\r\nline\n\n"),
+        QByteArray("tab\there, bell\x07, nul\x00 end", 23),
+        QByteArray("Caf\xc3\xa9\xc2\xa0" "au\xe2\x80\xa8lait\xe2\x80\xa9!"),  // no-break space, separators
+        QByteArray("\xef\xb7\x90" "frame\xef\xb7\x91"),                      // U+FDD0, U+FDD1
+        QByteArray("\xf0\x9f\x98\x80 e\xcc\x81"),                           // an emoji, a combining accent
+        QByteArray("bad \xc3 \xff \xc0\xaf \xed\xa0\x80 end"),               // not UTF-8
+        QByteArray("long"),  // stands for 40,000 characters, beyond what a one-line box holds
+    };
+    // Fourteen columns, so each row pairs the values differently.
+    const QStringList columns = {"LastName", "FirstName", "Address", "City",  "State",  "Zip",   "HPPC1",
+                                 "Area1",    "Phone1",    "Lata1",   "HPPC2", "Area2",  "Phone2", "Lata2"};
+    QString sql = "PRAGMA ignore_check_constraints = ON;\nBEGIN;\n";
+    const int rows = static_cast<int>(values.size()) * 3;
+    for (int r = 0; r < rows; ++r) {
+        QStringList literals;
+        for (int c = 0; c < columns.size(); ++c) {
+            const auto& v = values[static_cast<std::size_t>((r * (c + 1) + c) % values.size())];
+            if (!v)
+                literals << QStringLiteral("NULL");
+            else if (*v == "long")
+                literals << QStringLiteral("replace(printf('%40000s', ''), ' ', 'w')");
+            else
+                literals << "CAST(X'" + QString::fromLatin1(v->toHex()) + "' AS TEXT)";
+        }
+        sql += QStringLiteral("INSERT INTO \"Add\" (%1) VALUES (%2);\n").arg(columns.join(','), literals.join(','));
+    }
+    sql += "COMMIT;\n";
+    shell(sql);
+    w.bookFiles().OpenBook(bookPath(), "LastName");
+    ASSERT_EQ(app.session().view()->count(), rows);
+
+    // The boxes themselves, entry after entry.
+    QString walked;
+    app.session().moveFirst();
+    for (int i = 0; i < rows; ++i) {
+        Entry shown;
+        for (const FieldInfo& f : entryFields())
+            shown.*f.value = fieldText(w.findChild<QWidget*>(QLatin1String(f.control)));
+        appendBookEntry(walked, shown, '\n');
+        if (i + 1 < rows)
+            app.session().moveNext();
+    }
+    ui.menu24->trigger();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(clipboardText().size(), walked.size());
+    EXPECT_TRUE(clipboardText() == walked) << "the texts part";
 }
 
 TEST_F(CopyTest, OneEntryGivesItsTextAndTwoBreaks)

@@ -2,6 +2,7 @@
 #include "exportfixture.h"
 
 #include "prefs/prefswindow.h"
+#include "support/windowui.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -34,7 +35,7 @@ int zombieChildren()
 
 class LauncherTest : public ExportFixture {
 protected:
-    void setPath(const QString& path) { app.prefsWindow().ui().FPat->setText(path); }
+    void setPath(const QString& path) { PrefsControls(app.prefsWindow()).FPat->setText(path); }
 };
 
 struct Manager {
@@ -250,7 +251,7 @@ TEST_F(LauncherTest, UsersProgramRefusals)
 TEST_F(LauncherTest, FirstRunSettingsAskForAPath)
 {
     app.prefsWindow().setSettings(firstRunSettings(QStringLiteral("Pat")));
-    EXPECT_EQ(app.prefsWindow().ui().FProgram->text(), "[Set Default in Preferences]");
+    EXPECT_EQ(PrefsControls(app.prefsWindow()).FProgram->text(), "[Set Default in Preferences]");
     ui.menu54->trigger();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0], notice("Bring Up...", "Please Specify a Path"));

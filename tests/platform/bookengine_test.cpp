@@ -183,6 +183,33 @@ TEST_F(BookEngine, TheCollationIsAvailableToSqlOnTheEnginesConnections)
     sqlite3_finalize(stmt);
 }
 
+TEST_F(BookEngine, TheSearchsMarkingMatchIsTheProgramsOwn)
+{
+    shellLines(path_, "CREATE VIEW marked AS SELECT qel_match('a', LastName, rowid) FROM \"Add\";");
+    auto db = Database::open(path_);
+    const struct {
+        const char* sql;
+        int rc;
+    } cases[] = {
+        {"SELECT qel_match('*', 'x', 1)", SQLITE_ROW},  // no marks bound: matches nothing
+        {"SELECT * FROM marked", SQLITE_ERROR},         // never from the book's own SQL
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db->handle(), c.sql, -1, &stmt, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(stmt);
+        EXPECT_EQ(rc, c.rc) << sqlite3_errmsg(db->handle());
+        if (rc == SQLITE_ROW) {
+            EXPECT_EQ(sqlite3_column_int(stmt, 0), 0);
+        } else {
+            EXPECT_EQ(QString::fromUtf8(sqlite3_errmsg(db->handle())), "unsafe use of qel_match()");
+        }
+        sqlite3_finalize(stmt);
+    }
+}
+
 TEST_F(BookEngine, SortsByTheChosenColumn)
 {
     insertRows({{{"LastName", "Ash"}, {"City", "Zurich"}, {"Memo", "1"}},
@@ -391,13 +418,19 @@ TEST_F(BookEngine, APendingRowIsDroppedByCancelAndByAnyMove)
     EXPECT_EQ(shellLines(path_, "SELECT count(*) FROM \"Add\";"), QStringList{"2"});
 }
 
-// The Search button: from the first entry, find next until nothing is found.
+// The Search button: from the first entry, find next until nothing is found;
+// findLast must end on the same row in one call.
 QString searchEndsOn(BookView& view, const QString& column, const QString& pattern)
 {
     view.moveFirst();
+    view.findLast(column, pattern);
+    const QString inOnePass = view.currentValues()[columnIndex("LastName")];
+    view.moveFirst();
     while (view.findNext(column, pattern)) {
     }
-    return view.currentValues()[columnIndex("LastName")];
+    const QString stepByStep = view.currentValues()[columnIndex("LastName")];
+    EXPECT_EQ(inOnePass, stepByStep) << "findLast and repeated findNext part";
+    return stepByStep;
 }
 
 TEST_F(BookEngine, SearchEndsOnTheLastMatchOrStaysWhereItStarted)
@@ -441,6 +474,40 @@ TEST_F(BookEngine, FindNextStartsAfterTheCurrentRowAndKeepsThePositionWhenNothin
     EXPECT_TRUE(view->hasCurrent());
 }
 
+TEST_F(BookEngine, FindLastLooksOnlyAfterTheCurrentRow)
+{
+    insertLastNames({"Ash", "Birch", "Ash", "Cedar", "Ash"});
+    auto view = openView();  // Ash/1, Ash/3, Ash/5, Birch/2, Cedar/4
+    const struct {
+        const char* name;
+        std::function<void(BookView&)> placeView;
+        QString pattern;
+        bool found;
+        int endsAt;
+    } cases[] = {
+        {"from the beginning the first row counts", [](BookView& v) { v.moveFirst(); v.movePrevious(); },
+         "Ash", true, 2},
+        {"from the first row", [](BookView& v) { v.moveFirst(); }, "Ash", true, 2},
+        {"a match only before the current row", [](BookView& v) { v.moveLast(); }, "Ash", false, 4},
+        {"the current row itself does not count", [](BookView& v) { v.moveFirst(); v.moveNext(); v.moveNext(); },
+         "Ash", false, 2},
+        {"from a row in the middle", [](BookView& v) { v.moveFirst(); v.moveNext(); }, "[ac]*", true, 4},
+        {"from the end", [](BookView& v) { v.moveLast(); v.moveNext(); }, "*", false, 5},
+        // After a delete the row that followed sits at the deleted row's place
+        // and counts, as it does for findNext.
+        {"after a delete", [](BookView& v) { v.moveFirst(); v.moveNext(); v.deleteCurrent(); }, "Ash", true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shellLines(path_, "DELETE FROM \"Add\";");
+        insertLastNames({"Ash", "Birch", "Ash", "Cedar", "Ash"});
+        view = openView();
+        c.placeView(*view);
+        EXPECT_EQ(view->findLast("LastName", c.pattern), c.found);
+        EXPECT_EQ(view->position(), c.endsAt);
+    }
+}
+
 TEST_F(BookEngine, SearchSeesChangesMadeThroughTheViewAndByOtherPrograms)
 {
     insertLastNames({"Ash", "Birch", "Cedar"});
@@ -469,14 +536,16 @@ TEST_F(BookEngine, FindNextRefusesABadPatternOrColumnAndStaysPut)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
-        try {
-            view->findNext(c.column, c.pattern);
-            ADD_FAILURE() << "accepted";
-        } catch (const EngineError& e) {
-            EXPECT_EQ(e.kind(), EngineFailure::Other);
-            EXPECT_EQ(e.message(), c.message);
+        for (auto find : {&BookView::findNext, &BookView::findLast}) {
+            try {
+                ((*view).*find)(c.column, c.pattern);
+                ADD_FAILURE() << "accepted";
+            } catch (const EngineError& e) {
+                EXPECT_EQ(e.kind(), EngineFailure::Other);
+                EXPECT_EQ(e.message(), c.message);
+            }
+            EXPECT_EQ(view->position(), 1);
         }
-        EXPECT_EQ(view->position(), 1);
     }
 }
 

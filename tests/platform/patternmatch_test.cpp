@@ -94,7 +94,12 @@ INSTANTIATE_TEST_SUITE_P(Case, PatternMatchTable, testing::Values(
     MatchCase{"CEDAR*", "cedarwood", true},
     MatchCase{"müller", "MÜLLER", true},
     MatchCase{"resume", "résumé", false},        // accents are not case
-    MatchCase{"ΣΟΦΙΑ", "σοφια", true}));
+    MatchCase{"ΣΟΦΙΑ", "σοφια", true},
+    // The first letter decides early; it still folds as the rest does.
+    MatchCase{"\u212A*", "kilo", true},         // the Kelvin sign folds to k
+    MatchCase{"Q*", "quinlan", true},
+    MatchCase{"q*", "Ash", false},
+    MatchCase{"é*", "e", false}));
 
 TEST(PatternMatch, MalformedPatternsAreRefusedWithAClearMessage)
 {

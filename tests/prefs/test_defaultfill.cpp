@@ -2,7 +2,7 @@
 #include "prefs/deffillwindow.h"
 #include "support/layout.h"
 #include "support/mainfixture.h"
-
+#include "support/windowui.h"
 
 using namespace qel;
 using namespace qel::test;
@@ -36,8 +36,9 @@ TEST_F(DefaultFillTest, WindowIsLaidOutWithItsLimits)
     });
     for (FieldEdit* f : fill.findChildren<FieldEdit*>())
         EXPECT_EQ(f->text(), "") << f->objectName().toStdString();
-    expectTabOrder(fill.ui().DefFillCity, {"DefFillCity", "DefFillState", "DefFillZip", "DefFillArea1", "DefFillArea2",
-                                           "DefFillEmail", "AutoFillButton"});
+    expectTabOrder(DefFillControls(fill).DefFillCity,
+                   {"DefFillCity", "DefFillState", "DefFillZip", "DefFillArea1", "DefFillArea2", "DefFillEmail",
+                    "AutoFillButton"});
 }
 
 TEST_F(DefaultFillTest, PreferencesDisableTheMainWindowUntilDone)
@@ -46,21 +47,22 @@ TEST_F(DefaultFillTest, PreferencesDisableTheMainWindowUntilDone)
     EXPECT_FALSE(ui.menu18->isChecked());
     ui.Menu19->trigger();
     DefFillWindow& fill = app.defFillWindow();
+    DefFillControls d(fill);
     EXPECT_FALSE(w.isEnabled());
     EXPECT_TRUE(fill.isVisible());
 
-    fill.ui().DefFillCity->setFocus();
-    QTest::keyClicks(fill.ui().DefFillCity, "Buffalo");
-    fill.ui().DefFillEmail->setFocus();
-    QTest::keyClicks(fill.ui().DefFillEmail, QString(70, QLatin1Char('e')));
-    EXPECT_EQ(fill.ui().DefFillEmail->text().size(), 60);
-    QTest::mouseClick(fill.ui().AutoFillButton, Qt::LeftButton);
+    d.DefFillCity->setFocus();
+    QTest::keyClicks(d.DefFillCity, "Buffalo");
+    d.DefFillEmail->setFocus();
+    QTest::keyClicks(d.DefFillEmail, QString(70, QLatin1Char('e')));
+    EXPECT_EQ(d.DefFillEmail->text().size(), 60);
+    QTest::mouseClick(d.AutoFillButton, Qt::LeftButton);
     EXPECT_TRUE(w.isEnabled());
     EXPECT_FALSE(fill.isVisible());
 
     ui.Menu19->trigger();
     EXPECT_EQ(&app.defFillWindow(), &fill);
-    EXPECT_EQ(fill.ui().DefFillCity->text(), "Buffalo");
+    EXPECT_EQ(d.DefFillCity->text(), "Buffalo");
     EXPECT_FALSE(w.isEnabled());
 }
 
@@ -69,11 +71,12 @@ TEST_F(DefaultFillTest, ClosedFromOutsideItLeavesAsDoneDoes)
     w.show();
     ui.Menu19->trigger();
     DefFillWindow& fill = app.defFillWindow();
-    fill.ui().DefFillZip->setText("14222");
+    DefFillControls d(fill);
+    d.DefFillZip->setText("14222");
     fill.close();
     EXPECT_TRUE(w.isEnabled());
     EXPECT_FALSE(fill.isVisible());
-    EXPECT_EQ(app.defFillWindow().ui().DefFillZip->text(), "14222");
+    EXPECT_EQ(DefFillControls(app.defFillWindow()).DefFillZip->text(), "14222");
 }
 
 TEST_F(DefaultFillTest, EnableDefaultFillFlipsItsCheckMark)

@@ -2,6 +2,7 @@
 #include "prefs/prefswindow.h"
 #include "support/layout.h"
 #include "support/mainfixture.h"
+#include "support/windowui.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,7 @@ protected:
     QTemporaryDir programDir;
     App prefsApp{{&dialogs, &help, programDir.path()}};
     PrefsWindow& prefs = prefsApp.prefsWindow();
-    Ui::Prefs& p = prefs.ui();
+    PrefsControls p{prefs};
     MainWindow& main = prefsApp.mainWindow();
 
     QString file() const { return programDir.filePath("qel20.pre"); }

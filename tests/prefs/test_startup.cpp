@@ -2,6 +2,7 @@
 #include "app/startupwindow.h"
 #include "prefs/prefswindow.h"
 #include "support/mainfixture.h"
+#include "support/windowui.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,12 +59,13 @@ TEST_F(StartUpTest, TheWindowIsAWhiteBorderlessPictureWithItsButton)
     EXPECT_TRUE(s.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(s.geometry(), QRect(2055 / 15, 1425 / 15, 3225 / 15, 4305 / 15));
     EXPECT_EQ(s.palette().color(QPalette::Window), QColor(Qt::white));
-    EXPECT_EQ(s.ui().Picture1->geometry(), QRect(60 / 15, 150 / 15, 3105 / 15, 2985 / 15));
-    EXPECT_EQ(s.ui().Picture1->pixmap().size(), QSize(207, 199));
-    EXPECT_EQ(s.ui().Shape1->geometry(), QRect(0, 0, 3225 / 15, 4305 / 15));
-    EXPECT_EQ(s.ui().Shape1->lineWidth(), 3);
-    EXPECT_EQ(s.ui().StartBut2->text(), "Cool!");
-    EXPECT_EQ(s.ui().StartBut2->geometry(), QRect(930 / 15, 3840 / 15, 1365 / 15, 315 / 15));
+    StartUpControls u(s);
+    EXPECT_EQ(u.Picture1->geometry(), QRect(60 / 15, 150 / 15, 3105 / 15, 2985 / 15));
+    EXPECT_EQ(u.Picture1->pixmap().size(), QSize(207, 199));
+    EXPECT_EQ(u.Shape1->geometry(), QRect(0, 0, 3225 / 15, 4305 / 15));
+    EXPECT_EQ(u.Shape1->lineWidth(), 3);
+    EXPECT_EQ(u.StartBut2->text(), "Cool!");
+    EXPECT_EQ(u.StartBut2->geometry(), QRect(930 / 15, 3840 / 15, 1365 / 15, 315 / 15));
     EXPECT_FALSE(main().isVisible());
 
     QTest::keyClick(&s, Qt::Key_Return);  // Enter presses "Cool!"
@@ -136,7 +138,7 @@ TEST_F(StartUpTest, PortNHidesTheDialButtons)
         EXPECT_EQ(test::MainControls(main()).Ringie1->isHidden(), c.hidden) << c.comm;
         EXPECT_EQ(test::MainControls(main()).Ringie2->isHidden(), c.hidden) << c.comm;
         EXPECT_EQ(test::MainControls(main()).menu54->text(), "[Set Default in Preferences]");
-        EXPECT_EQ(app->prefsWindow().ui().FComm->text(), c.comm);
+        EXPECT_EQ(PrefsControls(app->prefsWindow()).FComm->text(), c.comm);
         EXPECT_FALSE(app->prefsWindow().isVisible());
     }
 }
@@ -148,6 +150,7 @@ TEST_F(StartUpTest, FirstRunAsksForTheOwnersName)
     StartUpWindow& s = startUp();
     ASSERT_NE(s.personalize(), nullptr);
     PersonalizeWindow& personalize = *s.personalize();
+    PersonalizeControls p(personalize);
     EXPECT_TRUE(personalize.isVisible());
     EXPECT_TRUE(s.isVisible());
     EXPECT_FALSE(s.isEnabled());
@@ -156,7 +159,7 @@ TEST_F(StartUpTest, FirstRunAsksForTheOwnersName)
     s.close();  // waits for the name
     EXPECT_TRUE(s.isVisible());
 
-    personalize.ui().PersonOK->click();
+    p.PersonOK->click();
     EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>({{BoxIcon::Exclamation, BoxButtons::Ok, "Personalize",
                                                      "Please Enter Your First and Last Name."}}));
     EXPECT_TRUE(personalize.isVisible());
@@ -165,8 +168,8 @@ TEST_F(StartUpTest, FirstRunAsksForTheOwnersName)
 
     // A name the preferences file could not read back is refused there.
     dialogs.boxes.clear();
-    personalize.ui().PersonName->setText("Margaret \"Peg\" Ashworth");
-    personalize.ui().PersonOK->click();
+    p.PersonName->setText("Margaret \"Peg\" Ashworth");
+    p.PersonOK->click();
     EXPECT_EQ(dialogs.boxes,
               std::vector<ShownBox>({{BoxIcon::Exclamation, BoxButtons::Ok, "Personalize",
                                       "This name cannot be kept: \"Personalized for\" cannot hold a double quote (\")."}}));
@@ -174,14 +177,14 @@ TEST_F(StartUpTest, FirstRunAsksForTheOwnersName)
     EXPECT_FALSE(s.isEnabled());
 
     dialogs.boxes.clear();
-    personalize.ui().PersonName->setText("Margaret Ashworth");
-    personalize.ui().PersonOK->click();
+    p.PersonName->setText("Margaret Ashworth");
+    p.PersonOK->click();
     EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>({{BoxIcon::Exclamation, BoxButtons::Ok, "Prefs",
                                                      "Default Settings Are Now Being Added."}}));
     EXPECT_EQ(prefsBytes(), QByteArray("\"716\",\"N\",\"\",\"ATH++\",\"ATDT\",\"\",\"1\",\"Margaret Ashworth\",\"9600\","
                                        "\"[Set Default in Preferences]\",\"\"\r\n"));
-    EXPECT_EQ(app->prefsWindow().ui().FPerson->text(), "Margaret Ashworth");
-    EXPECT_EQ(app->prefsWindow().ui().FProgram->text(), "[Set Default in Preferences]");
+    EXPECT_EQ(PrefsControls(app->prefsWindow()).FPerson->text(), "Margaret Ashworth");
+    EXPECT_EQ(PrefsControls(app->prefsWindow()).FProgram->text(), "[Set Default in Preferences]");
     EXPECT_FALSE(personalize.isVisible());
     EXPECT_TRUE(s.isEnabled());
     EXPECT_TRUE(test::MainControls(main()).Ringie1->isHidden());
@@ -198,7 +201,7 @@ TEST_F(StartUpTest, LongerValuesThanTheBoxesTakeAreLoadedWhole)
 {
     writePrefs("\"71634\",\"N\",\"\",\"ATH++\",\"ATDT5551212X\",\"9,,\",\"1\",\"Ann\",\"115200\",\"\",\"\"\r\n");
     start();
-    Ui::Prefs& p = app->prefsWindow().ui();
+    PrefsControls p(app->prefsWindow());
     EXPECT_EQ(p.FArea->text(), "71634");
     EXPECT_EQ(p.FInit->text(), "ATDT5551212X");
     EXPECT_EQ(p.FLine->text(), "9,,");

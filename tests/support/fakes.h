@@ -35,12 +35,16 @@ public:
     std::deque<BoxAnswer> answers;     // for Yes/No boxes; OK boxes need none
     std::deque<FileAnswer> files;      // for file dialogs; empty means cancel
     std::vector<ShownBox> boxes;
+    // For each box: whether the busy pointer was up while it was shown.
+    std::vector<bool> busyAtBox;
     std::vector<ShownFileDialog> fileDialogs;
 
     BoxAnswer message(QWidget*, BoxIcon icon, BoxButtons buttons, const QString& title,
                       const QString& text) override
     {
         boxes.push_back({icon, buttons, title, text});
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        busyAtBox.push_back(cursor && cursor->shape() == Qt::WaitCursor);
         if (buttons == BoxButtons::Ok)
             return BoxAnswer::Ok;
         if (answers.empty())

@@ -6,6 +6,7 @@
 #include "app/mainwindow.h"
 #include "platform/boundfields.h"
 #include "platform/datacontrol.h"
+#include "support/controls.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -16,18 +17,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <stdexcept>
-#include <string>
-
 namespace qel::test {
 
-struct MainControls {
-    explicit MainControls(QWidget& window) : window_(window) {}
-
-private:
-    QWidget& window_;
-
-public:
+struct MainControls : NamedControls {
+    explicit MainControls(QWidget& window) : NamedControls(window) {}
     QAction* menu1 = find<QAction>("menu1");
     QAction* menu2 = find<QAction>("menu2");
     QAction* menu3 = find<QAction>("menu3");
@@ -112,16 +105,6 @@ public:
     QMenu* menu17 = find<QMenu>("menu17");
     QMenu* Menu22 = find<QMenu>("Menu22");
     QMenu* menu31 = find<QMenu>("menu31");
-
-private:
-    template <typename T>
-    T* find(const char* name)
-    {
-        T* control = window_.findChild<T*>(QLatin1String(name));
-        if (!control)
-            throw std::logic_error(std::string("the main window has no ") + name);
-        return control;
-    }
 };
 
 }  // namespace qel::test
