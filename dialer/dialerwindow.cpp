@@ -44,6 +44,10 @@ void DialerWindow::showDialString(const QString& dialString)
     raise();
     activateWindow();
     ui_->DialStatus->setText(dialString);
+    // Each call starts on "Dial", so that Enter dials: a failed call disabled
+    // it for a moment, which moved the focus on to "Quit".
+    if (ui_->DialDial->isEnabled())
+        ui_->DialDial->setFocus(Qt::OtherFocusReason);
 }
 
 void DialerWindow::tell(const QString& text)

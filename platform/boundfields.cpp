@@ -112,12 +112,12 @@ void FieldEdit::focusInEvent(QFocusEvent* event)
 void FieldEdit::focusOutEvent(QFocusEvent* event)
 {
     // The Edit menu acts on the selection of the field that had the focus
-    // last, so leaving the field must not drop it.
-    const int start = selectionStart();
-    const int length = selectedText().size();
-    QLineEdit::focusOutEvent(event);
-    if (start >= 0 && length > 0 && !hasSelectedText())
-        setSelection(start, length);
+    // last, so leaving the field must not drop it. The line edit keeps its
+    // selection only when the focus goes to another window; told so, it also
+    // stops drawing its cursor (a selection set again afterwards would bring
+    // the cursor back in a box without the focus).
+    QFocusEvent keepSelection(event->type(), Qt::ActiveWindowFocusReason);
+    QLineEdit::focusOutEvent(&keepSelection);
     selectionPaint_.focusOut(this, event->reason());
 }
 

@@ -128,6 +128,37 @@ void refuseSpecialFile(const QString& path)
                                    : QStringLiteral("%1 is a device or a pipe, not a file.").arg(path));
 }
 
+// A file cut short (a copy or a download that stopped) still opens, and
+// SQLite reads its missing pages as zeros: entries with nothing in them, all
+// under one row id. The header says how long the file was written; it counts
+// only while its change counter matches (offsets 24, 28, 92).
+void refuseCutShort(const QString& path)
+{
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return;
+    unsigned char header[100];
+    struct stat st {};
+    const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+                      && ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+    ::close(fd);
+    if (!read || std::memcmp(header, "SQLite format 3", 16) != 0)
+        return;
+    auto number = [&](int at) {
+        return (quint32(header[at]) << 24) | (quint32(header[at + 1]) << 16) | (quint32(header[at + 2]) << 8)
+               | quint32(header[at + 3]);
+    };
+    quint64 pageSize = (quint32(header[16]) << 8) | header[17];
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint32 pages = number(28);
+    if (number(24) != number(92) || pages == 0)
+        return;
+    if (quint64(st.st_size) < pageSize * pages)
+        throw EngineError(EngineFailure::Other, SQLITE_CORRUPT,
+                          QStringLiteral("%1 is damaged: the end of the file is missing.").arg(path));
+}
+
 // Another connection's transaction blocks an exclusive one; a connection of
 // our own that merely sits between statements does not.
 bool transactionHeldElsewhere(const QByteArray& native)
@@ -197,6 +228,7 @@ std::unique_ptr<Database> Database::open(const QString& path)
     sqlite3* db = openConnection(path);
     BookLock lock;
     try {
+        refuseCutShort(path);
         // SQLite opens any file; reading the schema is what tells a database
         // from something else.
         Statement check(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), path);

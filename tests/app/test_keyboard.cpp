@@ -249,3 +249,54 @@ TEST_F(SelectionPaintTest, OnlyTheFocusedBoxOfThePreferencesPaintsItsSelection)
 }
 
 }  // namespace
+
+namespace {
+
+// A box that has lost the focus draws what a box that never had it draws:
+// no text cursor, whatever selection it keeps.
+QImage drawnWithoutFocus(FieldEdit* box)
+{
+    FieldEdit twin(box->parentWidget());
+    twin.setFocusPolicy(Qt::NoFocus);
+    twin.setGeometry(box->geometry());
+    twin.setFont(box->font());
+    twin.setPalette(box->palette());
+    twin.setFrame(box->hasFrame());
+    twin.setAlignment(box->alignment());
+    twin.setText(box->text());
+    if (box->hasSelectedText())
+        twin.setSelection(box->selectionStart(), box->selectedText().size());
+    twin.show();
+    return twin.grab().toImage();
+}
+
+TEST_F(SelectionPaintTest, ABoxLeftBehindDrawsNoCursor)
+{
+    MainControls ui{w};
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    struct Case {
+        const char* name;
+        bool selectFirst;
+        Qt::FocusReason leaving;
+    };
+    for (const Case& c : {Case{"tab, text selected", true, Qt::TabFocusReason},
+                          Case{"click, text selected", true, Qt::MouseFocusReason},
+                          Case{"tab, no selection", false, Qt::TabFocusReason},
+                          Case{"click, no selection", false, Qt::MouseFocusReason}}) {
+        SCOPED_TRACE(c.name);
+        ui.FldCity->setText("Buffalo");
+        ui.FldCity->setFocus(Qt::MouseFocusReason);
+        ui.FldCity->end(false);
+        if (c.selectFirst)
+            ui.FldCity->selectAll();
+        QTest::qWait(20);
+        ui.FldState->setFocus(c.leaving);
+        QTest::qWait(20);
+        ASSERT_FALSE(ui.FldCity->hasFocus());
+        EXPECT_EQ(ui.FldCity->grab().toImage(), drawnWithoutFocus(ui.FldCity));
+    }
+}
+
+}  // namespace

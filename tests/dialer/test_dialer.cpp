@@ -7,6 +7,7 @@
 #include "dialer/dialerwindow.h"
 #include "dialer/fakemodem.h"
 #include "dialer/phonetype.h"
+#include "platform/dialogs.h"
 #include "platform/serialport.h"
 #include "prefs/prefswindow.h"
 #include "support/books.h"
@@ -16,11 +17,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +50,8 @@ protected:
     test::FakeModem modem;
     QTemporaryDir programDir;
     test::FakeDialogs dialogs;
+    QtDialogs realBoxes;
+    bool useRealBoxes = false;  // the real QMessageBox, each closed by the test
     test::FakeHelpViewer help;
     std::unique_ptr<App> app;
     MainWindow* w = nullptr;
@@ -57,7 +62,8 @@ protected:
         ASSERT_TRUE(programDir.isValid());
         ASSERT_TRUE(QDir(programDir.path()).mkdir("devices"));
         ASSERT_TRUE(QFile::link(modem.slavePath(), port()));
-        app = std::make_unique<App>(App::Services{&dialogs, &help, programDir.path()});
+        Dialogs* boxes = useRealBoxes ? static_cast<Dialogs*>(&realBoxes) : &dialogs;
+        app = std::make_unique<App>(App::Services{boxes, &help, programDir.path()});
         w = &app->mainWindow();
         controls = std::make_unique<test::MainControls>(*w);
         Settings settings = firstRunSettings("Pat Doe");
@@ -383,6 +389,49 @@ TEST_F(DialerTest, PortNotAvailable)
     dialNumber1();
     ASSERT_TRUE(eventually([&] { return !dialerWindow().isDialing(); }));
     EXPECT_EQ(modemGot(kDial1.size() + kHangUp.size()), kDial1 + kHangUp);
+}
+
+// The keyboard's Dial: each call's dialer comes up with the focus on "Dial",
+// so that Enter dials, also after an earlier call failed (the button was
+// disabled meanwhile, which moves the focus on to "Quit"). The real box.
+class DialerKeyboardTest : public DialerTest {
+protected:
+    DialerKeyboardTest() { useRealBoxes = true; }
+};
+
+TEST_F(DialerKeyboardTest, EnterDialsOnEveryCall)
+{
+    ASSERT_TRUE(QFile::link(programDir.filePath("devices/nothing-here"), programDir.filePath("devices/com3")));
+    prefs().FComm->setText("3");
+    for (int call = 1; call <= 2; ++call) {
+        SCOPED_TRACE(call);
+        press(ui().Ringie1);
+        ASSERT_TRUE(dialerShown());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialerWindow()));
+        EXPECT_TRUE(dui().DialDial->hasFocus());
+        QStringList shown;
+        bool dialerUpWhileShown = false;
+        std::function<void()> answer = [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                QTimer::singleShot(20, answer);
+                return;
+            }
+            shown << box->windowTitle() + " / " + box->text();
+            dialerUpWhileShown = dialerWindow().isVisible();
+            QTimer::singleShot(100, box, [box] { box->button(QMessageBox::Ok)->click(); });
+        };
+        QTimer::singleShot(0, answer);
+        QTest::keyClick(dialerWindow().windowHandle(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty() && !QApplication::activeModalWidget(); }, 10000));
+        EXPECT_EQ(shown, QStringList{"QelAddress 2.0 / " + kNoPort.text});
+        EXPECT_TRUE(dialerUpWhileShown);
+        // The dialer stays up until Quit.
+        EXPECT_TRUE(dialerWindow().isVisible());
+        EXPECT_TRUE(w->isMinimized());
+        press(dui().DialQuit);
+        expectBackAtTheMainWindow();
+    }
 }
 
 TEST_F(DialerTest, WhatNoModemShouldGetIsRefused)

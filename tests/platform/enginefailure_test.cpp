@@ -182,6 +182,13 @@ TEST(EngineFailure, FilesThatAreNoBooksFailAsOtherWithoutHarm)
     shellLines(otherDb, "CREATE TABLE Adds (LastName TEXT);");
     const QString folder = dir.filePath("folder.qel");
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.qel"));
+    // A book cut short (a copy that stopped half-way): SQLite reads the
+    // missing pages as zeros, entries with nothing in them.
+    const QString cut = dir.filePath("cut.qel");
+    createBook(cut);
+    shellLines(cut, "INSERT INTO \"Add\" (LastName, Memo) VALUES ('Ash', 'A memo'), ('Birch', 'Another');");
+    ASSERT_EQ(QFileInfo(cut).size(), 2 * 4096);  // the schema's page, the entries' page
+    ASSERT_TRUE(QFile::resize(cut, 4096 + 1000));
 
     const struct {
         QString path;
@@ -193,6 +200,7 @@ TEST(EngineFailure, FilesThatAreNoBooksFailAsOtherWithoutHarm)
         {text, SQLITE_NOTADB, text + " is not a database."},
         {otherDb, 0, "The database " + otherDb + " has no table \"Add\"."},
         {folder, 0, folder + " is a folder, not a file."},
+        {cut, SQLITE_CORRUPT, cut + " is damaged: the end of the file is missing."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
