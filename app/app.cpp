@@ -3,8 +3,8 @@
 #include "app/aboutwindow.h"
 #include "app/mainwindow.h"
 #include "app/startupwindow.h"
-#include "prefs/deffillwindow.h"
 #include "platform/windowplace.h"
+#include "prefs/deffillwindow.h"
 #include "prefs/prefswindow.h"
 
 #include <QApplication>

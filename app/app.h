@@ -32,7 +32,7 @@ public:
         Dialogs* dialogs = nullptr;
         HelpViewer* help = nullptr;
         QString programDir;  // qel20.pre, devices/
-        QString dataDir{};   // qelhelp.html, windows/; the program folder when empty
+        QString dataDir{};  // qelhelp.html, windows/; the program folder when empty
     };
     explicit App(const Services& services);
     ~App() override;

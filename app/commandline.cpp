@@ -88,9 +88,10 @@ int runImport(ContactFormat format, const QString& file, const QString& book)
     if (!r.read.notImported.isEmpty()) {
         QStringList names;
         for (auto it = r.read.notImported.cbegin(); it != r.read.notImported.cend(); ++it)
-            names << QStringLiteral("%1 (%2)").arg(it.key(), format == ContactFormat::VCard
-                                                                 ? plural(it.value(), "card", "cards")
-                                                                 : plural(it.value(), "line", "lines"));
+            names << QStringLiteral("%1 (%2)").arg(it.key(),
+                                                   format == ContactFormat::VCard
+                                                       ? plural(it.value(), "card", "cards")
+                                                       : plural(it.value(), "line", "lines"));
         text += QStringLiteral("Not imported, having no place in the book: %1.\n").arg(names.join(QLatin1String(", ")));
     }
     for (const QString& note : r.read.notes)
@@ -180,19 +181,19 @@ int runCommandLine(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral("2.0"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "QelAddress 2.0, an address book. Without arguments it opens its window.\n"
-        "\n"
-        "  qeladdress export --format vcard|csv BOOK [FILE]\n"
-        "      Writes every entry of BOOK, in Last Name order, to FILE or to\n"
-        "      standard output: vCard 4.0, or CSV with a header row (UTF-8).\n"
-        "  qeladdress import --format vcard|csv FILE BOOK\n"
-        "      Adds the entries of FILE (vCard 2.1, 3.0 or 4.0, or CSV) to BOOK,\n"
-        "      which is created when missing. An entry with a value longer than\n"
-        "      its field is not imported but named with its card or line.\n"
-        "\n"
-        "Exit status: 0 done; 1 an entry was skipped, or a file or the book\n"
-        "failed; 2 the command line is wrong."));
+    parser.setApplicationDescription(
+        QStringLiteral("QelAddress 2.0, an address book. Without arguments it opens its window.\n"
+                       "\n"
+                       "  qeladdress export --format vcard|csv BOOK [FILE]\n"
+                       "      Writes every entry of BOOK, in Last Name order, to FILE or to\n"
+                       "      standard output: vCard 4.0, or CSV with a header row (UTF-8).\n"
+                       "  qeladdress import --format vcard|csv FILE BOOK\n"
+                       "      Adds the entries of FILE (vCard 2.1, 3.0 or 4.0, or CSV) to BOOK,\n"
+                       "      which is created when missing. An entry with a value longer than\n"
+                       "      its field is not imported but named with its card or line.\n"
+                       "\n"
+                       "Exit status: 0 done; 1 an entry was skipped, or a file or the book\n"
+                       "failed; 2 the command line is wrong."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
@@ -200,7 +201,8 @@ int runCommandLine(int argc, char* argv[])
                                           QStringLiteral("The file's format: vcard or csv."), QStringLiteral("format"));
     parser.addOption(formatOption);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("export or import."));
-    parser.addPositionalArgument(QStringLiteral("arguments"), QStringLiteral("BOOK [FILE] to export, FILE BOOK to import."),
+    parser.addPositionalArgument(QStringLiteral("arguments"),
+                                 QStringLiteral("BOOK [FILE] to export, FILE BOOK to import."),
                                  QStringLiteral("[arguments...]"));
 
     if (!parser.parse(QCoreApplication::arguments()))
@@ -226,7 +228,8 @@ int runCommandLine(int argc, char* argv[])
     else if (formatName == QLatin1String("csv"))
         format = ContactFormat::Csv;
     else
-        return usageError(QStringLiteral("Unknown format \"%1\"; the formats are vcard and csv.").arg(parser.value(formatOption)));
+        return usageError(
+            QStringLiteral("Unknown format \"%1\"; the formats are vcard and csv.").arg(parser.value(formatOption)));
 
     if (command == QLatin1String("export")) {
         if (args.size() < 2 || args.size() > 3)

@@ -18,11 +18,11 @@
 #include "ui_mainwindow.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QCloseEvent>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLayout>
+#include <algorithm>
 
 namespace qel {
 
@@ -38,15 +38,12 @@ struct Look {
 // Point sizes such as 9.75 cannot be written in a layout file, so every sized
 // font is set here; the rest keep the program's default font.
 const Look kLooks[] = {
-    {"FldLastName", 12, true, true},  {"FldFirstName", 12, true, true},
-    {"FldAddress", 9.75, false, false}, {"FldCity", 9.75, false, false},
-    {"FldState", 9.75, false, false}, {"FldZip", 9.75, false, false},
-    {"FldArea1", 9.75, true, true},   {"FldPre1", 9.75, true, true},
-    {"FldLata1", 9.75, true, true},   {"FldArea2", 9.75, true, true},
-    {"FldPre2", 9.75, true, true},    {"FldLata2", 9.75, true, true},
-    {"FldNotes", 9.75, false, false}, {"FldEmail", 9.75, false, false},
-    {"Label6", 12, true, false},      {"Label5", 12, true, false},
-    {"Label4", 13.5, true, false},    {"Label3", 12, true, false},
+    {"FldLastName", 12, true, true},  {"FldFirstName", 12, true, true}, {"FldAddress", 9.75, false, false},
+    {"FldCity", 9.75, false, false},  {"FldState", 9.75, false, false}, {"FldZip", 9.75, false, false},
+    {"FldArea1", 9.75, true, true},   {"FldPre1", 9.75, true, true},    {"FldLata1", 9.75, true, true},
+    {"FldArea2", 9.75, true, true},   {"FldPre2", 9.75, true, true},    {"FldLata2", 9.75, true, true},
+    {"FldNotes", 9.75, false, false}, {"FldEmail", 9.75, false, false}, {"Label6", 12, true, false},
+    {"Label5", 12, true, false},      {"Label4", 13.5, true, false},    {"Label3", 12, true, false},
     {"Label2", 12, true, false},      {"Label1", 13.5, true, false},
 };
 
@@ -59,8 +56,12 @@ MainWindow::MainWindow(App& app) : app_(app), ui_(std::make_unique<Ui::QelAddres
     ui_->setupUi(this);
     radios_ = {{{ui_->RadioPhone1_0, ui_->RadioPhone1_1, ui_->RadioPhone1_2},
                 {ui_->RadioPhone2_0, ui_->RadioPhone2_1, ui_->RadioPhone2_2}}};
-    entryMenus_ = {ui_->menu21, ui_->Menu22->menuAction(), ui_->menu24, ui_->Menu25, ui_->menu26, ui_->menu12,
-                   ui_->Menu13, ui_->menu14, ui_->Menu7, ui_->menu8, ui_->menu9, ui_->menu50};
+    entryMenus_ = {ui_->menu21, ui_->Menu22->menuAction(),
+                   ui_->menu24, ui_->Menu25,
+                   ui_->menu26, ui_->menu12,
+                   ui_->Menu13, ui_->menu14,
+                   ui_->Menu7,  ui_->menu8,
+                   ui_->menu9,  ui_->menu50};
     // The entry fields are the controls of the entry's table that the user
     // sees (the hidden boxes have no focus code), in its order.
     std::size_t shown = 0;
@@ -91,7 +92,8 @@ void MainWindow::makeCommands()
     Dialogs& dialogs = app_.dialogs();
     phoneTypes_ = new PhoneTypes(session, dialogs, *this, this);
     bookFiles_ = new BookFiles(session, dialogs, *this, this);
-    defaultFill_ = new DefaultFill(*this, [this]() -> DefFillWindow& { return app_.defFillWindow(); }, this);
+    defaultFill_ = new DefaultFill(
+        *this, [this]() -> DefFillWindow& { return app_.defFillWindow(); }, this);
     entries_ = new EntryEditing(session, dialogs, *this, *defaultFill_, this);
     search_ = new SearchBrowse(session, dialogs, *this, this);
     export_ = new ExportCommands(session, app_.preferences(), dialogs, *this, app_.dataDir(), this);

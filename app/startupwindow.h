@@ -10,7 +10,7 @@
 namespace Ui {
 class Personalize;
 class StartUp;
-}
+}  // namespace Ui
 
 namespace qel {
 

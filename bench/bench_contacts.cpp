@@ -89,8 +89,16 @@ void BM_SqliteShellCsvImport(benchmark::State& state)
     rate(state, kEntries);
 }
 
-BENCHMARK(BM_Export)->Arg(int(ContactFormat::Csv))->Arg(int(ContactFormat::VCard))->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Import)->Arg(int(ContactFormat::Csv))->Arg(int(ContactFormat::VCard))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Export)
+    ->Arg(int(ContactFormat::Csv))
+    ->Arg(int(ContactFormat::VCard))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Import)
+    ->Arg(int(ContactFormat::Csv))
+    ->Arg(int(ContactFormat::VCard))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_SqliteShellCsvImport)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -133,11 +133,13 @@ void sortRows(const QString& path)
     for (const char* column : {"LastName", "Address"}) {
         const QString c = QLatin1String(column);
         int count = 0;
-        const double program = bestSeconds([] {}, [&] {
-            auto db = qel::Database::open(path);
-            qel::BookView view(*db, QStringLiteral("Add"), qel::bookColumnNames(), c);
-            count = view.count();
-        });
+        const double program =
+            bestSeconds([] {},
+                        [&] {
+                            auto db = qel::Database::open(path);
+                            qel::BookView view(*db, QStringLiteral("Add"), qel::bookColumnNames(), c);
+                            count = view.count();
+                        });
         const double shell = shellSeconds(path, kSortedIds.arg(c));
         printRow(QStringLiteral("Open the sorted view (%1)").arg(c), program, shell, c == "LastName" ? 0.75 : 1.0,
                  QStringLiteral("%1 entries").arg(count));
@@ -173,8 +175,8 @@ void enginePassRows(const QString& path)
             [&] { position = lastMatch(*fresh, QStringLiteral("LastName"), QStringLiteral("Q*")); });
         const double shell =
             shellSeconds(path, QStringLiteral("SELECT count(*) FROM \"Add\" WHERE LastName LIKE 'q%'"));
-        printRow(QStringLiteral("Engine's find pass alone, Q*, sorted by %1").arg(QLatin1String(sort)), program,
-                 shell, 1.0, QStringLiteral("ends on entry %1").arg(position + 1));
+        printRow(QStringLiteral("Engine's find pass alone, Q*, sorted by %1").arg(QLatin1String(sort)), program, shell,
+                 1.0, QStringLiteral("ends on entry %1").arg(position + 1));
     }
 }
 
@@ -246,9 +248,10 @@ void copyRows(Window& w, const QString& path)
             peakAbove = static_cast<double>(peak - before) / 1024.0;
         });
     characters = QGuiApplication::clipboard()->text().size();
-    const double shell = shellSeconds(path, QStringLiteral("SELECT LastName, FirstName, Address, City, State, Zip, "
-                                                           "HPPC1, Area1, Phone1, Lata1, HPPC2, Area2, Phone2, Lata2 "
-                                                           "FROM \"Add\" ORDER BY LastName COLLATE NOCASE"));
+    const double shell = shellSeconds(path,
+                                      QStringLiteral("SELECT LastName, FirstName, Address, City, State, Zip, "
+                                                     "HPPC1, Area1, Phone1, Lata1, HPPC2, Area2, Phone2, Lata2 "
+                                                     "FROM \"Add\" ORDER BY LastName COLLATE NOCASE"));
     printRow(QStringLiteral("Copy All Records To > Clipboard"), program, shell, 1.5,
              QStringLiteral("%1 characters").arg(characters));
     const double textMb = static_cast<double>(characters) * 2 / (1024.0 * 1024.0);
@@ -288,21 +291,23 @@ void startRow(const QString& path, int entries)
         return;
     }
     QString shown;
-    const double program = bestSeconds([] {}, [&] {
-        qel::test::FakeDialogs dialogs;
-        qel::test::FakeHelpViewer help;
-        qel::App app({&dialogs, &help, programDir.path()});
-        app.start();
-        app.startUpWindow().cool();
-        QCoreApplication::processEvents();
-        shown = shownName(qel::test::MainControls(app.mainWindow()));
-        if (!dialogs.boxes.empty())
-            shown = dialogs.boxes.front().text;
-    });
+    const double program = bestSeconds([] {},
+                                       [&] {
+                                           qel::test::FakeDialogs dialogs;
+                                           qel::test::FakeHelpViewer help;
+                                           qel::App app({&dialogs, &help, programDir.path()});
+                                           app.start();
+                                           app.startUpWindow().cool();
+                                           QCoreApplication::processEvents();
+                                           shown = shownName(qel::test::MainControls(app.mainWindow()));
+                                           if (!dialogs.boxes.empty())
+                                               shown = dialogs.boxes.front().text;
+                                       });
     const double shell = shellSeconds(path, kSortedIds.arg(QStringLiteral("LastName")));
     // The goal is set for the largest book; a small one is about the window.
     printRow(QStringLiteral("Start with it as the default book"), program, shell, 1.2,
-             QStringLiteral("shows %1%2").arg(shown, entries < 1000000 ? QStringLiteral(" (goal for 1,000,000)") : QString()));
+             QStringLiteral("shows %1%2")
+                 .arg(shown, entries < 1000000 ? QStringLiteral(" (goal for 1,000,000)") : QString()));
 }
 
 }  // namespace

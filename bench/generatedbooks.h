@@ -23,43 +23,42 @@ namespace qel::bench {
 // One hundred last names, exactly one beginning with Q: the pattern "Q*"
 // then matches about 1% of the entries.
 const char* const kLastNames[] = {
-    "Abbott",   "Adler",    "Alvarez",   "Andersen", "Ashby",    "Baker",    "Barnes",   "Becker",   "Bellamy",
-    "Bishop",   "Brennan",  "Brooks",    "Burke",    "Caldwell", "Carver",   "Castillo", "Chandler", "Cho",
-    "Collins",  "Cortez",   "Crawford",  "Dalton",   "Davies",   "Delgado",  "Dixon",    "Doyle",    "Dubois",
-    "Duncan",   "Eastman",  "Ellis",     "Emerson",  "Farrell",  "Fischer",  "Fleming",  "Foster",   "Garcia",
-    "Gibson",   "Gonzalez", "Graham",    "Griffin",  "Hale",     "Hammond",  "Harper",   "Hayes",    "Hoffmann",
-    "Holland",  "Hughes",   "Ingram",    "Jacobs",   "Jensen",   "Kaplan",   "Keller",   "Kennedy",  "Kowalski",
-    "Lambert",  "Larsen",   "Lawson",    "Lindqvist", "Lopez",   "MacLeod",  "Marsh",    "Martínez", "McCarthy",
-    "Meyer",    "Monroe",   "Morales",   "Murphy",   "Nakamura", "Nash",     "Nguyen",   "Novak",    "O'Brien",
-    "Olsen",    "Ortiz",    "Parker",    "Patel",    "Perry",    "Porter",   "Quinlan",  "Ramirez",  "Reed",
-    "Reyes",    "Rhodes",   "Russo",     "Sanders",  "Schmidt",  "Shaw",     "Silva",    "Sullivan", "Tanaka",
-    "Thornton", "Turner",   "Vasquez",   "Vogel",    "Walsh",    "Weber",    "Whitaker", "Yamamoto", "Young",
+    "Abbott",     "Adler",    "Alvarez",  "Andersen",  "Ashby",    "Baker",   "Barnes",   "Becker",   "Bellamy",
+    "Bishop",     "Brennan",  "Brooks",   "Burke",     "Caldwell", "Carver",  "Castillo", "Chandler", "Cho",
+    "Collins",    "Cortez",   "Crawford", "Dalton",    "Davies",   "Delgado", "Dixon",    "Doyle",    "Dubois",
+    "Duncan",     "Eastman",  "Ellis",    "Emerson",   "Farrell",  "Fischer", "Fleming",  "Foster",   "Garcia",
+    "Gibson",     "Gonzalez", "Graham",   "Griffin",   "Hale",     "Hammond", "Harper",   "Hayes",    "Hoffmann",
+    "Holland",    "Hughes",   "Ingram",   "Jacobs",    "Jensen",   "Kaplan",  "Keller",   "Kennedy",  "Kowalski",
+    "Lambert",    "Larsen",   "Lawson",   "Lindqvist", "Lopez",    "MacLeod", "Marsh",    "Martínez", "McCarthy",
+    "Meyer",      "Monroe",   "Morales",  "Murphy",    "Nakamura", "Nash",    "Nguyen",   "Novak",    "O'Brien",
+    "Olsen",      "Ortiz",    "Parker",   "Patel",     "Perry",    "Porter",  "Quinlan",  "Ramirez",  "Reed",
+    "Reyes",      "Rhodes",   "Russo",    "Sanders",   "Schmidt",  "Shaw",    "Silva",    "Sullivan", "Tanaka",
+    "Thornton",   "Turner",   "Vasquez",  "Vogel",     "Walsh",    "Weber",   "Whitaker", "Yamamoto", "Young",
     "Zimmermann",
 };
 static_assert(sizeof kLastNames / sizeof *kLastNames == 100);
 
 const char* const kFirstNames[] = {
-    "Ada",   "Alan",   "Alice", "Amir",   "Anna",   "Ben",    "Carla", "Chen",  "Chloé", "Dan",   "Dmitri",
-    "Elena", "Emma",   "Ethan", "Farah",  "Grace",  "Hannah", "Ian",   "Ingrid", "Jack", "Jana",  "José",
-    "Kai",   "Laura",  "Leo",   "Lucía",  "Maya",   "Mike",   "Nina",  "Noah",  "Olga",  "Omar",  "Paul",
-    "Priya", "Quentin", "Rosa", "Sam",    "Sofia",  "Tom",    "Uma",   "Vera",  "Will",  "Yusuf", "Zoe",
+    "Ada",   "Alan",    "Alice", "Amir",  "Anna",  "Ben",    "Carla", "Chen",   "Chloé", "Dan",   "Dmitri",
+    "Elena", "Emma",    "Ethan", "Farah", "Grace", "Hannah", "Ian",   "Ingrid", "Jack",  "Jana",  "José",
+    "Kai",   "Laura",   "Leo",   "Lucía", "Maya",  "Mike",   "Nina",  "Noah",   "Olga",  "Omar",  "Paul",
+    "Priya", "Quentin", "Rosa",  "Sam",   "Sofia", "Tom",    "Uma",   "Vera",   "Will",  "Yusuf", "Zoe",
 };
 
-const char* const kStreets[] = {"Oak", "Maple", "Cedar", "Elm", "Pine", "Birch", "Walnut", "Lake", "Hill",
-                                "Main", "Church", "Mill", "River", "Park", "Sunset", "Highland"};
+const char* const kStreets[] = {"Oak",  "Maple", "Cedar",  "Elm",  "Pine",  "Birch", "Walnut", "Lake",
+                                "Hill", "Main",  "Church", "Mill", "River", "Park",  "Sunset", "Highland"};
 const char* const kSuffixes[] = {"Street", "Avenue", "Road", "Lane", "Drive", "Court", "Way", "Boulevard"};
-const char* const kCities[] = {"Springfield", "Riverton", "Fairview", "Greenville", "Madison", "Salem",
-                               "Georgetown", "Clinton", "Franklin", "Bristol", "Ashland", "Milton",
-                               "Oxford", "Dayton", "Burlington", "Lexington"};
-const char* const kStates[] = {"AL", "AZ", "CA", "CO", "FL", "GA", "IL", "MA", "MI", "MN", "NC", "NY", "OH",
-                               "OR", "PA", "TX", "VA", "WA", "WI"};
+const char* const kCities[] = {"Springfield", "Riverton", "Fairview",   "Greenville", "Madison", "Salem",
+                               "Georgetown",  "Clinton",  "Franklin",   "Bristol",    "Ashland", "Milton",
+                               "Oxford",      "Dayton",   "Burlington", "Lexington"};
+const char* const kStates[] = {"AL", "AZ", "CA", "CO", "FL", "GA", "IL", "MA", "MI", "MN",
+                               "NC", "NY", "OH", "OR", "PA", "TX", "VA", "WA", "WI"};
 const char* const kDomains[] = {"example.com", "mail.example.org", "post.example.net", "example.edu"};
-const char* const kWords[] = {"call", "after", "six", "birthday", "in", "May", "met", "at", "the",
-                              "conference", "prefers", "email", "old", "neighbour", "owes", "me", "lunch",
-                              "dentist", "cousin", "of", "Sarah", "plumber", "good", "work"};
+const char* const kWords[] = {"call",  "after",      "six",     "birthday", "in",    "May",       "met",  "at",
+                              "the",   "conference", "prefers", "email",    "old",   "neighbour", "owes", "me",
+                              "lunch", "dentist",    "cousin",  "of",       "Sarah", "plumber",   "good", "work"};
 
-template <typename T, std::size_t N>
-inline const char* pick(std::mt19937_64& rng, T (&list)[N])
+template <typename T, std::size_t N> inline const char* pick(std::mt19937_64& rng, T (&list)[N])
 {
     return list[std::uniform_int_distribution<std::size_t>(0, N - 1)(rng)];
 }

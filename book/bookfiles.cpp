@@ -41,12 +41,14 @@ QString fileFailureText(EngineFailure kind)
 
 FileRequest bookFileRequest(const QString& title)
 {
-    return {title, QStringLiteral("*.qel"), QStringLiteral("QelAddress Files (*.qel)|*.qel|"),
-            QStringLiteral("qel")};
+    return {title, QStringLiteral("*.qel"), QStringLiteral("QelAddress Files (*.qel)|*.qel|"), QStringLiteral("qel")};
 }
 
 BookFiles::BookFiles(BookSession& session, Dialogs& dialogs, MainForm& form, QObject* parent)
-    : QObject(parent), session_(session), dialogs_(dialogs), form_(form)
+    : QObject(parent),
+      session_(session),
+      dialogs_(dialogs),
+      form_(form)
 {
 }
 
@@ -106,9 +108,7 @@ void BookFiles::createNewBook()
 {
     Dialogs& dialogs = dialogs_;
     QWidget* window = form_.owner();
-    auto tell = [&](const QString& text) {
-        dialogs.notice(window, kCreateTitle, text);
-    };
+    auto tell = [&](const QString& text) { dialogs.notice(window, kCreateTitle, text); };
     for (;;) {
         const FileAnswer answer = dialogs.saveFile(window, bookFileRequest(QStringLiteral("Create Book")));
         if (answer.kind == FileAnswer::Cancelled)

@@ -24,7 +24,9 @@ ChangedElsewhere::ChangedElsewhere(const QStringList& columns)
 {
 }
 
-BookSession::BookSession(QObject* parent) : QObject(parent) {}
+BookSession::BookSession(QObject* parent) : QObject(parent)
+{
+}
 
 BookSession::~BookSession()
 {
@@ -320,7 +322,8 @@ void BookSession::forEachEntry(const std::function<void(int index, const Entry& 
 {
     if (!view_)
         return;
-    view_->readAll([&](int index, const QStringList& values) { take(index, form_->asShown(Entry::fromValues(values))); });
+    view_->readAll(
+        [&](int index, const QStringList& values) { take(index, form_->asShown(Entry::fromValues(values))); });
 }
 
 void BookSession::walk(const std::function<void(const Entry& entry)>& take) const

@@ -87,7 +87,12 @@ public:
     // No book bound; a book without entries; a book with entries; a new entry
     // being typed (from "Add New Entry" until it is saved or another book
     // replaces the book).
-    enum class State { NoBook, Empty, Browsing, Adding };
+    enum class State {
+        NoBook,
+        Empty,
+        Browsing,
+        Adding
+    };
 
     explicit BookSession(QObject* parent = nullptr);
     ~BookSession() override;
@@ -195,7 +200,7 @@ private:
     std::unique_ptr<BookView> view_;
     PlainForm ownForm_;
     EntryForm* form_ = &ownForm_;
-    Entry loaded_;    // the current entry as read
+    Entry loaded_;  // the current entry as read
     Entry baseline_;  // as the form showed it
     StoredRow stored_;  // the current entry as stored when it was shown
     bool adding_ = false;

@@ -67,7 +67,8 @@ void readCards(ReadContacts& read, const QByteArray& data, const ProgressFn& pro
         } else {
             keep(read, entryOfCard(card), place);
             if (card.badLines > 0)
-                read.notes << place.text() + QStringLiteral(": %1 line(s) without a colon were not read.").arg(card.badLines);
+                read.notes << place.text()
+                        + QStringLiteral(": %1 line(s) without a colon were not read.").arg(card.badLines);
         }
         notUtf8 += card.notUtf8 ? 1 : 0;
         for (const QByteArray& c : card.unknownCharsets)
@@ -81,7 +82,8 @@ void readCards(ReadContacts& read, const QByteArray& data, const ProgressFn& pro
     if (reader.strayLines() > 0)
         read.notes << QStringLiteral("%1 line(s) outside any card were not read.").arg(reader.strayLines());
     if (notUtf8 > 0)
-        read.notes << QStringLiteral("%1 card(s) held text that is not UTF-8; it was read as Windows-1252.").arg(notUtf8);
+        read.notes
+            << QStringLiteral("%1 card(s) held text that is not UTF-8; it was read as Windows-1252.").arg(notUtf8);
     for (const QByteArray& c : charsets)
         read.notes << QStringLiteral("The character set %1 is not known; its text was read as UTF-8 or Windows-1252.")
                           .arg(QString::fromLatin1(c));
@@ -89,7 +91,8 @@ void readCards(ReadContacts& read, const QByteArray& data, const ProgressFn& pro
 
 void readCsv(ReadContacts& read, const QByteArray& data, const ProgressFn& progress)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder(data);
     if (decoder.hasError()) {
         text = fromCp1252(data);
@@ -127,7 +130,8 @@ void readCsv(ReadContacts& read, const QByteArray& data, const ProgressFn& progr
         for (qsizetype i = width; i < record.fields.size(); ++i)
             overflow = overflow || !record.fields[i].isEmpty();
         if (overflow) {
-            read.skipped << place.text() + QStringLiteral(": %1 fields, but the header has %2.").arg(record.fields.size()).arg(width);
+            read.skipped << place.text()
+                    + QStringLiteral(": %1 fields, but the header has %2.").arg(record.fields.size()).arg(width);
             continue;
         }
         keep(read, columns.entryOf(record.fields), place);
@@ -205,7 +209,8 @@ ImportReport importContacts(ContactFormat format, const QString& filePath, const
             report.failure = bookFailure(path, QStringLiteral("is not a regular file."));
             return report;
         } else if (Database::isInUse(path)) {
-            report.failure = bookFailure(path, QStringLiteral("is open in QelAddress or another program; close it there first."));
+            report.failure =
+                bookFailure(path, QStringLiteral("is open in QelAddress or another program; close it there first."));
             return report;
         } else {
             db = Database::open(path);
@@ -226,8 +231,7 @@ ImportReport importContacts(ContactFormat format, const QString& filePath, const
     return report;
 }
 
-ExportReport exportContacts(ContactFormat format, const QString& bookPath, QByteArray& out,
-                            const ProgressFn& progress)
+ExportReport exportContacts(ContactFormat format, const QString& bookPath, QByteArray& out, const ProgressFn& progress)
 {
     ExportReport report;
     const QFileInfo info(bookPath);

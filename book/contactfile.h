@@ -15,17 +15,20 @@
 
 namespace qel {
 
-enum class ContactFormat { VCard, Csv };
+enum class ContactFormat {
+    VCard,
+    Csv
+};
 
 // Called now and then during long work: what is done of how much.
 using ProgressFn = std::function<void(const char* stage, qint64 done, qint64 total)>;
 
 struct ReadContacts {
     std::vector<Entry> entries;
-    QStringList skipped;            // "card 3 (line 17): why", in file order
-    QMap<QString, int> notImported; // name -> cards or records that held it
-    QStringList notes;              // how the file was read, where it matters
-    QString failure;                // the file holds no contacts of the format
+    QStringList skipped;  // "card 3 (line 17): why", in file order
+    QMap<QString, int> notImported;  // name -> cards or records that held it
+    QStringList notes;  // how the file was read, where it matters
+    QString failure;  // the file holds no contacts of the format
 };
 // The entries of a file's bytes; no book is touched.
 ReadContacts readContacts(ContactFormat format, const QByteArray& data, const ProgressFn& progress = {});
@@ -33,9 +36,9 @@ ReadContacts readContacts(ContactFormat format, const QByteArray& data, const Pr
 struct ImportReport {
     ReadContacts read;
     int imported = 0;
-    QString bookPath;      // as used: ".qel" added to a new book's bare name
+    QString bookPath;  // as used: ".qel" added to a new book's bare name
     bool created = false;
-    QString failure;       // nothing was imported: the file or the book failed
+    QString failure;  // nothing was imported: the file or the book failed
 };
 // Reads the file and adds its entries to the book in one transaction,
 // creating the book when it is missing. A book that a running program has

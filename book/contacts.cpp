@@ -153,7 +153,7 @@ struct Address {
     bool isEmpty() const
     {
         return std::all_of(streets.begin(), streets.end(), [](const QString& s) { return s.isEmpty(); })
-               && city.isEmpty() && state.isEmpty() && zip.isEmpty() && country.isEmpty();
+            && city.isEmpty() && state.isEmpty() && zip.isEmpty() && country.isEmpty();
     }
     QString street() const
     {
@@ -285,7 +285,8 @@ public:
         c.empty = true;
         for (const FieldInfo& f : entryFields()) {
             const QString& v = e.*f.value;
-            const bool isDefault = (f.field == Field::HPPC1 || f.field == Field::HPPC2) ? v == kNoPhoneType : v.isEmpty();
+            const bool isDefault =
+                (f.field == Field::HPPC1 || f.field == Field::HPPC2) ? v == kNoPhoneType : v.isEmpty();
             if (!isDefault)
                 c.empty = false;
             const int length = characterCount(v);
@@ -315,8 +316,8 @@ QString phoneCode(bool home, bool work, bool mobile)
 // Properties that say something about the card, not the person.
 bool isCardData(const QByteArray& name)
 {
-    static const char* const kinds[] = {"BEGIN", "END", "VERSION", "PRODID", "UID", "REV", "KIND", "SOURCE",
-                                        "CLIENTPIDMAP", "NAME", "PROFILE", "LABEL"};
+    static const char* const kinds[] = {"BEGIN", "END",    "VERSION",      "PRODID", "UID",     "REV",
+                                        "KIND",  "SOURCE", "CLIENTPIDMAP", "NAME",   "PROFILE", "LABEL"};
     for (const char* k : kinds)
         if (name == k)
             return true;
@@ -327,7 +328,11 @@ bool isCardData(const QByteArray& name)
 // carries this parameter, so that it reads back as it was.
 const char* const kLineBreakParam = "X-QEL-LINEBREAK";
 
-enum class Breaks { Lf, CrLf, Mixed };
+enum class Breaks {
+    Lf,
+    CrLf,
+    Mixed
+};
 
 Breaks breaksOf(const QStringList& values)
 {
@@ -410,8 +415,8 @@ Conversion entryOfCard(const VCard& card)
             a.zip = parts.value(5);
             a.country = parts.value(6);
             a.label = p.hasType("home") ? QStringLiteral("Home address")
-                      : p.hasType("work") ? QStringLiteral("Work address")
-                                          : QStringLiteral("Address");
+                : p.hasType("work")     ? QStringLiteral("Work address")
+                                        : QStringLiteral("Address");
             b.addAddress(a);
         } else if (p.name == "TEL") {
             const bool home = p.hasType("home");
@@ -432,8 +437,8 @@ Conversion entryOfCard(const VCard& card)
                 label << QStringLiteral("Fax");
             if (label.isEmpty())
                 label << QStringLiteral("Phone");
-            b.addNumber(LineBreaks(p)(vcardText(p.value)), phoneCode(home, work, cell || pager), label.join(QLatin1Char(' ')), fax,
-                        true);
+            b.addNumber(LineBreaks(p)(vcardText(p.value)), phoneCode(home, work, cell || pager),
+                        label.join(QLatin1Char(' ')), fax, true);
         } else if (p.name == "EMAIL") {
             b.addEmail(LineBreaks(p)(vcardText(p.value)));
         } else if (p.name == "NOTE") {
@@ -453,16 +458,13 @@ void appendCard(QByteArray& out, const Entry& e, CardNotes& notes)
     auto named = [&notes](const char* nameAndParams, const QStringList& values) {
         QByteArray name(nameAndParams);
         switch (breaksOf(values)) {
-        case Breaks::Lf:
-            break;
+        case Breaks::Lf: break;
         case Breaks::CrLf:
             name += ';';
             name += kLineBreakParam;
             name += "=CRLF";
             break;
-        case Breaks::Mixed:
-            ++notes.mixedLineBreaks;
-            break;
+        case Breaks::Mixed: ++notes.mixedLineBreaks; break;
         }
         return name;
     };
@@ -493,7 +495,7 @@ void appendCard(QByteArray& out, const Entry& e, CardNotes& notes)
     auto blank = [&](int number) {
         const NumberFields& f = numberFields(number);
         return e[f.area].isEmpty() && e[f.exchange].isEmpty() && e[f.line].isEmpty()
-               && (e[f.type] == kNoPhoneType || e[f.type].isEmpty());
+            && (e[f.type] == kNoPhoneType || e[f.type].isEmpty());
     };
     const bool blank2 = blank(2);
     for (int number = 1; number <= 2; ++number) {
@@ -512,10 +514,10 @@ void appendCard(QByteArray& out, const Entry& e, CardNotes& notes)
                 ++notes.unsplittableNumbers;
         }
         const int type = phoneTypeIndex(code);
-        const char* property = type == kHomePhone    ? "TEL;TYPE=home"
-                               : type == kWorkPhone  ? "TEL;TYPE=work"
-                               : type == kPagerPhone ? "TEL;TYPE=cell"
-                                                     : "TEL";
+        const char* property = type == kHomePhone ? "TEL;TYPE=home"
+            : type == kWorkPhone                  ? "TEL;TYPE=work"
+            : type == kPagerPhone                 ? "TEL;TYPE=cell"
+                                                  : "TEL";
         w.text(named(property, {text}), text);
     }
     if (!e.email.isEmpty())
@@ -529,13 +531,29 @@ void appendCard(QByteArray& out, const Entry& e, CardNotes& notes)
 // CSV
 
 struct CsvColumns::Column {
-    enum Kind { Unknown, Ignored, Exact, Middle, FullName, Notes, Email, Street, City, State, Zip, Country, Phone, PhoneType, PhoneValue };
+    enum Kind {
+        Unknown,
+        Ignored,
+        Exact,
+        Middle,
+        FullName,
+        Notes,
+        Email,
+        Street,
+        City,
+        State,
+        Zip,
+        Country,
+        Phone,
+        PhoneType,
+        PhoneValue
+    };
     Kind kind = Unknown;
     QString name;
     Field field = Field::FirstName;  // Exact
-    int group = 0;                   // address group, or the number of a numbered pair
-    QString code;                    // Phone
-    bool fax = false;                // Phone
+    int group = 0;  // address group, or the number of a numbered pair
+    QString code;  // Phone
+    bool fax = false;  // Phone
 };
 
 namespace {
@@ -543,14 +561,20 @@ namespace {
 using Column = CsvColumns::Column;
 
 // Address groups, in the order one is chosen for the address fields.
-enum { kHome = 0, kPlain = 1, kBusiness = 2, kOther = 3, kNumbered = 10 };
+enum {
+    kHome = 0,
+    kPlain = 1,
+    kBusiness = 2,
+    kOther = 3,
+    kNumbered = 10
+};
 
 struct NamedColumn {
     const char* name;
     Column::Kind kind;
-    int group;          // address group; for Exact: 0 first name, 1 last name
-    int type;           // Phone: the option index of its phone type, or kUntypedPhone
-    bool fax;           // Phone: no number to dial
+    int group;  // address group; for Exact: 0 first name, 1 last name
+    int type;  // Phone: the option index of its phone type, or kUntypedPhone
+    bool fax;  // Phone: no number to dial
 };
 
 // The names other address books export, and what each feeds.
@@ -678,8 +702,8 @@ Column columnNamed(const QString& header)
         return c;
     }
     // Numbered columns: "Phone 1 - Value", "E-mail 2 - Value", "Address 1 - City".
-    static const QRegularExpression numbered(
-        QStringLiteral("^(Phone|E-mail|Address) (\\d+) - (.+)$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression numbered(QStringLiteral("^(Phone|E-mail|Address) (\\d+) - (.+)$"),
+                                             QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = numbered.match(name);
     if (!m.hasMatch())
         return c;
@@ -697,9 +721,9 @@ Column columnNamed(const QString& header)
     } else {
         c.group = kNumbered + number;
         static const std::map<QString, Column::Kind> parts = {
-            {QStringLiteral("street"), Column::Street},       {QStringLiteral("extended address"), Column::Street},
-            {QStringLiteral("po box"), Column::Street},       {QStringLiteral("city"), Column::City},
-            {QStringLiteral("region"), Column::State},        {QStringLiteral("postal code"), Column::Zip},
+            {QStringLiteral("street"), Column::Street},   {QStringLiteral("extended address"), Column::Street},
+            {QStringLiteral("po box"), Column::Street},   {QStringLiteral("city"), Column::City},
+            {QStringLiteral("region"), Column::State},    {QStringLiteral("postal code"), Column::Zip},
             {QStringLiteral("country"), Column::Country},
         };
         const auto it = parts.find(part);
@@ -739,7 +763,8 @@ Conversion CsvColumns::entryOf(const QStringList& fields) const
     // The export's own columns first: they say exactly what goes where.
     for (std::size_t i = 0; i < n; ++i) {
         const Column& c = columns_[i];
-        if (c.kind == Column::Exact && (!fields[int(i)].isEmpty() || b.e[c.field] == kNoPhoneType || b.e[c.field].isEmpty()))
+        if (c.kind == Column::Exact
+            && (!fields[int(i)].isEmpty() || b.e[c.field] == kNoPhoneType || b.e[c.field].isEmpty()))
             b.e[c.field] = fields[int(i)];
     }
     for (int number = 1; number <= 2; ++number) {
@@ -767,8 +792,7 @@ Conversion CsvColumns::entryOf(const QStringList& fields) const
             break;
         case Column::Ignored:
         case Column::Exact:
-        case Column::PhoneType:
-            break;
+        case Column::PhoneType: break;
         case Column::Middle:
             if (!v.isEmpty())
                 b.e.firstName = QStringList{b.e.firstName, v}.join(QLatin1Char(' ')).trimmed();
@@ -781,35 +805,23 @@ Conversion CsvColumns::entryOf(const QStringList& fields) const
             if (!v.isEmpty())
                 b.notes << v;
             break;
-        case Column::Email:
-            b.addEmail(v);
-            break;
-        case Column::Street:
-            addresses[c.group].streets << v;
-            break;
-        case Column::City:
-            addresses[c.group].city = v;
-            break;
-        case Column::State:
-            addresses[c.group].state = v;
-            break;
-        case Column::Zip:
-            addresses[c.group].zip = v;
-            break;
-        case Column::Country:
-            addresses[c.group].country = v;
-            break;
-        case Column::Phone:
-            b.addNumber(v, c.code, c.name.trimmed(), c.fax, false);
-            break;
+        case Column::Email: b.addEmail(v); break;
+        case Column::Street: addresses[c.group].streets << v; break;
+        case Column::City: addresses[c.group].city = v; break;
+        case Column::State: addresses[c.group].state = v; break;
+        case Column::Zip: addresses[c.group].zip = v; break;
+        case Column::Country: addresses[c.group].country = v; break;
+        case Column::Phone: b.addNumber(v, c.code, c.name.trimmed(), c.fax, false); break;
         case Column::PhoneValue: {
             const QString type = phoneTypes[c.group].toLower();
             const bool fax = type.contains(QLatin1String("fax"));
-            const QString code = phoneCode(type.contains(QLatin1String("home")),
-                                           type.contains(QLatin1String("work")) || type.contains(QLatin1String("business")),
-                                           type.contains(QLatin1String("mobile")) || type.contains(QLatin1String("cell"))
-                                               || type.contains(QLatin1String("pager")));
-            const QString label = phoneTypes[c.group].trimmed().isEmpty() ? QStringLiteral("Phone") : phoneTypes[c.group].trimmed();
+            const QString code =
+                phoneCode(type.contains(QLatin1String("home")),
+                          type.contains(QLatin1String("work")) || type.contains(QLatin1String("business")),
+                          type.contains(QLatin1String("mobile")) || type.contains(QLatin1String("cell"))
+                              || type.contains(QLatin1String("pager")));
+            const QString label =
+                phoneTypes[c.group].trimmed().isEmpty() ? QStringLiteral("Phone") : phoneTypes[c.group].trimmed();
             // One column may hold several numbers: "a ::: b".
             for (const QString& number : v.split(QStringLiteral(" ::: ")))
                 b.addNumber(number, code, label, fax, false);
@@ -818,10 +830,10 @@ Conversion CsvColumns::entryOf(const QStringList& fields) const
         }
     }
     for (auto& [group, a] : addresses) {
-        a.label = group == kHome       ? QStringLiteral("Home address")
-                  : group == kBusiness ? QStringLiteral("Business address")
-                  : group == kOther    ? QStringLiteral("Other address")
-                                       : QStringLiteral("Address");
+        a.label = group == kHome ? QStringLiteral("Home address")
+            : group == kBusiness ? QStringLiteral("Business address")
+            : group == kOther    ? QStringLiteral("Other address")
+                                 : QStringLiteral("Address");
         b.addAddress(a);
     }
     if (b.e.firstName.isEmpty() && b.e.lastName.isEmpty())

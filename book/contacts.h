@@ -20,9 +20,9 @@ struct VCard;
 
 struct ContactField {
     Field field;
-    const char* caption;   // readable name: the CSV header, and in messages
+    const char* caption;  // readable name: the CSV header, and in messages
     const char* property;  // the vCard property that holds it ("TEL": see numberFields)
-    int component;         // its part of a structured value (N, ADR), else -1
+    int component;  // its part of a structured value (N, ADR), else -1
 };
 // All sixteen, in column order.
 const std::array<ContactField, kFieldCount>& contactFields();
@@ -61,7 +61,7 @@ struct CardNotes {
     // has one kind, and these read back as LF. A property whose every break
     // is CR LF says so in a parameter of its own and reads back as it was.
     int mixedLineBreaks = 0;
-    int otherPhoneTypes = 0;   // phone-type codes other than 0 to 3, read back as 1
+    int otherPhoneTypes = 0;  // phone-type codes other than 0 to 3, read back as 1
     int unsplittableNumbers = 0;  // parts holding "(", ")" or "-": read back into the memo
 };
 void appendCard(QByteArray& out, const Entry& entry, CardNotes& notes);

@@ -40,9 +40,9 @@ struct Entry {
     QString city;
     QString state;
     QString zip;
-    QString area1;   // number 1: area code
+    QString area1;  // number 1: area code
     QString phone1;  // number 1: exchange
-    QString lata1;   // number 1: last four digits
+    QString lata1;  // number 1: last four digits
     QString area2;
     QString phone2;
     QString lata2;
@@ -63,10 +63,10 @@ struct Entry {
 
 struct FieldInfo {
     Field field;
-    const char* column;   // of table "Add"
-    int maxLength;        // of the column, in characters
+    const char* column;  // of table "Add"
+    int maxLength;  // of the column, in characters
     const char* control;  // the main window's bound control
-    int focusCode;        // the control's focus code; -1 for the hidden boxes
+    int focusCode;  // the control's focus code; -1 for the hidden boxes
     QString Entry::*value;
 };
 

@@ -2,7 +2,6 @@
 
 #include "app/mainform.h"
 #include "book/bookfiles.h"
-#include "book/bookfiles.h"
 #include "book/booksession.h"
 #include "book/savefailure.h"
 #include "platform/dialogs.h"
@@ -12,7 +11,11 @@ namespace qel {
 
 EntryEditing::EntryEditing(BookSession& session, Dialogs& dialogs, MainForm& form, DefaultFill& defaultFill,
                            QObject* parent)
-    : QObject(parent), session_(session), dialogs_(dialogs), form_(form), defaultFill_(defaultFill)
+    : QObject(parent),
+      session_(session),
+      dialogs_(dialogs),
+      form_(form),
+      defaultFill_(defaultFill)
 {
 }
 

@@ -5,8 +5,8 @@
 
 namespace qel {
 
-void tellSaveFailure(Dialogs& dialogs, QWidget* owner, BookSession& session, const QString& title,
-                     const QString& text, const EngineError& error)
+void tellSaveFailure(Dialogs& dialogs, QWidget* owner, BookSession& session, const QString& title, const QString& text,
+                     const EngineError& error)
 {
     if (dynamic_cast<const ChangedElsewhere*>(&error) == nullptr) {
         dialogs.notice(owner, title, text.arg(error.message()));

@@ -15,7 +15,7 @@ class Dialogs;
 // Shows why the save failed: text holds %1 for the engine's words. When
 // another program has changed the entry (ChangedElsewhere), asks instead
 // whether to keep what was typed; No shows the other program's values.
-void tellSaveFailure(Dialogs& dialogs, QWidget* owner, BookSession& session, const QString& title,
-                     const QString& text, const EngineError& error);
+void tellSaveFailure(Dialogs& dialogs, QWidget* owner, BookSession& session, const QString& title, const QString& text,
+                     const EngineError& error);
 
 }  // namespace qel

@@ -18,7 +18,10 @@ QString criteriaColumn(int index)
 }
 
 SearchBrowse::SearchBrowse(BookSession& session, Dialogs& dialogs, MainForm& form, QObject* parent)
-    : QObject(parent), session_(session), dialogs_(dialogs), form_(form)
+    : QObject(parent),
+      session_(session),
+      dialogs_(dialogs),
+      form_(form)
 {
 }
 

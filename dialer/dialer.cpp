@@ -9,7 +9,11 @@
 namespace qel {
 
 Dialer::Dialer(Preferences& prefs, Dialogs& dialogs, MainForm& form, const QString& programDir, QObject* parent)
-    : QObject(parent), prefs_(prefs), dialogs_(dialogs), form_(form), programDir_(programDir)
+    : QObject(parent),
+      prefs_(prefs),
+      dialogs_(dialogs),
+      form_(form),
+      programDir_(programDir)
 {
 }
 

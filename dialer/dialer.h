@@ -17,8 +17,7 @@ class Preferences;
 class Dialer : public QObject {
     Q_OBJECT
 public:
-    Dialer(Preferences& prefs, Dialogs& dialogs, MainForm& form, const QString& programDir,
-           QObject* parent = nullptr);
+    Dialer(Preferences& prefs, Dialogs& dialogs, MainForm& form, const QString& programDir, QObject* parent = nullptr);
     ~Dialer() override;
 
     DialerWindow& dialerWindow();

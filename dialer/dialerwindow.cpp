@@ -82,9 +82,8 @@ void DialerWindow::dial()
     const qint32 baud = prefs.value(FBaud).toInt(&speed);
     const QString device = SerialPort::devicePath(programDir_, prefs.value(FComm));
     if (!speed || !call_.dial(device, baud, dialCommand(init, number), commandLine(hang))) {
-        dialogs_.message(
-            this, BoxIcon::None, BoxButtons::Ok, QStringLiteral("QelAddress 2.0"),
-            QStringLiteral("CommPort: Not Available. Change the CommPort Property in the Preferences."));
+        dialogs_.message(this, BoxIcon::None, BoxButtons::Ok, QStringLiteral("QelAddress 2.0"),
+                         QStringLiteral("CommPort: Not Available. Change the CommPort Property in the Preferences."));
         ui_->DialDial->setEnabled(true);
         return;
     }
@@ -96,7 +95,7 @@ void DialerWindow::finish(End end, const QString& failure)
     if (end == End::Answered) {
         QApplication::beep();
         dialogs_.message(this, BoxIcon::None, BoxButtons::Ok, QStringLiteral("Number Dialed"),
-                                      QStringLiteral("Please Pick Up the Phone and Either Press Enter or Click OK"));
+                         QStringLiteral("Please Pick Up the Phone and Either Press Enter or Click OK"));
     }
     call_.hangUp();
     switch (end) {
@@ -107,9 +106,7 @@ void DialerWindow::finish(End end, const QString& failure)
         tell(QStringLiteral("The modem did not answer. Check that it is switched on and connected to the "
                             "port set in the Preferences."));
         break;
-    case End::Lost:
-        tell(QStringLiteral("The modem's port stopped working while dialing."));
-        break;
+    case End::Lost: tell(QStringLiteral("The modem's port stopped working while dialing.")); break;
     case End::Answered:
     case End::Cancelled: break;
     }

@@ -17,7 +17,13 @@ class ModemCall : public QObject {
     Q_OBJECT
 public:
     // How the wait for the modem's answer ended.
-    enum class End { Answered, Refused, NoAnswer, Lost, Cancelled };
+    enum class End {
+        Answered,
+        Refused,
+        NoAnswer,
+        Lost,
+        Cancelled
+    };
 
     // How long the modem has to answer a dial command.
     static constexpr int kReplyLimitMs = 60000;

@@ -8,7 +8,11 @@ namespace qel {
 
 class ModemReply {
 public:
-    enum class State { Waiting, Ok, Failed };
+    enum class State {
+        Waiting,
+        Ok,
+        Failed
+    };
 
     void clear();
     // Adds what one read returned.
@@ -24,7 +28,7 @@ private:
     QByteArray text_;
     State state_ = State::Waiting;
     QString failure_;
-    qsizetype scanned_ = 0;    // bytes already looked at for line ends
+    qsizetype scanned_ = 0;  // bytes already looked at for line ends
     qsizetype lineStart_ = 0;  // where the line not yet ended begins
 };
 

@@ -9,7 +9,10 @@
 namespace qel {
 
 PhoneTypes::PhoneTypes(BookSession& session, Dialogs& dialogs, MainForm& form, QObject* parent)
-    : QObject(parent), session_(session), dialogs_(dialogs), form_(form)
+    : QObject(parent),
+      session_(session),
+      dialogs_(dialogs),
+      form_(form)
 {
 }
 
@@ -26,7 +29,8 @@ void PhoneTypes::chooseType(int number, int index)
         try {
             session_.update();
         } catch (const EngineError& e) {
-            tellSaveFailure(dialogs_, form_.owner(), session_, QStringLiteral("QelAddress 2.0"), QStringLiteral("%1"), e);
+            tellSaveFailure(dialogs_, form_.owner(), session_, QStringLiteral("QelAddress 2.0"), QStringLiteral("%1"),
+                            e);
         }
     }
     // Writing the same code again changes nothing, so the display's selection

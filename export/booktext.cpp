@@ -11,16 +11,16 @@ namespace qel {
 namespace {
 
 // The fields the entry text uses; e-mail and memo never appear in it.
-constexpr Field kTextFields[] = {Field::LastName, Field::FirstName, Field::Address, Field::City,
-                                 Field::State,    Field::Zip,       Field::HPPC1,   Field::Area1,
-                                 Field::Phone1,   Field::Lata1,     Field::HPPC2,   Field::Area2,
-                                 Field::Phone2,   Field::Lata2};
+constexpr Field kTextFields[] = {Field::LastName, Field::FirstName, Field::Address, Field::City,   Field::State,
+                                 Field::Zip,      Field::HPPC1,     Field::Area1,   Field::Phone1, Field::Lata1,
+                                 Field::HPPC2,    Field::Area2,     Field::Phone2,  Field::Lata2};
 
 // Puts the stored bytes into value as the form shows them, reusing value's
 // buffer: ASCII, nearly every value of a book, is widened in place.
 void setShown(QString& value, std::string_view bytes, Field field, const EntryForm& form)
 {
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+    const bool ascii =
+        std::all_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; });
     if (ascii) {
         value.resize(static_cast<qsizetype>(bytes.size()));
         QChar* out = value.data();

@@ -61,7 +61,12 @@ void removeSelection(QWidget* field)
 
 ExportCommands::ExportCommands(BookSession& session, Preferences& prefs, Dialogs& dialogs, MainForm& form,
                                const QString& dataDir, QObject* parent)
-    : QObject(parent), book_(session), prefs_(prefs), dialogs_(dialogs), form_(form), dataDir_(dataDir)
+    : QObject(parent),
+      book_(session),
+      prefs_(prefs),
+      dialogs_(dialogs),
+      form_(form),
+      dataDir_(dataDir)
 {
     setObjectName(QStringLiteral("ExportCommands"));
 }
@@ -140,15 +145,17 @@ void ExportCommands::copyAllToWrite()
 
 void ExportCommands::copyAllToNotepad()
 {
-    copyAllToEditor({QStringLiteral("Notepad"), QStringLiteral("NOTEPAD.exe"), QStringLiteral("Helper: Copy to Notepad"),
+    copyAllToEditor({QStringLiteral("Notepad"), QStringLiteral("NOTEPAD.exe"),
+                     QStringLiteral("Helper: Copy to Notepad"),
                      QStringLiteral("Cannot Copy to Notepad. Make sure NOTEPAD.EXE is in the Windows directory.")});
 }
 
 void ExportCommands::copyAllToEditor(const Editor& editor)
 {
     if (session_ && session_->isRunning()) {
-        notice(editor.title, QStringLiteral("The book is still being typed into an editor. "
-                                            "Wait until it is done, or cancel it, and try again."));
+        notice(editor.title,
+               QStringLiteral("The book is still being typed into an editor. "
+                              "Wait until it is done, or cancel it, and try again."));
         return;
     }
     QString text;
@@ -168,9 +175,10 @@ void ExportCommands::copyAllToEditor(const Editor& editor)
         if (outcome == TypingSession::Outcome::Failed)
             stop(editor.title, editor.message);
         else if (outcome == TypingSession::Outcome::FocusLost)
-            notice(editor.title, QStringLiteral("Typing into %1 stopped because another window has the keyboard "
-                                                "focus. The rest of the book was not typed.")
-                                     .arg(editor.name));
+            notice(editor.title,
+                   QStringLiteral("Typing into %1 stopped because another window has the keyboard "
+                                  "focus. The rest of the book was not typed.")
+                       .arg(editor.name));
     });
     session_ = session;
     emit typingStarted(session);

@@ -23,8 +23,8 @@ class Preferences;
 class ExportCommands : public QObject {
     Q_OBJECT
 public:
-    ExportCommands(BookSession& session, Preferences& prefs, Dialogs& dialogs, MainForm& form,
-                   const QString& dataDir, QObject* parent = nullptr);
+    ExportCommands(BookSession& session, Preferences& prefs, Dialogs& dialogs, MainForm& form, const QString& dataDir,
+                   QObject* parent = nullptr);
 
     // The entry as the main window shows it now, typed changes included.
     Entry shownEntry() const;
@@ -65,9 +65,9 @@ signals:
 
 private:
     struct Editor {
-        QString name;     // as the menu shows it
-        QString file;     // in the Windows directory
-        QString title;    // of its boxes
+        QString name;  // as the menu shows it
+        QString file;  // in the Windows directory
+        QString title;  // of its boxes
         QString message;  // when it fails
     };
     void copyAllToEditor(const Editor& editor);

@@ -20,7 +20,12 @@ constexpr int kFocusLimit = 5000;
 
 TypingSession::TypingSession(QWidget* window, const QString& title, const QString& editor, const QString& text,
                              qint64 pid, QObject* parent)
-    : QObject(parent), window_(window), title_(title), editor_(editor), text_(text), pid_(pid)
+    : QObject(parent),
+      window_(window),
+      title_(title),
+      editor_(editor),
+      text_(text),
+      pid_(pid)
 {
     poll_.setInterval(kPollInterval);
     connect(&poll_, &QTimer::timeout, this, &TypingSession::lookForWindow);
@@ -132,9 +137,7 @@ void TypingSession::typeNext()
     if (!running_)
         return;
     switch (focus()) {
-    case Focus::Editor:
-        pace_.setInterval(0);
-        break;
+    case Focus::Editor: pace_.setInterval(0); break;
     case Focus::Ours:
         // Not into this program's own windows either: wait, without spinning.
         pace_.setInterval(kPollInterval);

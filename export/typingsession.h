@@ -26,11 +26,16 @@ class TypingSession : public QObject {
 public:
     // FocusLost: another program's window took the keyboard focus, or the
     // editor never got it.
-    enum class Outcome { Typed, Cancelled, Failed, FocusLost };
+    enum class Outcome {
+        Typed,
+        Cancelled,
+        Failed,
+        FocusLost
+    };
 
     // editor: the editor's name as the menu shows it ("Notepad").
-    TypingSession(QWidget* window, const QString& title, const QString& editor, const QString& text,
-                  qint64 pid, QObject* parent = nullptr);
+    TypingSession(QWidget* window, const QString& title, const QString& editor, const QString& text, qint64 pid,
+                  QObject* parent = nullptr);
     ~TypingSession() override;
 
     // How long the editor may take to show its window, and then to take the
@@ -57,7 +62,11 @@ private:
     void lookForWindow();
     void waitForFocus();
     // Whose window has the focus: the editor's, this program's, or another's.
-    enum class Focus { Editor, Ours, Other };
+    enum class Focus {
+        Editor,
+        Ours,
+        Other
+    };
     Focus focus();
     void typeNext();
     void finish(Outcome outcome, const QString& failure = {});

@@ -32,11 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qel::fuzz::require(keys.size() == bStart + bLength && bStart == aStart + aLength, "keys are appended whole");
 
     const int byKeys = sign(qel::compareSortKeys(keys.data() + aStart, aLength, keys.data() + bStart, bLength));
-    const int byCollator = sign(collator.compareUtf8(a8.constData(), static_cast<int>(a8.size()), b8.constData(),
-                                                     static_cast<int>(b8.size())));
+    const int byCollator = sign(
+        collator.compareUtf8(a8.constData(), static_cast<int>(a8.size()), b8.constData(), static_cast<int>(b8.size())));
     qel::fuzz::require(byKeys == byCollator, "sort keys order texts as the collator does");
-    const int reverse = sign(collator.compareUtf8(b8.constData(), static_cast<int>(b8.size()), a8.constData(),
-                                                  static_cast<int>(a8.size())));
+    const int reverse = sign(
+        collator.compareUtf8(b8.constData(), static_cast<int>(b8.size()), a8.constData(), static_cast<int>(a8.size())));
     qel::fuzz::require(reverse == -byCollator, "the order is antisymmetric");
 
     // Raw bytes as another program may have stored them: no crash.

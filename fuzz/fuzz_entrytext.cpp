@@ -33,11 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expected << e.address;
     if (!e.city.isEmpty() || !e.state.isEmpty() || !e.zip.isEmpty())
         expected << (e.city.isEmpty() ? QString() : e.city + QStringLiteral(", "))
-                        + (e.state.isEmpty() ? QString() : e.state + QStringLiteral("  ")) + e.zip;
+                + (e.state.isEmpty() ? QString() : e.state + QStringLiteral("  ")) + e.zip;
     const auto phone = [&](const QString& code, const QString& area, const QString& pre, const QString& lata) {
         if (!qel::phoneLabel(code).isEmpty())
-            expected << qel::phoneLabel(code) + QLatin1Char('(') + area + QStringLiteral(") ") + pre
-                            + QLatin1Char('-') + lata;
+            expected << qel::phoneLabel(code) + QLatin1Char('(') + area + QStringLiteral(") ") + pre + QLatin1Char('-')
+                    + lata;
     };
     phone(e.hppc1, e.area1, e.phone1, e.lata1);
     phone(e.hppc2, e.area2, e.phone2, e.lata2);

@@ -14,7 +14,7 @@ namespace qel::fuzz {
 
 class Input {
 public:
-    Input(const std::uint8_t* data, std::size_t size) : data_(reinterpret_cast<const char*>(data)), size_(size) {}
+    Input(const std::uint8_t* data, std::size_t size) : data_(reinterpret_cast<const char*>(data)), size_(size) { }
 
     // The bytes up to the next zero byte (or the end), the zero skipped.
     QByteArray nextBytes()

@@ -18,7 +18,7 @@ BookLock::BookLock(int fd) : fd_(fd)
 {
     if (fd_ < 0)
         return;
-    struct flock lock {};
+    struct flock lock { };
     lock.l_type = F_RDLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = kBoundByte;
@@ -31,7 +31,9 @@ BookLock::~BookLock()
     release();
 }
 
-BookLock::BookLock(BookLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+BookLock::BookLock(BookLock&& other) noexcept : fd_(std::exchange(other.fd_, -1))
+{
+}
 
 BookLock& BookLock::operator=(BookLock&& other) noexcept
 {
@@ -52,7 +54,7 @@ void BookLock::release()
 
 bool isBookBound(int fd)
 {
-    struct flock lock {};
+    struct flock lock { };
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = kBoundByte;

@@ -6,8 +6,8 @@
 #include "platform/sqlite.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -72,10 +72,10 @@ private:
 struct BookView::Impl {
     sqlite3* db = nullptr;
     QString path;
-    QString table;              // the file's spelling
-    QStringList realColumns;    // the file's spelling, one per view column
-    QString rowid;              // how row ids are named in SQL for this table
-    std::vector<qint64> rowids; // the keyset, in view order
+    QString table;  // the file's spelling
+    QStringList realColumns;  // the file's spelling, one per view column
+    QString rowid;  // how row ids are named in SQL for this table
+    std::vector<qint64> rowids;  // the keyset, in view order
 
     Statement readRow;
     Statement readAllRows;  // row id, then the columns, in row id order
@@ -127,7 +127,10 @@ struct BookView::Impl {
 };
 
 BookView::BookView(Database& db, const QString& table, const QStringList& columns, const QString& sortColumn)
-    : d_(std::make_unique<Impl>()), db_(db), table_(table), columns_(columns)
+    : d_(std::make_unique<Impl>()),
+      db_(db),
+      table_(table),
+      columns_(columns)
 {
     if (!db.isOpen())
         throwOther(QStringLiteral("The database is closed."));
@@ -224,14 +227,14 @@ BookView::BookView(Database& db, const QString& table, const QStringList& column
         }
     }
 
-    d.readRow = Statement(d.db,
-                          QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1")
-                              .arg(columnSql.join(QLatin1String(", ")), tableSql, d.rowid),
-                          d.path);
-    d.readAllRows = Statement(d.db,
-                              QStringLiteral("SELECT %3, %1 FROM %2 ORDER BY %3")
-                                  .arg(columnSql.join(QLatin1String(", ")), tableSql, d.rowid),
-                              d.path);
+    d.readRow = Statement(
+        d.db,
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1").arg(columnSql.join(QLatin1String(", ")), tableSql, d.rowid),
+        d.path);
+    d.readAllRows = Statement(
+        d.db,
+        QStringLiteral("SELECT %3, %1 FROM %2 ORDER BY %3").arg(columnSql.join(QLatin1String(", ")), tableSql, d.rowid),
+        d.path);
     pos_ = d.rowids.empty() ? -1 : 0;
 }
 
@@ -455,11 +458,11 @@ bool BookView::updateColumns(const StoredRow& shown, const std::vector<int>& col
         sets << QStringLiteral("%1 = ?%2").arg(name).arg(2 * k + 2);
         checks << QStringLiteral("%1 IS ?%2").arg(name).arg(2 * k + 3);
     }
-    Statement write(d.db,
-                    QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?1 AND %4")
-                        .arg(quoted(d.table), sets.join(QLatin1String(", ")), d.rowid,
-                             checks.join(QLatin1String(" AND "))),
-                    d.path);
+    Statement write(
+        d.db,
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?1 AND %4")
+            .arg(quoted(d.table), sets.join(QLatin1String(", ")), d.rowid, checks.join(QLatin1String(" AND "))),
+        d.path);
     std::vector<QByteArray> keep;
     keep.reserve(columns.size());
     sqlite3_bind_int64(write.get(), 1, shown.d_->rowid);
@@ -587,9 +590,9 @@ void BookView::scanColumns(const QStringList& columns, int passes,
         d.forViewRows(stmt, [&](int index) {
             for (int i = 0; i < columns.size(); ++i) {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i + 1));
-                values[static_cast<std::size_t>(i)] =
-                    text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i + 1)))
-                         : std::string_view();
+                values[static_cast<std::size_t>(i)] = text
+                    ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i + 1)))
+                    : std::string_view();
             }
             take(pass, index, values.data());
         });
@@ -640,11 +643,11 @@ void BookView::update(const QStringList& values)
             QStringList params;
             for (int i = 1; i <= columnSql.size(); ++i)
                 params << QStringLiteral("?%1").arg(i);
-            d.insertRow = Statement(d.db,
-                                    QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                        .arg(quoted(d.table), columnSql.join(QLatin1String(", ")),
-                                             params.join(QLatin1String(", "))),
-                                    d.path);
+            d.insertRow = Statement(
+                d.db,
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(quoted(d.table), columnSql.join(QLatin1String(", ")), params.join(QLatin1String(", "))),
+                d.path);
         }
         sqlite3_stmt* stmt = d.insertRow.get();
         ResetOnExit reset(stmt);
@@ -689,8 +692,8 @@ void BookView::deleteCurrent()
         throwOther(QStringLiteral("The database is closed."));
     Impl& d = *d_;
     if (!d.deleteRow)
-        d.deleteRow = Statement(d.db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(quoted(d.table), d.rowid),
-                                d.path);
+        d.deleteRow =
+            Statement(d.db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(quoted(d.table), d.rowid), d.path);
     sqlite3_stmt* stmt = d.deleteRow.get();
     ResetOnExit reset(stmt);
     sqlite3_bind_int64(stmt, 1, d.rowids[static_cast<std::size_t>(pos_)]);
@@ -741,11 +744,11 @@ bool BookView::findNext(const QString& column, const QString& pattern)
     if (!m.valid || m.column != columnIndex || m.pattern != pattern || m.dataVersion != version
         || m.totalChanges != changes) {
         m.valid = false;
-        Statement scan(d.db,
-                       QStringLiteral("SELECT %1 FROM %2 WHERE %3(?1, %4)")
-                           .arg(d.rowid, quoted(d.table), QLatin1String(kMatchFunction),
-                                quoted(d.realColumns[columnIndex])),
-                       d.path);
+        Statement scan(
+            d.db,
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3(?1, %4)")
+                .arg(d.rowid, quoted(d.table), QLatin1String(kMatchFunction), quoted(d.realColumns[columnIndex])),
+            d.path);
         const QByteArray text = pattern.toUtf8();
         bindText(scan.get(), 1, text);
         std::vector<qint64> ids;
@@ -814,11 +817,11 @@ bool BookView::findLast(const QString& column, const QString& pattern)
     // One sequential scan with the pattern compiled once, matched inside the
     // engine, which hands out no row, only the ids of the matching ones;
     // then the keyset from its end back to the start, to the first match met.
-    Statement scan(d.db,
-                   QStringLiteral("SELECT count(*) FROM %1 WHERE %2(?1, %3, %4)")
-                       .arg(quoted(d.table), QLatin1String(kMatchFunction), quoted(d.realColumns[columnIndex]),
-                            d.rowid),
-                   d.path);
+    Statement scan(
+        d.db,
+        QStringLiteral("SELECT count(*) FROM %1 WHERE %2(?1, %3, %4)")
+            .arg(quoted(d.table), QLatin1String(kMatchFunction), quoted(d.realColumns[columnIndex]), d.rowid),
+        d.path);
     sqlite3_stmt* stmt = scan.get();
     MatchMarks marks;
     marks.pattern = &*compiled;

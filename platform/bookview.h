@@ -67,8 +67,8 @@ public:
     int position() const { return pos_; }
 
     bool atBeginning() const;  // before the first row (always true when empty)
-    bool atEnd() const;        // after the last row (always true when empty)
-    bool hasCurrent() const;   // on a row that exists (not deleted, not adding)
+    bool atEnd() const;  // after the last row (always true when empty)
+    bool hasCurrent() const;  // on a row that exists (not deleted, not adding)
 
     // moveFirst/moveLast on an empty view throw EngineError(Other, "No current
     // record."). moveNext at the end / movePrevious at the beginning throw the

@@ -19,8 +19,7 @@ class FieldEdit::Limit : public QValidator {
 public:
     Limit(FieldEdit* edit) : QValidator(edit)
     {
-        connect(edit, &QLineEdit::textChanged, this,
-                [this](const QString& text) { lengthBefore_ = text.size(); });
+        connect(edit, &QLineEdit::textChanged, this, [this](const QString& text) { lengthBefore_ = text.size(); });
     }
     int limit = 0;
     bool programWrites = false;
@@ -76,7 +75,9 @@ void SelectionPaint::focusOut(QWidget* box, Qt::FocusReason reason)
     box->setPalette(palette);
 }
 
-FieldEdit::FieldEdit(QWidget* parent) : QLineEdit(parent) {}
+FieldEdit::FieldEdit(QWidget* parent) : QLineEdit(parent)
+{
+}
 
 void FieldEdit::setTypingLimit(int limit)
 {
@@ -121,7 +122,9 @@ void FieldEdit::focusOutEvent(QFocusEvent* event)
     selectionPaint_.focusOut(this, event->reason());
 }
 
-MemoEdit::MemoEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+MemoEdit::MemoEdit(QWidget* parent) : QPlainTextEdit(parent)
+{
+}
 
 void MemoEdit::focusInEvent(QFocusEvent* event)
 {
@@ -147,9 +150,9 @@ int MemoEdit::room() const
 void MemoEdit::keyPressEvent(QKeyEvent* event)
 {
     const QString text = event->text();
-    const bool inserts = !text.isEmpty() && (text.at(0).isPrint() || event->key() == Qt::Key_Return
-                                             || event->key() == Qt::Key_Enter)
-                         && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    const bool inserts = !text.isEmpty()
+        && (text.at(0).isPrint() || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
     if (inserts && room() < 1) {
         QApplication::beep();
         event->accept();
@@ -164,8 +167,7 @@ void MemoEdit::inputMethodEvent(QInputMethodEvent* event)
     const int free = room();
     if (commit.size() > free) {
         QInputMethodEvent trimmed(event->preeditString(), event->attributes());
-        trimmed.setCommitString(commit.left(std::max(0, free)), event->replacementStart(),
-                                event->replacementLength());
+        trimmed.setCommitString(commit.left(std::max(0, free)), event->replacementStart(), event->replacementLength());
         QApplication::beep();
         QPlainTextEdit::inputMethodEvent(&trimmed);
         return;

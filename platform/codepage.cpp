@@ -31,8 +31,8 @@ QString fromCp1252(const QByteArray& bytes)
         return QString::fromLatin1(bytes);
     QString text(bytes.size() * 2 + 1, Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()),
-                                         int32_t(text.size()), bytes.constData(), int32_t(bytes.size()), &status);
+    const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()), int32_t(text.size()),
+                                         bytes.constData(), int32_t(bytes.size()), &status);
     if (U_FAILURE(status))
         return QString::fromLatin1(bytes);
     text.truncate(length);
@@ -51,9 +51,9 @@ std::optional<QByteArray> toCp1252(const QString& text)
     ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     QByteArray bytes(text.size() * 2 + 1, Qt::Uninitialized);
     status = U_ZERO_ERROR;
-    const int32_t length = ucnv_fromUChars(converter.get(), bytes.data(), int32_t(bytes.size()),
-                                           reinterpret_cast<const UChar*>(text.constData()), int32_t(text.size()),
-                                           &status);
+    const int32_t length =
+        ucnv_fromUChars(converter.get(), bytes.data(), int32_t(bytes.size()),
+                        reinterpret_cast<const UChar*>(text.constData()), int32_t(text.size()), &status);
     if (U_FAILURE(status))
         return std::nullopt;
     bytes.truncate(length);

@@ -37,7 +37,9 @@ std::uint64_t keyWord(const unsigned char* key, std::size_t length, std::size_t 
 
 }  // namespace
 
-CollatedOrder::CollatedOrder(const Collator& collator) : collator_(collator), slots_(1024) {}
+CollatedOrder::CollatedOrder(const Collator& collator) : collator_(collator), slots_(1024)
+{
+}
 
 CollatedOrder::~CollatedOrder() = default;
 

@@ -28,8 +28,7 @@ public:
     // called only when the value needs a key of its own; the bytes are not
     // read after it. Throws EngineError(Other) when the keys outgrow what
     // the order can index.
-    template <typename Utf16>
-    void add(const char* bytes, std::size_t length, Utf16&& utf16)
+    template <typename Utf16> void add(const char* bytes, std::size_t length, Utf16&& utf16)
     {
         std::uint32_t key;
         if (lookForRepeats_ && findRepeat(bytes, length, key)) {
@@ -55,9 +54,9 @@ public:
     // given order of the added values; nothing for a column whose repeats
     // were given up on (then the values were not kept).
     struct Values {
-        std::vector<char> bytes;            // the distinct values, one after another
+        std::vector<char> bytes;  // the distinct values, one after another
         std::vector<std::uint32_t> starts;  // where each begins, and one past the last
-        std::vector<std::uint32_t> of;      // for each value in the order given
+        std::vector<std::uint32_t> of;  // for each value in the order given
     };
     bool keptValues() const { return lookForRepeats_; }
     Values values(const std::vector<std::uint32_t>& inOrder) const;
@@ -80,7 +79,7 @@ private:
     // The distinct values seen so far, while repeats are worth looking for:
     // an open-addressing table over the values' bytes.
     bool lookForRepeats_ = true;
-    std::vector<char> valueBytes_;   // in key order
+    std::vector<char> valueBytes_;  // in key order
     std::vector<std::uint32_t> valueStarts_;
     struct Slot {
         std::uint64_t hash = 0;

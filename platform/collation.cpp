@@ -46,12 +46,11 @@ std::size_t Collator::appendSortKey(const char16_t* text, int length, std::vecto
     constexpr int kFirstTry = 48;
     const std::size_t start = out.size();
     out.resize(start + kFirstTry);
-    int32_t needed = ucol_getSortKey(collator_, reinterpret_cast<const UChar*>(text), length, out.data() + start,
-                                     kFirstTry);
+    int32_t needed =
+        ucol_getSortKey(collator_, reinterpret_cast<const UChar*>(text), length, out.data() + start, kFirstTry);
     if (needed > kFirstTry) {
         out.resize(start + static_cast<std::size_t>(needed));
-        needed = ucol_getSortKey(collator_, reinterpret_cast<const UChar*>(text), length, out.data() + start,
-                                 needed);
+        needed = ucol_getSortKey(collator_, reinterpret_cast<const UChar*>(text), length, out.data() + start, needed);
     }
     // ICU ends every key with a zero byte, which memcmp order does not need.
     const std::size_t keyLength = needed > 0 ? static_cast<std::size_t>(needed) - 1 : 0;
@@ -79,8 +78,8 @@ void registerCollation(sqlite3* db)
     // Each connection gets a collator of its own; SQLite deletes it with the
     // connection.
     auto* collator = new Collator;
-    const int rc = sqlite3_create_collation_v2(db, kCollationName, SQLITE_UTF8, collator, compareCallback,
-                                               destroyCallback);
+    const int rc =
+        sqlite3_create_collation_v2(db, kCollationName, SQLITE_UTF8, collator, compareCallback, destroyCallback);
     if (rc != SQLITE_OK) {
         // SQLite calls the destructor only when registration succeeded.
         delete collator;

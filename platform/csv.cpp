@@ -41,7 +41,8 @@ bool CsvReader::next(CsvRecord& record)
                     closed = true;
                     break;
                 }
-                if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && (pos_ >= size || data[pos_] != QLatin1Char('\n'))))
+                if (c == QLatin1Char('\n')
+                    || (c == QLatin1Char('\r') && (pos_ >= size || data[pos_] != QLatin1Char('\n'))))
                     ++line_;
                 field += c;
             }

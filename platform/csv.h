@@ -11,7 +11,7 @@
 namespace qel {
 
 struct CsvRecord {
-    int line = 0;          // where the record starts in the file, from 1
+    int line = 0;  // where the record starts in the file, from 1
     QStringList fields;
     bool unterminated = false;  // the file ends inside a quoted field
 };

@@ -121,7 +121,7 @@ sqlite3* openConnection(const QString& path)
 // from its kind alone, which stat() tells without opening anything.
 void refuseSpecialFile(const QString& path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(nativePath(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
         return;  // a missing file is SQLite's to report
     throwOther(S_ISDIR(st.st_mode) ? QStringLiteral("%1 is a folder, not a file.").arg(path)
@@ -138,15 +138,15 @@ void refuseCutShort(const QString& path)
     if (fd < 0)
         return;
     unsigned char header[100];
-    struct stat st {};
+    struct stat st { };
     const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
-                      && ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+        && ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
     ::close(fd);
     if (!read || std::memcmp(header, "SQLite format 3", 16) != 0)
         return;
     auto number = [&](int at) {
         return (quint32(header[at]) << 24) | (quint32(header[at + 1]) << 16) | (quint32(header[at + 2]) << 8)
-               | quint32(header[at + 3]);
+            | quint32(header[at + 3]);
     };
     quint64 pageSize = (quint32(header[16]) << 8) | header[17];
     if (pageSize == 1)
@@ -190,14 +190,14 @@ QStringList firstColumn(const Statement& q, sqlite3* db, const QString& path)
 
 }  // namespace
 
-Database::Database(sqlite3* db, const QString& path, BookLock lock)
-    : db_(db), path_(path), lock_(std::move(lock))
+Database::Database(sqlite3* db, const QString& path, BookLock lock) : db_(db), path_(path), lock_(std::move(lock))
 {
     // Asked as the program itself, with its effective ids: what the file
     // system lets it do, not what the mode bits say.
     const QByteArray native = nativePath(path);
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    readOnly_ = sqlite3_db_readonly(db_, "main") == 1 || ::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) != 0
+    readOnly_ = sqlite3_db_readonly(db_, "main") == 1
+        || ::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) != 0
         || ::faccessat(AT_FDCWD, folder.constData(), W_OK | X_OK, AT_EACCESS) != 0;
 }
 
@@ -239,7 +239,7 @@ std::unique_ptr<Database> Database::open(const QString& path)
         if (fd < 0)
             throwErrno(errno, path, "opened");
         lock = BookLock(fd);
-        struct stat st {};
+        struct stat st { };
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
             throwOther(QStringLiteral("%1 is a device or a pipe, not a file.").arg(path));
     } catch (...) {
@@ -319,7 +319,7 @@ bool Database::isInUse(const QString& path)
         return false;
     bool database = false;
     bool bound = false;
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         // SQLite takes an empty file for an empty database.
         char header[16];

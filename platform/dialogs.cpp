@@ -78,9 +78,8 @@ QString toDialogFilter(const QString& barFilter)
         const QString patterns = QString(parts.at(i + 1)).replace(QLatin1Char(';'), QLatin1Char(' '));
         if (description.isEmpty() && patterns.isEmpty())
             continue;
-        filters << (description.contains(QLatin1Char('('))
-                        ? description
-                        : QStringLiteral("%1 (%2)").arg(description, patterns));
+        filters << (description.contains(QLatin1Char('(')) ? description
+                                                           : QStringLiteral("%1 (%2)").arg(description, patterns));
     }
     return filters.join(QStringLiteral(";;"));
 }

@@ -8,9 +8,22 @@ class QWidget;
 
 namespace qel {
 
-enum class BoxIcon { Exclamation, Question, Stop, Information, None };
-enum class BoxButtons { Ok, YesNo };
-enum class BoxAnswer { Ok, Yes, No };
+enum class BoxIcon {
+    Exclamation,
+    Question,
+    Stop,
+    Information,
+    None
+};
+enum class BoxButtons {
+    Ok,
+    YesNo
+};
+enum class BoxAnswer {
+    Ok,
+    Yes,
+    No
+};
 
 // A file dialog as the commands prepare it. The filter uses the
 // "Description|pattern|" form of the commands: description, bar, pattern,
@@ -23,7 +36,11 @@ struct FileRequest {
 };
 
 struct FileAnswer {
-    enum Kind { Cancelled, Chosen, InvalidName };
+    enum Kind {
+        Cancelled,
+        Chosen,
+        InvalidName
+    };
     Kind kind = Cancelled;
     QString path;
 };
@@ -31,8 +48,8 @@ struct FileAnswer {
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
-    virtual BoxAnswer message(QWidget* parent, BoxIcon icon, BoxButtons buttons,
-                              const QString& title, const QString& text) = 0;
+    virtual BoxAnswer message(QWidget* parent, BoxIcon icon, BoxButtons buttons, const QString& title,
+                              const QString& text) = 0;
     virtual FileAnswer saveFile(QWidget* parent, const FileRequest& request) = 0;
     virtual FileAnswer openFile(QWidget* parent, const FileRequest& request) = 0;
 

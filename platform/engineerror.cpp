@@ -23,22 +23,19 @@ bool folderMissing(const QString& path)
 const char* failureName(EngineFailure kind)
 {
     switch (kind) {
-    case EngineFailure::InvalidPath:
-        return "InvalidPath";
-    case EngineFailure::FileExists:
-        return "FileExists";
-    case EngineFailure::InUse:
-        return "InUse";
-    case EngineFailure::DiskFull:
-        return "DiskFull";
-    case EngineFailure::Other:
-        return "Other";
+    case EngineFailure::InvalidPath: return "InvalidPath";
+    case EngineFailure::FileExists: return "FileExists";
+    case EngineFailure::InUse: return "InUse";
+    case EngineFailure::DiskFull: return "DiskFull";
+    case EngineFailure::Other: return "Other";
     }
     return "Other";
 }
 
 EngineError::EngineError(EngineFailure kind, int code, const QString& message)
-    : std::runtime_error(message.toStdString()), kind_(kind), code_(code)
+    : std::runtime_error(message.toStdString()),
+      kind_(kind),
+      code_(code)
 {
 }
 
@@ -47,12 +44,9 @@ EngineFailure classifySqliteFailure(int sqliteCode, int systemErrno, const QStri
     const bool noSpace = systemErrno == ENOSPC || systemErrno == EDQUOT;
     switch (sqliteCode & 0xff) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return EngineFailure::InUse;
-    case SQLITE_FULL:
-        return EngineFailure::DiskFull;
-    case SQLITE_IOERR:
-        return noSpace ? EngineFailure::DiskFull : EngineFailure::Other;
+    case SQLITE_LOCKED: return EngineFailure::InUse;
+    case SQLITE_FULL: return EngineFailure::DiskFull;
+    case SQLITE_IOERR: return noSpace ? EngineFailure::DiskFull : EngineFailure::Other;
     case SQLITE_CANTOPEN:
         if (noSpace)
             return EngineFailure::DiskFull;
@@ -61,8 +55,7 @@ EngineFailure classifySqliteFailure(int sqliteCode, int systemErrno, const QStri
         if (systemErrno == ENAMETOOLONG || systemErrno == ENOTDIR || folderMissing(path))
             return EngineFailure::InvalidPath;
         return EngineFailure::Other;
-    default:
-        return EngineFailure::Other;
+    default: return EngineFailure::Other;
     }
 }
 

@@ -10,7 +10,13 @@
 namespace qel {
 
 // The failure classes the commands tell apart.
-enum class EngineFailure { InvalidPath, FileExists, InUse, DiskFull, Other };
+enum class EngineFailure {
+    InvalidPath,
+    FileExists,
+    InUse,
+    DiskFull,
+    Other
+};
 
 const char* failureName(EngineFailure kind);
 

@@ -19,7 +19,10 @@ public:
 
 class HelpViewer {
 public:
-    enum Command { ShowTopic = 1, ShowFile = 9 };
+    enum Command {
+        ShowTopic = 1,
+        ShowFile = 9
+    };
     virtual ~HelpViewer() = default;
     // One request to the viewer. active: the program's active window (the
     // viewer refuses a request without one). data: the context number of

@@ -103,8 +103,8 @@ struct KeystrokeSender::Impl {
         unsigned long after = 0;
         unsigned char* data = nullptr;
         std::vector<unsigned long> values;
-        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, most, False, type,
-                               &actualType, &format, &count, &after, &data)
+        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, most, False, type, &actualType,
+                               &format, &count, &after, &data)
                 == Success
             && data && actualType == type && format == 32) {
             // Xlib hands 32-bit items over as longs.

@@ -99,21 +99,24 @@ std::vector<char32_t>& scratch()
 }  // namespace
 
 struct Pattern::Token {
-    enum Kind : unsigned char { Literal, AnyOne, Digit, Star, List };
+    enum Kind : unsigned char {
+        Literal,
+        AnyOne,
+        Digit,
+        Star,
+        List
+    };
     Kind kind = Literal;
-    bool negated = false;                                // List: "[!...]"
-    char32_t ch = 0;                                     // Literal, folded
-    std::vector<std::pair<char32_t, char32_t>> ranges;   // List, folded, inclusive
+    bool negated = false;  // List: "[!...]"
+    char32_t ch = 0;  // Literal, folded
+    std::vector<std::pair<char32_t, char32_t>> ranges;  // List, folded, inclusive
 
     bool matchesOne(char32_t c) const
     {
         switch (kind) {
-        case Literal:
-            return c == ch;
-        case AnyOne:
-            return true;
-        case Digit:
-            return c >= '0' && c <= '9';
+        case Literal: return c == ch;
+        case AnyOne: return true;
+        case Digit: return c >= '0' && c <= '9';
         case List: {
             bool in = false;
             for (const auto& r : ranges) {
@@ -124,8 +127,7 @@ struct Pattern::Token {
             }
             return in != negated;
         }
-        case Star:
-            break;
+        case Star: break;
         }
         return false;
     }
@@ -166,7 +168,8 @@ Pattern::Pattern(const QString& pattern)
                 if (j + 2 < n && p[j + 1] == '-' && p[j + 2] != ']') {
                     const char32_t hi = fold(p[j + 2]);
                     if (lo > hi)
-                        throw PatternError("The search pattern has a range whose first character comes after its last.");
+                        throw PatternError(
+                            "The search pattern has a range whose first character comes after its last.");
                     t.ranges.emplace_back(lo, hi);
                     j += 3;
                 } else {

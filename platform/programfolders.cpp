@@ -18,8 +18,8 @@ ProgramFolders programFolders(const QString& executableDir, const QString& xdgDa
 
 ProgramFolders findProgramFolders()
 {
-    ProgramFolders folders = programFolders(QCoreApplication::applicationDirPath(),
-                                            qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath());
+    ProgramFolders folders =
+        programFolders(QCoreApplication::applicationDirPath(), qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath());
     QDir().mkpath(folders.user);
     return folders;
 }

@@ -51,7 +51,10 @@ namespace {
 class EarlyFailureWatch : public QObject {
 public:
     EarlyFailureWatch(int fd, pid_t watcher, QObject* context, std::function<void()> onFailure)
-        : fd_(fd), watcher_(watcher), context_(context), onFailure_(std::move(onFailure))
+        : fd_(fd),
+          watcher_(watcher),
+          context_(context),
+          onFailure_(std::move(onFailure))
     {
         notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connect(notifier_, &QSocketNotifier::activated, this, &EarlyFailureWatch::readReport);
@@ -110,8 +113,7 @@ void sleepMilliseconds(long ms)
 
 }  // namespace
 
-StartResult startWatched(const QString& program, int graceMs, QObject* context,
-                         std::function<void()> onEarlyFailure)
+StartResult startWatched(const QString& program, int graceMs, QObject* context, std::function<void()> onEarlyFailure)
 {
     StartResult result;
     if (program.isEmpty()) {
@@ -123,7 +125,7 @@ StartResult startWatched(const QString& program, int graceMs, QObject* context,
     const QByteArray path = QFile::encodeName(program);
     std::vector<char*> argv{const_cast<char*>(path.constData()), nullptr};
     int execPipe[2];  // the program's exec failure, as its errno
-    int watchPipe[2]; // the program's status if it ends within the grace time
+    int watchPipe[2];  // the program's status if it ends within the grace time
     if (::pipe2(execPipe, O_CLOEXEC) != 0) {
         result.error = QString::fromLocal8Bit(std::strerror(errno));
         return result;
@@ -188,8 +190,8 @@ StartResult startWatched(const QString& program, int graceMs, QObject* context,
     }
     ::close(execPipe[0]);
     if (n == static_cast<ssize_t>(sizeof error)) {
-        result.error = QStringLiteral("%1 could not be started: %2")
-                           .arg(program, QString::fromLocal8Bit(std::strerror(error)));
+        result.error =
+            QStringLiteral("%1 could not be started: %2").arg(program, QString::fromLocal8Bit(std::strerror(error)));
         ::close(watchPipe[0]);
         ::waitpid(watcher, nullptr, 0);
         return result;

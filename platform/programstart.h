@@ -25,8 +25,7 @@ StartResult startProgram(const QString& program, const QStringList& arguments = 
 // ends with a failure in that time (as a starter script that finds nothing
 // to become does, at once), onEarlyFailure runs later on context's thread.
 // After that the program runs unwatched, and outlives this one.
-StartResult startWatched(const QString& program, int graceMs, QObject* context,
-                         std::function<void()> onEarlyFailure);
+StartResult startWatched(const QString& program, int graceMs, QObject* context, std::function<void()> onEarlyFailure);
 
 // Starts a command line that the user typed. A line naming an existing
 // executable file as a whole (a path with spaces in it) is that program;

@@ -17,8 +17,7 @@ struct RowAppender::Impl {
     std::vector<QByteArray> keep;
 };
 
-RowAppender::RowAppender(Database& db, const QString& table, const QStringList& columns)
-    : d_(std::make_unique<Impl>())
+RowAppender::RowAppender(Database& db, const QString& table, const QStringList& columns) : d_(std::make_unique<Impl>())
 {
     if (!db.isOpen())
         throwOther(QStringLiteral("The database is closed."));
@@ -41,10 +40,11 @@ RowAppender::RowAppender(Database& db, const QString& table, const QStringList& 
         params << QStringLiteral("?%1").arg(params.size() + 1);
     }
     d_->transaction.emplace(d_->db, d_->path, Transaction::Kind::Immediate);
-    d_->insert = Statement(d_->db,
-                           QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(quoted(tables[t]), names.join(QLatin1String(", ")), params.join(QLatin1String(", "))),
-                           d_->path);
+    d_->insert =
+        Statement(d_->db,
+                  QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quoted(tables[t]), names.join(QLatin1String(", ")), params.join(QLatin1String(", "))),
+                  d_->path);
 }
 
 RowAppender::~RowAppender() = default;

@@ -21,10 +21,7 @@ struct RunClock {
     Clock::time_point started = Clock::now();
     Clock::time_point lastLook = started;
 
-    void restart()
-    {
-        started = lastLook = Clock::now();
-    }
+    void restart() { started = lastLook = Clock::now(); }
 };
 
 int onProgress(void* context)
@@ -42,8 +39,8 @@ int onProgress(void* context)
 // what is limited is one stretch of running.
 int onTrace(unsigned type, void* context, void*, void* text)
 {
-    const bool trigger = type == SQLITE_TRACE_STMT && text != nullptr
-        && std::strncmp(static_cast<const char*>(text), "--", 2) == 0;
+    const bool trigger =
+        type == SQLITE_TRACE_STMT && text != nullptr && std::strncmp(static_cast<const char*>(text), "--", 2) == 0;
     if (!trigger)
         static_cast<RunClock*>(context)->restart();
     return 0;
@@ -84,8 +81,8 @@ void guardRunTime(sqlite3* db)
     // SQLite keeps no destructor for these handlers' data; a function of the
     // connection that SQL may not call carries it, and SQLite deletes it with
     // the connection.
-    const int rc = sqlite3_create_function_v2(db, "qel_run_clock", 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, clock,
-                                              noResult, nullptr, nullptr, destroyClock);
+    const int rc = sqlite3_create_function_v2(db, "qel_run_clock", 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, clock, noResult,
+                                              nullptr, nullptr, destroyClock);
     if (rc != SQLITE_OK) {
         delete clock;  // SQLite calls the destructor only on success
         throwSqlite(db, rc, QString());

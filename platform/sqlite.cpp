@@ -65,16 +65,11 @@ QString invalidPathMessage(const QString& path, int systemErrno)
 QString failureMessage(EngineFailure kind, int code, int systemErrno, const QString& path, const QString& engineText)
 {
     switch (kind) {
-    case EngineFailure::InvalidPath:
-        return invalidPathMessage(path, systemErrno);
-    case EngineFailure::FileExists:
-        return QStringLiteral("A file named %1 already exists.").arg(path);
-    case EngineFailure::InUse:
-        return QStringLiteral("The database %1 is in use.").arg(path);
-    case EngineFailure::DiskFull:
-        return QStringLiteral("The disk holding %1 is full.").arg(path);
-    case EngineFailure::Other:
-        break;
+    case EngineFailure::InvalidPath: return invalidPathMessage(path, systemErrno);
+    case EngineFailure::FileExists: return QStringLiteral("A file named %1 already exists.").arg(path);
+    case EngineFailure::InUse: return QStringLiteral("The database %1 is in use.").arg(path);
+    case EngineFailure::DiskFull: return QStringLiteral("The disk holding %1 is full.").arg(path);
+    case EngineFailure::Other: break;
     }
     if ((code & 0xff) == SQLITE_NOTADB)
         return QStringLiteral("%1 is not a database.").arg(path);
@@ -116,24 +111,18 @@ void throwErrno(int err, const QString& path, const char* action)
 {
     EngineFailure kind = EngineFailure::Other;
     switch (err) {
-    case EEXIST:
-        kind = EngineFailure::FileExists;
-        break;
+    case EEXIST: kind = EngineFailure::FileExists; break;
     case ENOENT:
     case ENOTDIR:
     case ENAMETOOLONG:
-    case EINVAL:
-        kind = EngineFailure::InvalidPath;
-        break;
+    case EINVAL: kind = EngineFailure::InvalidPath; break;
     case ENOSPC:
-    case EDQUOT:
-        kind = EngineFailure::DiskFull;
-        break;
-    default:
-        break;
+    case EDQUOT: kind = EngineFailure::DiskFull; break;
+    default: break;
     }
     const QString text = kind == EngineFailure::Other
-        ? QStringLiteral("%1 cannot be %2: %3.").arg(path, QLatin1String(action), QString::fromLocal8Bit(std::strerror(err)))
+        ? QStringLiteral("%1 cannot be %2: %3.")
+              .arg(path, QLatin1String(action), QString::fromLocal8Bit(std::strerror(err)))
         : failureMessage(kind, 0, err, path, QString());
     throw EngineError(kind, err, text);
 }
@@ -195,8 +184,7 @@ QString columnText(sqlite3_stmt* stmt, int column)
 void bindText(sqlite3_stmt* stmt, int index, const QByteArray& utf8)
 {
     // Never bind a null pointer: that would store NULL, not "".
-    sqlite3_bind_text(stmt, index, utf8.isNull() ? "" : utf8.constData(), static_cast<int>(utf8.size()),
-                      SQLITE_STATIC);
+    sqlite3_bind_text(stmt, index, utf8.isNull() ? "" : utf8.constData(), static_cast<int>(utf8.size()), SQLITE_STATIC);
 }
 
 }  // namespace qel

@@ -55,7 +55,7 @@ public:
     // Throws EngineError when SQLite refuses the text.
     Statement(sqlite3* db, const QString& sql, const QString& path);
     ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(Statement&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
+    Statement(Statement&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) { }
     Statement& operator=(Statement&& other) noexcept
     {
         std::swap(stmt_, other.stmt_);
@@ -76,7 +76,7 @@ private:
 // open between calls.
 class ResetOnExit {
 public:
-    explicit ResetOnExit(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    explicit ResetOnExit(sqlite3_stmt* stmt) : stmt_(stmt) { }
     ~ResetOnExit()
     {
         sqlite3_reset(stmt_);
@@ -93,7 +93,11 @@ private:
 // error on the way leaves the file as it was.
 class Transaction {
 public:
-    enum class Kind { Deferred, Immediate, Exclusive };
+    enum class Kind {
+        Deferred,
+        Immediate,
+        Exclusive
+    };
     // Begins; throws EngineError when the file cannot be locked for it.
     Transaction(sqlite3* db, const QString& path, Kind kind = Kind::Immediate);
     ~Transaction();

@@ -144,7 +144,8 @@ QString utf8OrCp1252(QByteArrayView bytes, bool& notUtf8)
 {
     if (isAscii(bytes))
         return QString::fromLatin1(bytes);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder(bytes);
     if (!decoder.hasError())
         return text;
@@ -227,7 +228,8 @@ void addProperty(VCard& card, const QByteArray& line, int lineNumber, int& badLi
 
     const QByteArray charsetName = charset.toUpper();
     // ASCII reads the same in every set but the wide ones.
-    const bool wide = charsetName.startsWith("UTF-16") || charsetName.startsWith("UTF-32") || charsetName.startsWith("UCS");
+    const bool wide =
+        charsetName.startsWith("UTF-16") || charsetName.startsWith("UTF-32") || charsetName.startsWith("UCS");
     if (!charset.isEmpty() && charsetName != "UTF-8" && charsetName != "US-ASCII" && (wide || !isAscii(bytes))) {
         if (std::optional<QString> text = fromCharset(bytes, charset)) {
             property.value = *text;
@@ -294,7 +296,8 @@ bool VCardReader::nextLine(const char*& begin, const char*& end)
         return false;
     begin = data_.constData() + pos_;
     const char* stop = data_.constData() + data_.size();
-    const char* newline = static_cast<const char*>(std::memchr(begin, lineEnd_, static_cast<std::size_t>(stop - begin)));
+    const char* newline =
+        static_cast<const char*>(std::memchr(begin, lineEnd_, static_cast<std::size_t>(stop - begin)));
     end = newline ? newline : stop;
     pos_ = (end - data_.constData()) + (newline ? 1 : 0);
     if (end > begin && end[-1] == '\r')
@@ -452,25 +455,16 @@ QString vcardEscaped(const QString& text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         switch (c.unicode()) {
-        case '\\':
-            out += QLatin1String("\\\\");
-            break;
-        case ',':
-            out += QLatin1String("\\,");
-            break;
-        case ';':
-            out += QLatin1String("\\;");
-            break;
+        case '\\': out += QLatin1String("\\\\"); break;
+        case ',': out += QLatin1String("\\,"); break;
+        case ';': out += QLatin1String("\\;"); break;
         case '\r':
             if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
                 ++i;
             out += QLatin1String("\\n");
             break;
-        case '\n':
-            out += QLatin1String("\\n");
-            break;
-        default:
-            out += c;
+        case '\n': out += QLatin1String("\\n"); break;
+        default: out += c;
         }
     }
     return out;

@@ -22,10 +22,10 @@ struct VCardParam {
 };
 
 struct VCardProperty {
-    int line = 0;     // where it starts in the file, from 1
+    int line = 0;  // where it starts in the file, from 1
     QByteArray name;  // upper case, without its group
     std::vector<VCardParam> params;
-    QString value;    // decoded, escapes kept
+    QString value;  // decoded, escapes kept
 
     // Every value of the named parameter, TYPE lists split at their commas.
     QStringList paramValues(const char* name) const;
@@ -34,12 +34,12 @@ struct VCardProperty {
 };
 
 struct VCard {
-    int line = 0;             // of BEGIN:VCARD
-    QByteArray version;       // as written: "2.1", "3.0", "4.0"
-    bool complete = false;    // END:VCARD was reached
-    bool notUtf8 = false;     // a value without CHARSET was read as Windows-1252
+    int line = 0;  // of BEGIN:VCARD
+    QByteArray version;  // as written: "2.1", "3.0", "4.0"
+    bool complete = false;  // END:VCARD was reached
+    bool notUtf8 = false;  // a value without CHARSET was read as Windows-1252
     QByteArrayList unknownCharsets;  // CHARSET names that are not known; read as UTF-8 or Windows-1252
-    int badLines = 0;         // lines without a colon, which are no property
+    int badLines = 0;  // lines without a colon, which are no property
     std::vector<VCardProperty> properties;
 };
 
@@ -75,7 +75,7 @@ QStringList vcardComponents(const QString& raw);
 // A vCard 4.0 writer: folded at 75 octets with CRLF, values escaped.
 class VCardWriter {
 public:
-    explicit VCardWriter(QByteArray& out) : out_(out) {}
+    explicit VCardWriter(QByteArray& out) : out_(out) { }
     void begin();
     void end();
     // name with parameters as written ("TEL;TYPE=home"), the text value.

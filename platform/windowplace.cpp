@@ -1,7 +1,7 @@
 #include "platform/windowplace.h"
 
-#include <QCoreApplication>
 #include <QColor>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QPushButton>

@@ -9,7 +9,9 @@
 namespace qel {
 
 DefaultFill::DefaultFill(MainForm& form, std::function<DefFillWindow&()> values, QObject* parent)
-    : QObject(parent), form_(form), values_(std::move(values))
+    : QObject(parent),
+      form_(form),
+      values_(std::move(values))
 {
 }
 

@@ -2,7 +2,9 @@
 
 namespace qel {
 
-Preferences::Preferences(const QString& programDir, QObject* parent) : QObject(parent), programDir_(programDir) {}
+Preferences::Preferences(const QString& programDir, QObject* parent) : QObject(parent), programDir_(programDir)
+{
+}
 
 void Preferences::setValues(const Settings& values)
 {

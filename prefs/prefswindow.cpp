@@ -21,7 +21,7 @@ const QStringList kBaudRates = {QStringLiteral("300"),  QStringLiteral("1200"), 
 bool isPort(const QString& comm)
 {
     return comm == QLatin1String("1") || comm == QLatin1String("2") || comm == QLatin1String("3")
-           || comm == QLatin1String("4");
+        || comm == QLatin1String("4");
 }
 
 }  // namespace
@@ -138,9 +138,7 @@ bool PrefsWindow::saveChanges()
     auto ask = [&](const QString& title, const QString& text) {
         return dialogs.message(this, BoxIcon::Question, BoxButtons::YesNo, title, text) == BoxAnswer::Yes;
     };
-    auto tell = [&](const QString& title, const QString& text) {
-        dialogs.notice(this, title, text);
-    };
+    auto tell = [&](const QString& title, const QString& text) { dialogs.notice(this, title, text); };
     const QString modem = QStringLiteral("Modem Settings");
 
     if (ui_->FBaud->text().isEmpty()) {
@@ -161,8 +159,9 @@ bool PrefsWindow::saveChanges()
     if (ui_->FBaud->text() == QLatin1String("0")) {
         ui_->FComm->setText(QStringLiteral("N"));
     } else if (!kBaudRates.contains(ui_->FBaud->text())) {
-        if (!ask(modem, QStringLiteral("Modem Baud Rate Must be '300', '1200', '2400', '4800', '9600', '19200' - "
-                                       "or '0' if no modem is installed. Are you using a modem?")))
+        if (!ask(modem,
+                 QStringLiteral("Modem Baud Rate Must be '300', '1200', '2400', '4800', '9600', '19200' - "
+                                "or '0' if no modem is installed. Are you using a modem?")))
             ui_->FBaud->setText(QStringLiteral("0"));
         return false;
     }
@@ -183,11 +182,11 @@ bool PrefsWindow::saveChanges()
     main.showDialButtons(port);
 
     if (const std::optional<QString> failure = app_.preferences().save()) {
-        tell(QStringLiteral("Save Changes"),
-             QStringLiteral("The preferences could not be saved: %1").arg(*failure));
+        tell(QStringLiteral("Save Changes"), QStringLiteral("The preferences could not be saved: %1").arg(*failure));
         return false;
     }
-    tell(QStringLiteral("Default Changes"), QStringLiteral("Please Restart QelAddress to Ensure Default Changes Take Effect."));
+    tell(QStringLiteral("Default Changes"),
+         QStringLiteral("Please Restart QelAddress to Ensure Default Changes Take Effect."));
     main.showUserProgramCaption();
     leave();
     return true;

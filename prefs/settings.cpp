@@ -18,9 +18,17 @@ const std::array<const char*, kSettingCount>& settingNames()
 
 const std::array<const char*, kSettingCount>& settingCaptions()
 {
-    static const std::array<const char*, kSettingCount> captions = {
-        "Your Area Code", "ComPort",  "Default File", "Modem Hangup String", "Modem Initialization String",
-        "For Outside Line Dial", "Start mode", "Personalized for", "Baud", "Program Name", "Program Path"};
+    static const std::array<const char*, kSettingCount> captions = {"Your Area Code",
+                                                                    "ComPort",
+                                                                    "Default File",
+                                                                    "Modem Hangup String",
+                                                                    "Modem Initialization String",
+                                                                    "For Outside Line Dial",
+                                                                    "Start mode",
+                                                                    "Personalized for",
+                                                                    "Baud",
+                                                                    "Program Name",
+                                                                    "Program Path"};
     return captions;
 }
 
@@ -130,8 +138,7 @@ std::optional<QString> savePreferences(const QString& programDir, const Settings
     QSaveFile file(QDir(programDir).filePath(kPrefsFileName));
     // The explicit flush matters: on a full disk commit() alone can report
     // success after a failed final write and leave an empty file behind.
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.flush()
-        || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.flush() || !file.commit())
         return QStringLiteral("%1 could not be written: %2").arg(file.fileName(), file.errorString());
     return std::nullopt;
 }

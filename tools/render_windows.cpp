@@ -65,9 +65,22 @@ void fillSampleBook(const QString& path)
     auto db = Database::create(path);
     db->createTable(kBookTable, bookColumns());
     BookView view(*db, kBookTable, bookColumnNames(), QStringLiteral("LastName"));
-    const QStringList sample = {"Margaret", "Ashworth", "1412 Elmwood Avenue\nApartment 3", "Buffalo", "NY",
-                                "14222", "716", "555", "0143", "716", "555", "8890",
-                                "m.ashworth@example.com", "0", "3", "Birthday in May; prefers calls after six."};
+    const QStringList sample = {"Margaret",
+                                "Ashworth",
+                                "1412 Elmwood Avenue\nApartment 3",
+                                "Buffalo",
+                                "NY",
+                                "14222",
+                                "716",
+                                "555",
+                                "0143",
+                                "716",
+                                "555",
+                                "8890",
+                                "m.ashworth@example.com",
+                                "0",
+                                "3",
+                                "Birthday in May; prefers calls after six."};
     view.addNew();
     view.update(sample);
 }

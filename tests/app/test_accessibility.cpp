@@ -40,7 +40,7 @@ bool isControl(QWidget* w)
         || (w->parentWidget() && w->parentWidget()->inherits("QComboBoxPrivateContainer")))
         return false;
     return qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w)
-           || qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractItemView*>(w);
+        || qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractItemView*>(w);
 }
 
 class Accessibility : public MainFixture {

@@ -39,8 +39,18 @@ TEST_F(BusyPointerTest, LongCommandsShowItWhileTheyWorkAndNotOverTheirBoxes)
         std::function<void()> run;
         std::size_t boxes;
     } commands[] = {
-        {"Open/Reopen Book", [&] { chooseFile(bookPath()); ui.menu2->trigger(); }, 0},
-        {"Search", [&] { ui.fldSearchBox->setText("B*"); ui.SearchBut->click(); }, 1},
+        {"Open/Reopen Book",
+         [&] {
+             chooseFile(bookPath());
+             ui.menu2->trigger();
+         },
+         0},
+        {"Search",
+         [&] {
+             ui.fldSearchBox->setText("B*");
+             ui.SearchBut->click();
+         },
+         1},
         {"Copy All Records To > Clipboard", [&] { ui.menu24->trigger(); }, 0},
     };
     for (const auto& c : commands) {

@@ -48,7 +48,9 @@ protected:
     }
     std::string rows(const QString& book) const
     {
-        return qel::test::sqliteShell(book, "SELECT LastName, FirstName, Area1, Phone1, Lata1, HPPC1, Memo FROM \"Add\" ORDER BY rowid;").toStdString();
+        return qel::test::sqliteShell(
+                   book, "SELECT LastName, FirstName, Area1, Phone1, Lata1, HPPC1, Memo FROM \"Add\" ORDER BY rowid;")
+            .toStdString();
     }
     QTemporaryDir dir_;
 };
@@ -109,19 +111,23 @@ TEST_F(CommandLine, WrongCommandLinesExitWithTwo)
 
 TEST_F(CommandLine, BadInputIsSummedUpAndExitsWithOne)
 {
-    const QString file = write("mixed.vcf",
-                               "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Oak;Ann\r\nTEL;TYPE=HOME:716-555-0101\r\nORG:Acme\r\nEND:VCARD\r\n"
-                               "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Oak;Ann\r\nNOTE:" + QByteArray(201, 'x') + "\r\nEND:VCARD\r\n"
-                               "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Elm;Bo\r\n");
+    const QString file =
+        write("mixed.vcf",
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Oak;Ann\r\nTEL;TYPE=HOME:716-555-0101\r\nORG:Acme\r\nEND:VCARD\r\n"
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Oak;Ann\r\nNOTE:"
+                  + QByteArray(201, 'x')
+                  + "\r\nEND:VCARD\r\n"
+                    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Elm;Bo\r\n");
     const QString book = path("friends");
     const Outcome r = run({"import", "--format", "vcard", file, book});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, QStringLiteral("Imported 1 entry from %1 into %2.qel (a new book).\n"
-                                    "Skipped 2:\n"
-                                    "  card 2 (line 7): Notes is 201 characters long; the book holds 200.\n"
-                                    "  card 3 (line 12): the card has no END:VCARD.\n"
-                                    "Not imported, having no place in the book: ORG (1 card).\n")
-                         .arg(file, book));
+    EXPECT_EQ(r.err,
+              QStringLiteral("Imported 1 entry from %1 into %2.qel (a new book).\n"
+                             "Skipped 2:\n"
+                             "  card 2 (line 7): Notes is 201 characters long; the book holds 200.\n"
+                             "  card 3 (line 12): the card has no END:VCARD.\n"
+                             "Not imported, having no place in the book: ORG (1 card).\n")
+                  .arg(file, book));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(rows(book + ".qel"), "Oak|Ann|716|555|0101|0|\n");
 }
@@ -154,8 +160,10 @@ TEST_F(CommandLine, ABookOpenInAnotherProgramIsRefused)
     auto held = qel::Database::open(book);  // as a running QelAddress holds its book
     const Outcome r = run({"import", "--format", "csv", file, book});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, QStringLiteral("qeladdress: The book %1 is open in QelAddress or another program; close it there first.\n")
-                         .arg(book));
+    EXPECT_EQ(
+        r.err,
+        QStringLiteral("qeladdress: The book %1 is open in QelAddress or another program; close it there first.\n")
+            .arg(book));
     held.reset();
     EXPECT_EQ(rows(book), "Oak||||||\n");
     EXPECT_EQ(run({"import", "--format", "csv", file, book}).status, 0);
@@ -171,8 +179,9 @@ TEST_F(CommandLine, ABookOpenInARunningQelAddressIsRefused)
     const QString program = path("program/qeladdress");
     ASSERT_TRUE(QFile::copy(QStringLiteral(QEL_PROGRAM), program));
     // Start mode 2: the default book is opened at start-up.
-    write("program/qel20.pre", "\"716\",\"N\",\"" + QFile::encodeName(book)
-                                   + "\",\"ATH++\",\"ATDT\",\"\",\"2\",\"Ann Oak\",\"9600\",\"\",\"\"\r\n");
+    write("program/qel20.pre",
+          "\"716\",\"N\",\"" + QFile::encodeName(book)
+              + "\",\"ATH++\",\"ATDT\",\"\",\"2\",\"Ann Oak\",\"9600\",\"\",\"\"\r\n");
     QProcess running;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -191,17 +200,26 @@ TEST_F(CommandLine, ABookOpenInARunningQelAddressIsRefused)
     running.kill();
     running.waitForFinished(10000);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, QStringLiteral("qeladdress: The book %1 is open in QelAddress or another program; close it there first.\n")
-                         .arg(book));
+    EXPECT_EQ(
+        r.err,
+        QStringLiteral("qeladdress: The book %1 is open in QelAddress or another program; close it there first.\n")
+            .arg(book));
     EXPECT_EQ(rows(book), "Oak||||||\n");
 }
 
 TEST_F(CommandLine, ExportToStandardOutputAndBackIntoAnEmptyBook)
 {
     const QString book = path("source.qel");
-    qel::test::makeBook(book, {{{"LastName", "Ünal"}, {"FirstName", "Ada"}, {"Area1", "716"}, {"Phone1", "555"},
-                                {"Lata1", "0101"}, {"HPPC1", "3"}, {"HPPC2", "1"}, {"Memo", "two\nlines, and more"}},
-                               {{"LastName", "Baker"}, {"HPPC1", "1"}, {"HPPC2", "1"}}});
+    qel::test::makeBook(book,
+                        {{{"LastName", "Ünal"},
+                          {"FirstName", "Ada"},
+                          {"Area1", "716"},
+                          {"Phone1", "555"},
+                          {"Lata1", "0101"},
+                          {"HPPC1", "3"},
+                          {"HPPC2", "1"},
+                          {"Memo", "two\nlines, and more"}},
+                         {{"LastName", "Baker"}, {"HPPC1", "1"}, {"HPPC2", "1"}}});
     for (const char* format : {"vcard", "csv"}) {
         const Outcome exported = run({"export", "--format", format, book});
         EXPECT_EQ(exported.status, 0);

@@ -81,9 +81,9 @@ TEST_F(DataControlTest, BarStepsAndStaysAtEitherEnd)
         DataAction action;
         const char* shown;
     } steps[] = {
-        {"DataPrevious", DataAction::MovePrevious, "ash"}, {"DataNext", DataAction::MoveNext, "Birch"},
-        {"DataNext", DataAction::MoveNext, "Cedar"},       {"DataNext", DataAction::MoveNext, "Cedar"},
-        {"DataFirst", DataAction::MoveFirst, "ash"},       {"DataLast", DataAction::MoveLast, "Cedar"},
+        {"DataPrevious", DataAction::MovePrevious, "ash"},   {"DataNext", DataAction::MoveNext, "Birch"},
+        {"DataNext", DataAction::MoveNext, "Cedar"},         {"DataNext", DataAction::MoveNext, "Cedar"},
+        {"DataFirst", DataAction::MoveFirst, "ash"},         {"DataLast", DataAction::MoveLast, "Cedar"},
         {"DataPrevious", DataAction::MovePrevious, "Birch"},
     };
     for (const auto& s : steps) {
@@ -113,9 +113,10 @@ TEST_F(DataControlTest, EveryActionIsReportedBeforeItIsDone)
     d->update();  // reports nothing
     d->deleteCurrent();
     d->unload();
-    EXPECT_EQ(actions, (std::vector<DataAction>{DataAction::MoveLast, DataAction::MovePrevious,
-                                                DataAction::MoveFirst, DataAction::MoveNext, DataAction::Find,
-                                                DataAction::AddNew, DataAction::Delete, DataAction::Unload}));
+    EXPECT_EQ(actions,
+              (std::vector<DataAction>{DataAction::MoveLast, DataAction::MovePrevious, DataAction::MoveFirst,
+                                       DataAction::MoveNext, DataAction::Find, DataAction::AddNew, DataAction::Delete,
+                                       DataAction::Unload}));
 }
 
 TEST_F(DataControlTest, LeavingAChangedRowSavesIt)

@@ -95,10 +95,9 @@ void PrintTo(const Key& k, std::ostream* os)
     *os << k.name;
 }
 const Button kButtons[] = {
-    {"About", "AllRightyThen"}, {"DefFill", "AutoFillButton"}, {"Prefs", "SetDefBut"},
-    {"Prefs", "CustBut"},       {"Prefs", "MakeDefBut"},       {"StartUp", "StartBut2"},
-    {"Personalize", "PersonOK"}, {"QelAddress", "SearchBut"},  {"QelAddress", "Ringie1"},
-    {"QelAddress", "Ringie2"},  {"Dialer", "DialDial"},        {"Dialer", "DialQuit"},
+    {"About", "AllRightyThen"}, {"DefFill", "AutoFillButton"}, {"Prefs", "SetDefBut"},      {"Prefs", "CustBut"},
+    {"Prefs", "MakeDefBut"},    {"StartUp", "StartBut2"},      {"Personalize", "PersonOK"}, {"QelAddress", "SearchBut"},
+    {"QelAddress", "Ringie1"},  {"QelAddress", "Ringie2"},     {"Dialer", "DialDial"},      {"Dialer", "DialQuit"},
 };
 const Key kKeys[] = {
     {"Enter", Qt::Key_Return, Qt::NoModifier},
@@ -160,7 +159,6 @@ TEST_F(KeyboardTest, OnlyAPlainEnterOnAButtonPressesIt)
     EXPECT_EQ(clicked.count(), 0);
     EXPECT_TRUE(window.isVisible());
 }
-
 
 // The selection's colour among the box's pixels, as drawn now.
 bool paintsHighlight(QWidget* box)

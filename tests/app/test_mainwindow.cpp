@@ -2,8 +2,8 @@
 #include "app/aboutwindow.h"
 #include "app/app.h"
 #include "app/mainwindow.h"
-#include "support/mainui.h"
 #include "support/fakes.h"
+#include "support/mainui.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -27,8 +27,7 @@ protected:
     App app{{&dialogs, &help, QStringLiteral(QEL_PROGRAM_DIR)}};
     MainWindow& w = app.mainWindow();
 
-    template <class T = QWidget>
-    T* child(const char* name)
+    template <class T = QWidget> T* child(const char* name)
     {
         T* c = w.findChild<T*>(QLatin1String(name));
         EXPECT_NE(c, nullptr) << name;
@@ -186,10 +185,10 @@ TEST_F(MainWindowTest, FontsAndColoursFollowTheLayout)
         bool bold;
         bool red;
     } looks[] = {
-        {"FldLastName", 12, true, true}, {"FldFirstName", 12, true, true}, {"FldAddress", 9.75, false, false},
-        {"FldZip", 9.75, false, false},  {"FldArea1", 9.75, true, true},   {"FldLata2", 9.75, true, true},
+        {"FldLastName", 12, true, true},  {"FldFirstName", 12, true, true}, {"FldAddress", 9.75, false, false},
+        {"FldZip", 9.75, false, false},   {"FldArea1", 9.75, true, true},   {"FldLata2", 9.75, true, true},
         {"FldNotes", 9.75, false, false}, {"FldEmail", 9.75, false, false}, {"Label4", 13.5, true, false},
-        {"Label6", 12, true, false},     {"Label7", 8, false, false},      {"Combo1", 8, false, false},
+        {"Label6", 12, true, false},      {"Label7", 8, false, false},      {"Combo1", 8, false, false},
     };
     for (const auto& l : looks) {
         QWidget* c = child(l.name);
@@ -226,17 +225,16 @@ TEST_F(MainWindowTest, TabGoesThroughTheFieldsInOrder)
 {
     w.ShowAllFields();
     showActive(&w);
-    const char* order[] = {"FldLastName",   "FldFirstName",  "FldAddress",    "FldCity",  "FldState",
-                           "FldZip",        "RadioPhone1_0", "RadioPhone1_1", "RadioPhone1_2",
-                           "FldArea1",      "FldPre1",       "FldLata1",      "RadioPhone2_0",
-                           "RadioPhone2_1", "RadioPhone2_2", "FldArea2",      "FldPre2",  "FldLata2",
+    const char* order[] = {"FldLastName",   "FldFirstName",  "FldAddress",    "FldCity",      "FldState", "FldZip",
+                           "RadioPhone1_0", "RadioPhone1_1", "RadioPhone1_2", "FldArea1",     "FldPre1",  "FldLata1",
+                           "RadioPhone2_0", "RadioPhone2_1", "RadioPhone2_2", "FldArea2",     "FldPre2",  "FldLata2",
                            "FldNotes",      "FldEmail",      "Combo1",        "fldSearchBox", "SearchBut"};
     // The focus chain, keeping what Tab stops at.
     QStringList chain;
     QWidget* c = child("FldLastName");
     for (int i = 0; i < 200 && chain.size() < int(std::size(order)); ++i, c = c->nextInFocusChain())
-        if ((c->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && c->window() == &w
-            && !qobject_cast<QMenuBar*>(c) && c->parentWidget() && !c->inherits("QComboBoxPrivateContainer"))
+        if ((c->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && c->window() == &w && !qobject_cast<QMenuBar*>(c)
+            && c->parentWidget() && !c->inherits("QComboBoxPrivateContainer"))
             chain << c->objectName();
     QStringList expected;
     for (const char* name : order)
@@ -341,12 +339,12 @@ TEST_F(MainWindowTest, LoadLeavesNoEntryShownAndLastNameChosen)
     for (QAction* a : w.entryMenus())
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     // Commands that need no entry stay usable.
-    for (const char* name : {"menu1", "menu2", "menu3", "menu52", "menu54", "menu5", "menu11", "menu18",
-                             "Menu19", "menu28", "menu30", "menu32"})
+    for (const char* name : {"menu1", "menu2", "menu3", "menu52", "menu54", "menu5", "menu11", "menu18", "Menu19",
+                             "menu28", "menu30", "menu32"})
         EXPECT_TRUE(child<QAction>(name)->isEnabled()) << name;
     // Frames, labels and the Dial buttons show.
-    for (const char* name : {"Frame1", "Frame2", "Frame3", "Frame4", "Frame5", "Frame6", "Frame7", "Ringie1",
-                             "Ringie2", "Label7", "Combo1", "FileNm"})
+    for (const char* name : {"Frame1", "Frame2", "Frame3", "Frame4", "Frame5", "Frame6", "Frame7", "Ringie1", "Ringie2",
+                             "Label7", "Combo1", "FileNm"})
         EXPECT_FALSE(child(name)->isHidden()) << name;
 
     auto* combo = child<QComboBox>("Combo1");
@@ -382,10 +380,14 @@ TEST_F(MainWindowTest, MenuShortcutsWinOverTextFields)
         const char* action;
         int key;
         Qt::KeyboardModifiers mods;
-    } keys[] = {{"Menu7", Qt::Key_C, Qt::ControlModifier}, {"menu8", Qt::Key_X, Qt::ControlModifier},
-                {"menu9", Qt::Key_V, Qt::ControlModifier}, {"menu14", Qt::Key_Delete, Qt::ShiftModifier},
-                {"menu11", Qt::Key_F2, {}},                {"menu12", Qt::Key_F3, {}},
-                {"Menu13", Qt::Key_F4, {}},                {"menu30", Qt::Key_F1, {}}};
+    } keys[] = {{"Menu7", Qt::Key_C, Qt::ControlModifier},
+                {"menu8", Qt::Key_X, Qt::ControlModifier},
+                {"menu9", Qt::Key_V, Qt::ControlModifier},
+                {"menu14", Qt::Key_Delete, Qt::ShiftModifier},
+                {"menu11", Qt::Key_F2, {}},
+                {"menu12", Qt::Key_F3, {}},
+                {"Menu13", Qt::Key_F4, {}},
+                {"menu30", Qt::Key_F1, {}}};
     for (const auto& k : keys) {
         QSignalSpy spy(child<QAction>(k.action), &QAction::triggered);
         QTest::keyClick(field, Qt::Key(k.key), k.mods);
@@ -410,8 +412,8 @@ TEST_F(MainWindowTest, AboutMinimisesTheMainWindowUntilLeft)
     EXPECT_EQ(about.size(), QSize(6390 / 15, 3540 / 15));
     EXPECT_EQ(about.pos(), QPoint(615 / 15, 1830 / 15));
     EXPECT_EQ(about.palette().color(QPalette::Window), QColor(Qt::white));
-    EXPECT_FALSE(about.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
-                                        | Qt::WindowSystemMenuHint));
+    EXPECT_FALSE(about.windowFlags()
+                 & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint));
     auto* button = about.findChild<QPushButton*>("AllRightyThen");
     EXPECT_EQ(button->text(), "All-Righty-Then!");
     EXPECT_EQ(button->geometry(), QRect(510 / 15, 3030 / 15, 1905 / 15, 375 / 15));

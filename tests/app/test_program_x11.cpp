@@ -50,21 +50,23 @@ protected:
 TEST_F(ProgramTest, StartsWithTheDefaultBookAfterCool)
 {
     const QString book = dir.filePath("friends.qel");
-    makeBook(book, {
-                       {{"LastName", "Zimmer"}, {"FirstName", "Otto"}},
-                       {{"LastName", "Ashworth"},
-                        {"FirstName", "Margaret"},
-                        {"Address", "12 Elm Row"},
-                        {"City", "Albany"},
-                        {"State", "NY"},
-                        {"Zip", "12207"},
-                        {"HPPC1", "2"},
-                        {"Area1", "518"},
-                        {"Phone1", "555"},
-                        {"Lata1", "0142"}},
-                   });
-    writePreferences("\"716\",\"N\",\"" + QFile::encodeName(book)
-                     + "\",\"ATH++\",\"ATDT\",\"\",\"2\",\"Ann Oak\",\"9600\",\"[Set Default in Preferences]\",\"\"\r\n");
+    makeBook(book,
+             {
+                 {{"LastName", "Zimmer"}, {"FirstName", "Otto"}},
+                 {{"LastName", "Ashworth"},
+                  {"FirstName", "Margaret"},
+                  {"Address", "12 Elm Row"},
+                  {"City", "Albany"},
+                  {"State", "NY"},
+                  {"Zip", "12207"},
+                  {"HPPC1", "2"},
+                  {"Area1", "518"},
+                  {"Phone1", "555"},
+                  {"Lata1", "0142"}},
+             });
+    writePreferences(
+        "\"716\",\"N\",\"" + QFile::encodeName(book)
+        + "\",\"ATH++\",\"ATDT\",\"\",\"2\",\"Ann Oak\",\"9600\",\"[Set Default in Preferences]\",\"\"\r\n");
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "xcb");

@@ -97,12 +97,12 @@ TEST_F(RecordDisplayTest, FocusCodeNamesTheFieldLastEntered)
     w.ShowAllFields();
     showActive();
     const std::pair<QWidget*, const char*> codes[] = {
-        {ui.FldFirstName, "1"}, {ui.FldLastName, "2"}, {ui.FldAddress, "3"},    {ui.FldCity, "4"},
-        {ui.FldState, "5"},     {ui.FldZip, "6"},      {ui.FldArea1, "7"},      {ui.FldPre1, "8"},
-        {ui.FldLata1, "9"},     {ui.FldArea2, "10"},   {ui.FldPre2, "11"},      {ui.FldLata2, "12"},
-        {ui.FldNotes, "13"},    {ui.FldEmail, "14"},   {ui.fldSearchBox, "15"}, {ui.FldCity, "4"},
-        {ui.RadioPhone1_0, "0"}, {ui.FldCity, "4"},    {ui.RadioPhone2_2, "0"}, {ui.FldCity, "4"},
-        {ui.SearchBut, "0"},    {ui.FldCity, "4"},     {ui.Combo1, "0"},
+        {ui.FldFirstName, "1"},  {ui.FldLastName, "2"}, {ui.FldAddress, "3"},    {ui.FldCity, "4"},
+        {ui.FldState, "5"},      {ui.FldZip, "6"},      {ui.FldArea1, "7"},      {ui.FldPre1, "8"},
+        {ui.FldLata1, "9"},      {ui.FldArea2, "10"},   {ui.FldPre2, "11"},      {ui.FldLata2, "12"},
+        {ui.FldNotes, "13"},     {ui.FldEmail, "14"},   {ui.fldSearchBox, "15"}, {ui.FldCity, "4"},
+        {ui.RadioPhone1_0, "0"}, {ui.FldCity, "4"},     {ui.RadioPhone2_2, "0"}, {ui.FldCity, "4"},
+        {ui.SearchBut, "0"},     {ui.FldCity, "4"},     {ui.Combo1, "0"},
     };
     for (const auto& [control, code] : codes) {
         control->setFocus(Qt::OtherFocusReason);
@@ -128,8 +128,8 @@ TEST_F(RecordDisplayTest, StoredPhoneTypeSelectsItsOption)
         const char* code;
         std::array<bool, 3> selected;
     } cases[] = {
-        {"0", {true, false, false}}, {"2", {false, true, false}}, {"3", {false, false, true}},
-        {"1", {false, false, false}}, {"", {false, false, false}}, {"7", {false, false, false}},
+        {"0", {true, false, false}},   {"2", {false, true, false}}, {"3", {false, false, true}},
+        {"1", {false, false, false}},  {"", {false, false, false}}, {"7", {false, false, false}},
         {"02", {false, false, false}}, {"3", {false, false, true}},
     };
     for (int n = 1; n <= 2; ++n) {

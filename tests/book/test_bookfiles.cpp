@@ -71,8 +71,8 @@ TEST_F(BookFilesTest, CreateRestartsAfterEachMessageUntilCancelled)
     dialogs.files.push_back({FileAnswer::InvalidName, dir.filePath("*.qel")});
     chooseFile(dir.filePath("no such folder/new.qel"));
     ui.menu1->trigger();  // then cancelled
-    EXPECT_EQ(dialogs.boxes, (std::vector<ShownBox>{notice(create, "Invalid File Name."),
-                                                   notice(create, "Not A Valid Path.")}));
+    EXPECT_EQ(dialogs.boxes,
+              (std::vector<ShownBox>{notice(create, "Invalid File Name."), notice(create, "Not A Valid Path.")}));
     ASSERT_EQ(dialogs.fileDialogs.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
         expectBookRequest(i, true, "Create Book");
@@ -116,9 +116,9 @@ TEST_F(BookFilesTest, OverwriteAskedAndAnsweredThreeWays)
     chooseFile(path);
     dialogs.answers = {BoxAnswer::Yes};
     ui.menu1->trigger();
-    EXPECT_EQ(dialogs.boxes, (std::vector<ShownBox>{
-                                 question(create, ask),
-                                 notice(create, "Sorry, you can't overwrite a database that is open.")}));
+    EXPECT_EQ(dialogs.boxes,
+              (std::vector<ShownBox>{question(create, ask),
+                                     notice(create, "Sorry, you can't overwrite a database that is open.")}));
     EXPECT_EQ(shell("SELECT LastName FROM \"Add\";", path), "Oak\n");
     EXPECT_EQ(ui.FldLastName->text(), "Oak");
     EXPECT_EQ(ui.FileNm->text(), "File: " + path);
@@ -138,9 +138,9 @@ TEST_F(BookFilesTest, ABookInATransactionElsewhereIsNotOverwritten)
     chooseFile(path);
     dialogs.answers = {BoxAnswer::Yes};
     ui.menu1->trigger();
-    EXPECT_EQ(dialogs.boxes, (std::vector<ShownBox>{
-                                 question(create, "Book Exists, Overwrite?"),
-                                 notice(create, "Sorry, you can't overwrite a database that is open.")}));
+    EXPECT_EQ(dialogs.boxes,
+              (std::vector<ShownBox>{question(create, "Book Exists, Overwrite?"),
+                                     notice(create, "Sorry, you can't overwrite a database that is open.")}));
     holder.write("ROLLBACK;\n.quit\n");
     holder.closeWriteChannel();
     ASSERT_TRUE(holder.waitForFinished(5000));
@@ -255,8 +255,8 @@ TEST_F(BookFilesTest, DefaultBookOpensByLastNameOrTellsOnce)
     for (const QString& bad : {QString(), bookPath("missing.qel"), dir.path()}) {
         dialogs.boxes.clear();
         EXPECT_FALSE(w.bookFiles().OpenDefaultBook(bad)) << bad.toStdString();
-        EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{notice("Startup File Error",
-                                                              "Cannot Load Default File as Specified.")});
+        EXPECT_EQ(dialogs.boxes,
+                  std::vector<ShownBox>{notice("Startup File Error", "Cannot Load Default File as Specified.")});
     }
     EXPECT_EQ(ui.FileNameBox->text(), bookPath());
 }
@@ -367,10 +367,11 @@ TEST_F(BookFilesTest, ABookThatCannotBeWrittenIsNamedReadOnlyOnTheFileLine)
     EXPECT_EQ(ui.FileNm->text(), "File: " + bookPath() + " (read-only)");
     ui.FldCity->setText("Troy");
     ui.menu12->trigger();  // Update Entry
-    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{notice("Update Entry", "The entry could not be saved: The book "
-                                                                              + bookPath()
-                                                                              + " is read-only: changes to it cannot "
-                                                                                "be saved.")});
+    EXPECT_EQ(dialogs.boxes,
+              std::vector<ShownBox>{notice("Update Entry",
+                                           "The entry could not be saved: The book " + bookPath()
+                                               + " is read-only: changes to it cannot "
+                                                 "be saved.")});
     EXPECT_EQ(ui.FldCity->text(), "Troy");
     app.session().close();
     makeFolderWritable(dir.path());
@@ -379,8 +380,10 @@ TEST_F(BookFilesTest, ABookThatCannotBeWrittenIsNamedReadOnlyOnTheFileLine)
 TEST(BookFileMessages, EachFailureClassHasItsWords)
 {
     const std::pair<EngineFailure, const char*> texts[] = {
-        {EngineFailure::InvalidPath, "Not A Valid Path."}, {EngineFailure::DiskFull, "Disk Full."},
-        {EngineFailure::InUse, "File Error."},             {EngineFailure::Other, "File Error."},
+        {EngineFailure::InvalidPath, "Not A Valid Path."},
+        {EngineFailure::DiskFull, "Disk Full."},
+        {EngineFailure::InUse, "File Error."},
+        {EngineFailure::Other, "File Error."},
         {EngineFailure::FileExists, "File Error."},
     };
     for (const auto& [kind, text] : texts)
@@ -394,8 +397,10 @@ TEST(BookFileDialog, FilterAndDefaultExtension)
     const struct {
         const char* typed;
         const char* path;
-    } names[] = {{"/home/a/friends", "/home/a/friends.qel"}, {"/home/a/friends.qel", "/home/a/friends.qel"},
-                 {"/home/a/friends.old", "/home/a/friends.old"}, {"/home/a.b/friends", "/home/a.b/friends.qel"}};
+    } names[] = {{"/home/a/friends", "/home/a/friends.qel"},
+                 {"/home/a/friends.qel", "/home/a/friends.qel"},
+                 {"/home/a/friends.old", "/home/a/friends.old"},
+                 {"/home/a.b/friends", "/home/a.b/friends.qel"}};
     for (const auto& n : names)
         EXPECT_EQ(withDefaultExtension(n.typed, "qel"), n.path) << n.typed;
 }

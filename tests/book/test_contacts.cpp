@@ -35,8 +35,7 @@ std::string describe(const Entry& e)
 }
 
 // Bytes with NULs in them, as a literal holds them.
-template <std::size_t N>
-QByteArray bytes(const char (&text)[N])
+template <std::size_t N> QByteArray bytes(const char (&text)[N])
 {
     return QByteArray(text, N - 1);
 }
@@ -56,7 +55,7 @@ void PrintTo(const Case& c, std::ostream* os)
     *os << c.name;
 }
 
-class ContactFiles : public testing::TestWithParam<Case> {};
+class ContactFiles : public testing::TestWithParam<Case> { };
 
 TEST_P(ContactFiles, GiveTheseEntries)
 {
@@ -78,18 +77,23 @@ const QString kLongName = QStringLiteral("Abcdefghijklmnopqrstuvwxy");  // 25
 INSTANTIATE_TEST_SUITE_P(
     RealWorld, ContactFiles,
     testing::Values(
-        Case{"vcard21_quoted_printable", ContactFormat::VCard,
+        Case{"vcard21_quoted_printable",
+             ContactFormat::VCard,
              "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen;;Dr.;\r\n"
              "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Dr. J=C3=BCrgen M=C3=BCller\r\n"
              "TEL;HOME;VOICE:(716) 555-1234\r\nTEL;CELL:+1 212 555 9876\r\nTEL;WORK:+49 30 1234567\r\n"
-             "ADR;HOME;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:;;Hauptstra=DFe 1=0D=0AHinterhaus;Berlin;;10115;Germany\r\n"
+             "ADR;HOME;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:;;Hauptstra=DFe "
+             "1=0D=0AHinterhaus;Berlin;;10115;Germany\r\n"
              "EMAIL;PREF;INTERNET:jm@example.de\r\n"
              "NOTE;ENCODING=QUOTED-PRINTABLE:Met at the fair.=0D=0ALikes =\r\ntea.\r\nEND:VCARD\r\n",
-             {entry({"Jürgen", "Müller", "Hauptstraße 1\nHinterhaus\nGermany", "Berlin", "", "10115", "716", "555", "1234",
-                     "212", "555", "9876", "jm@example.de", "0", "3", "Met at the fair.\nLikes tea.\nWork: +49 30 1234567"})},
+             {entry({"Jürgen", "Müller", "Hauptstraße 1\nHinterhaus\nGermany", "Berlin", "", "10115", "716", "555",
+                     "1234", "212", "555", "9876", "jm@example.de", "0", "3",
+                     "Met at the fair.\nLikes tea.\nWork: +49 30 1234567"})},
              {},
-             {"N prefix (1)"}, {}},
-        Case{"vcard30_folded_several_tels", ContactFormat::VCard,
+             {"N prefix (1)"},
+             {}},
+        Case{"vcard30_folded_several_tels",
+             ContactFormat::VCard,
              "BEGIN:VCARD\nVERSION:3.0\nN:Gump;Forrest;;Mr.;\nFN:Forrest Gump\nORG:Bubba Gump Shrimp Co.\n"
              "TEL;TYPE=WORK,VOICE:(111) 555-1212\nTEL;TYPE=HOME,VOICE:(404) 555-1212\n"
              "TEL;TYPE=CELL:404-555-3333\nTEL;TYPE=WORK,FAX:111-555-0000\n"
@@ -102,9 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "Cell: 404-555-3333\nWork Fax: 111-555-0000\nHome address: 42 Plantation St., Baytown, LA 30314\n"
                      "E-mail: second@example.com"})},
              {},
-             {"N prefix (1)", "ORG (1)"}, {}},
-        Case{"vcard40_missing_n_several_cards", ContactFormat::VCard,
-             "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann Marie Oak\r\nTEL;VALUE=uri;TYPE=\"home,voice\":tel:+1-716-555-0101\r\n"
+             {"N prefix (1)", "ORG (1)"},
+             {}},
+        Case{"vcard40_missing_n_several_cards",
+             ContactFormat::VCard,
+             "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann Marie "
+             "Oak\r\nTEL;VALUE=uri;TYPE=\"home,voice\":tel:+1-716-555-0101\r\n"
              "TEL;TYPE=pager:5550102\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:4.0\r\nFN:Doe\\, Jane\r\n"
              "TEL:555 0103 ext. 7\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:4.0\r\nFN:Prince\r\nEND:VCARD\r\n",
              {entry({"Ann Marie", "Oak", "", "", "", "", "716", "555", "0101", "", "555", "0102", "", "0", "3"}),
@@ -113,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              {},
              {}},
-        Case{"vcard_too_long_truncated_and_empty", ContactFormat::VCard,
+        Case{"vcard_too_long_truncated_and_empty",
+             ContactFormat::VCard,
              "BEGIN:VCARD\nVERSION:3.0\nN:Abcdefghijklmnopqrstuvwxy;Al\nEND:VCARD\n"
              "BEGIN:VCARD\nVERSION:3.0\nPHOTO;ENCODING=b;TYPE=JPEG:MIICajCCAdOgAwIBAgICBEUwDQYJKoZIhvcN\nEND:VCARD\n"
              "BEGIN:VCARD\nVERSION:3.0\nN:Ok;Bo\nEND:VCARD\n"
@@ -122,22 +130,32 @@ INSTANTIATE_TEST_SUITE_P(
              {"card 1 (line 1): Last Name is 25 characters long; the book holds 20.",
               "card 2 (line 5): nothing in it has a place in the book.",
               "card 4 (line 13): the card has no END:VCARD."},
-             {"PHOTO (1)"}, {}},
+             {"PHOTO (1)"},
+             {}},
         Case{"vcard_empty_file", ContactFormat::VCard, "\r\n  \r\n", {}, {}, {}, {}},
-        Case{"vcard_binary_garbage", ContactFormat::VCard, bytes("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\xff\xfe"), {}, {}, {},
+        Case{"vcard_binary_garbage",
+             ContactFormat::VCard,
+             bytes("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\xff\xfe"),
+             {},
+             {},
+             {},
              "it holds no vCard (no line BEGIN:VCARD)."},
-        Case{"csv_common_names", ContactFormat::Csv,
+        Case{"csv_common_names",
+             ContactFormat::Csv,
              "First Name,Middle Name,Last Name,Company,E-mail Address,Home Phone,Business Phone,Mobile Phone,"
              "Home Street,Home Street 2,Home City,Home State,Home Postal Code,Business Street,Business City,Notes\r\n"
              "Ann,B.,Oak,Acme,ann@example.com,716-555-0101,(212) 555-0102,+1 917 555 0103,1 Elm St,Apt 2,Buffalo,NY,"
              "14201,5 Wall St,New York,\"Likes \"\"jazz\"\",\r\nand tea\"\r\n"
              ",,,,,,,,,,,,,,,\r\n",
-             {entry({"Ann B.", "Oak", "1 Elm St\nApt 2", "Buffalo", "NY", "14201", "716", "555", "0101", "212", "555",
-                     "0102", "ann@example.com", "0", "2",
-                     "Likes \"jazz\",\r\nand tea\nMobile Phone: +1 917 555 0103\nBusiness address: 5 Wall St, New York"})},
+             {entry(
+                 {"Ann B.", "Oak", "1 Elm St\nApt 2", "Buffalo", "NY", "14201", "716", "555", "0101", "212", "555",
+                  "0102", "ann@example.com", "0", "2",
+                  "Likes \"jazz\",\r\nand tea\nMobile Phone: +1 917 555 0103\nBusiness address: 5 Wall St, New York"})},
              {"line 4: nothing in it has a place in the book."},
-             {"Company (1)"}, {}},
-        Case{"csv_numbered_columns", ContactFormat::Csv,
+             {"Company (1)"},
+             {}},
+        Case{"csv_numbered_columns",
+             ContactFormat::Csv,
              "Given Name,Family Name,E-mail 1 - Value,Phone 1 - Type,Phone 1 - Value,Phone 2 - Label,Phone 2 - Value,"
              "Address 1 - Street,Address 1 - City,Address 1 - Region,Address 1 - Postal Code\n"
              "Bo,Lind,bo@example.com,Mobile,555-0104 ::: 555-0105,Work Fax,555-0106,9 Pine Rd,Salem,OR,97301\n",
@@ -146,17 +164,23 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              {},
              {}},
-        Case{"csv_bad_lines", ContactFormat::Csv,
+        Case{"csv_bad_lines",
+             ContactFormat::Csv,
              "Last Name,First Name\nOak,Ann\nElm,Bo,extra\nAbcdefghijklmnopqrstuvwxy,Al\nFir,\"Cy\n",
              {entry({"Ann", "Oak"})},
-             {"line 3: 3 fields, but the header has 2.",
-              "line 4: Last Name is 25 characters long; the book holds 20.",
+             {"line 3: 3 fields, but the header has 2.", "line 4: Last Name is 25 characters long; the book holds 20.",
               "line 5: the file ends inside a quoted field."},
              {},
              {}},
         Case{"csv_empty_file", ContactFormat::Csv, "", {}, {}, {}, {}},
-        Case{"csv_binary_garbage", ContactFormat::Csv, bytes("\x7f" "ELF\x02\x01\x01\x00\x00,\x00\x03\x00>\x00\n\x01\x00"), {}, {},
-             {}, "its first line is no header of columns that an address book writes."}),
+        Case{"csv_binary_garbage",
+             ContactFormat::Csv,
+             bytes("\x7f"
+                   "ELF\x02\x01\x01\x00\x00,\x00\x03\x00>\x00\n\x01\x00"),
+             {},
+             {},
+             {},
+             "its first line is no header of columns that an address book writes."}),
     [](const testing::TestParamInfo<Case>& p) { return p.param.name; });
 
 // ---------------------------------------------------------------------------
@@ -169,8 +193,24 @@ protected:
 TEST_P(RoundTrip, GivesTheSameEntriesFieldForField)
 {
     const std::vector<Entry> entries = {
-        entry({"Zoë", "Ångström", "Storgatan 1\nLägenhet 3", "Malmö", "Skåne", "211 22", "716", "555", "1234", "212",
-               "555", "9876", "zoe@example.se", "0", "3", "Two lines;\nwith, commas \\ and \"quotes\"", }),
+        entry({
+            "Zoë",
+            "Ångström",
+            "Storgatan 1\nLägenhet 3",
+            "Malmö",
+            "Skåne",
+            "211 22",
+            "716",
+            "555",
+            "1234",
+            "212",
+            "555",
+            "9876",
+            "zoe@example.se",
+            "0",
+            "3",
+            "Two lines;\nwith, commas \\ and \"quotes\"",
+        }),
         entry({"  padded ", "O'Neil", "", "", "", "", "", "", "", "716", "555", "0000", "", "1", "2", "only number 2"}),
         entry({"Emoji", "😀 Face", "", "", "", "", "", "", "", "", "", "", "", "2", "1", "a type without a number"}),
         entry({"Odd", "Parts", "", "", "", "", "71", "5 5", "HELP", "", "", "", "", "0", "1",
@@ -226,16 +266,24 @@ TEST(ContactExport, WritesOneVCard40CardPerEntryInLastNameOrder)
 {
     QTemporaryDir dir;
     const QString book = dir.filePath("b.qel");
-    qel::test::makeBook(book, {{{"LastName", "Young"}, {"FirstName", "Amy"}, {"HPPC1", "1"}, {"HPPC2", "1"}},
-                               {{"LastName", "adams"}, {"FirstName", "Bo"}, {"Area1", "716"}, {"Phone1", "555"},
-                                {"Lata1", "1234"}, {"HPPC1", "2"}, {"HPPC2", "1"}, {"City", "Salem"},
-                                {"Memo", "a, b\nc"}}});
+    qel::test::makeBook(book,
+                        {{{"LastName", "Young"}, {"FirstName", "Amy"}, {"HPPC1", "1"}, {"HPPC2", "1"}},
+                         {{"LastName", "adams"},
+                          {"FirstName", "Bo"},
+                          {"Area1", "716"},
+                          {"Phone1", "555"},
+                          {"Lata1", "1234"},
+                          {"HPPC1", "2"},
+                          {"HPPC2", "1"},
+                          {"City", "Salem"},
+                          {"Memo", "a, b\nc"}}});
     QByteArray out;
     const qel::ExportReport r = qel::exportContacts(ContactFormat::VCard, book, out);
     EXPECT_EQ(r.exported, 2);
-    EXPECT_EQ(out, "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bo adams\r\nN:adams;Bo;;;\r\nADR:;;;Salem;;;\r\n"
-                   "TEL;TYPE=work:(716) 555-1234\r\nNOTE:a\\, b\\nc\r\nEND:VCARD\r\n"
-                   "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Amy Young\r\nN:Young;Amy;;;\r\nEND:VCARD\r\n");
+    EXPECT_EQ(out,
+              "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bo adams\r\nN:adams;Bo;;;\r\nADR:;;;Salem;;;\r\n"
+              "TEL;TYPE=work:(716) 555-1234\r\nNOTE:a\\, b\\nc\r\nEND:VCARD\r\n"
+              "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Amy Young\r\nN:Young;Amy;;;\r\nEND:VCARD\r\n");
 }
 
 // What vCard cannot say as the book holds it is counted on the way out,
@@ -244,9 +292,15 @@ TEST(ContactExport, CountsWhatAVCardChanges)
 {
     QTemporaryDir dir;
     const QString book = dir.filePath("b.qel");
-    qel::test::makeBook(book, {{{"LastName", "Crlf"}, {"Address", "1 Main St\r\nApt 2"}, {"Area1", "716"},
-                                {"Phone1", "55-"}, {"Lata1", "1234"}, {"HPPC1", "7"}, {"HPPC2", "1"},
-                                {"Memo", "one\r\ntwo\nthree\rfour"}}});
+    qel::test::makeBook(book,
+                        {{{"LastName", "Crlf"},
+                          {"Address", "1 Main St\r\nApt 2"},
+                          {"Area1", "716"},
+                          {"Phone1", "55-"},
+                          {"Lata1", "1234"},
+                          {"HPPC1", "7"},
+                          {"HPPC2", "1"},
+                          {"Memo", "one\r\ntwo\nthree\rfour"}}});
     QByteArray out;
     const qel::ExportReport r = qel::exportContacts(ContactFormat::VCard, book, out);
     EXPECT_EQ(r.notes.mixedLineBreaks, 1);
@@ -266,10 +320,18 @@ TEST(SplitNumber, SplitsAsThePhoneBoxesHoldNumbers)
         const char* text;
         const char* parts;  // "area|exchange|line", or "" when it does not split
     } cases[] = {
-        {"(716) 555-1234", "716|555|1234"}, {"716-555-1234", "716|555|1234"}, {"716.555.1234", "716|555|1234"},
-        {"+1 716 555 1234", "716|555|1234"}, {"1-716-555-1234", "716|555|1234"}, {"tel:+1-716-555-1234", "716|555|1234"},
-        {"555-1234", "|555|1234"},          {"5551234", "|555|1234"},          {"(800) FLO-WERS", "800|FLO|WERS"},
-        {"+44 20 7946 0958", ""},           {"555-1234 x12", ""},              {"12345", ""},
+        {"(716) 555-1234", "716|555|1234"},
+        {"716-555-1234", "716|555|1234"},
+        {"716.555.1234", "716|555|1234"},
+        {"+1 716 555 1234", "716|555|1234"},
+        {"1-716-555-1234", "716|555|1234"},
+        {"tel:+1-716-555-1234", "716|555|1234"},
+        {"555-1234", "|555|1234"},
+        {"5551234", "|555|1234"},
+        {"(800) FLO-WERS", "800|FLO|WERS"},
+        {"+44 20 7946 0958", ""},
+        {"555-1234 x12", ""},
+        {"12345", ""},
         {"+7 716 555 1234", ""},
     };
     for (const auto& c : cases) {

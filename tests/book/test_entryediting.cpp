@@ -31,8 +31,7 @@ protected:
     }
     bool noTypeChosen(int n)
     {
-        return !w.radioPhone(n, 0)->isChecked() && !w.radioPhone(n, 1)->isChecked()
-               && !w.radioPhone(n, 2)->isChecked();
+        return !w.radioPhone(n, 0)->isChecked() && !w.radioPhone(n, 1)->isChecked() && !w.radioPhone(n, 2)->isChecked();
     }
     QString names() { return shell("SELECT group_concat(LastName, ',') FROM \"Add\";"); }
 };
@@ -51,8 +50,8 @@ TEST_F(EntryEditingTest, AddNewEntryStartsABlankEntryWithDefaults)
     ui.menu11->trigger();
     // Fields in display order: first, last, address, city, state, zip, area1,
     // pre1, lata1, area2, pre2, lata2, e-mail, memo.
-    EXPECT_EQ(shownValues(), QStringList({"", "", "", "Buffalo", "NY", "14222", "716", "", "", "585", "", "",
-                                          "me@example.com", ""}));
+    EXPECT_EQ(shownValues(),
+              QStringList({"", "", "", "Buffalo", "NY", "14222", "716", "", "", "585", "", "", "me@example.com", ""}));
     EXPECT_EQ(ui.OptBox1->text(), "1");
     EXPECT_EQ(ui.OptBox2->text(), "1");
     EXPECT_TRUE(noTypeChosen(1));
@@ -127,8 +126,8 @@ TEST_F(EntryEditingTest, UpdatingAnEarlierEntryShowsTheLastOne)
 TEST_F(EntryEditingTest, EmailWithSpacesIsQuestionedOnce)
 {
     const QString title = QStringLiteral("E-Mail Address");
-    const ShownBox ask = question(
-        title, "Most E-Mail Addresses Don't Have Spaces, Would You Like to Edit The E-Mail Address?");
+    const ShownBox ask =
+        question(title, "Most E-Mail Addresses Don't Have Spaces, Would You Like to Edit The E-Mail Address?");
     const ShownBox remind = notice(title, "Don't Forget to Update Again!");
     const struct {
         const char* email;
@@ -136,8 +135,8 @@ TEST_F(EntryEditingTest, EmailWithSpacesIsQuestionedOnce)
         bool asked;
         bool saved;
     } cases[] = {
-        {"me at example", BoxAnswer::Yes, true, false}, {"me at example", BoxAnswer::No, true, true},
-        {"a b c d", BoxAnswer::Yes, true, false},       {"me@example.com ", BoxAnswer::Yes, true, false},
+        {"me at example", BoxAnswer::Yes, true, false},  {"me at example", BoxAnswer::No, true, true},
+        {"a b c d", BoxAnswer::Yes, true, false},        {"me@example.com ", BoxAnswer::Yes, true, false},
         {"me@example.com", BoxAnswer::Yes, false, true}, {"", BoxAnswer::Yes, false, true},
     };
     for (const auto& c : cases) {
@@ -153,8 +152,7 @@ TEST_F(EntryEditingTest, EmailWithSpacesIsQuestionedOnce)
         if (c.asked && c.answer == BoxAnswer::Yes)
             expected.push_back(remind);
         EXPECT_EQ(dialogs.boxes, expected);
-        EXPECT_EQ(shell("SELECT Email FROM \"Add\";"),
-                  QString(c.saved ? c.email : "old@example.com") + "\n");
+        EXPECT_EQ(shell("SELECT Email FROM \"Add\";"), QString(c.saved ? c.email : "old@example.com") + "\n");
         app.session().close();
         QFile::remove(bookPath());
     }
@@ -200,8 +198,9 @@ TEST_F(EntryEditingTest, DeletingTheOnlyEntryEmptiesTheBook)
     openEntries({{{"LastName", "Ash"}}});
     dialogs.answers = {BoxAnswer::Yes};
     ui.menu14->trigger();
-    EXPECT_EQ(dialogs.boxes, (std::vector<ShownBox>{question("Delete", "Are You Sure You Want to Delete This Entry?"),
-                                                   notice("Delete", "No More Entries to Delete.")}));
+    EXPECT_EQ(dialogs.boxes,
+              (std::vector<ShownBox>{question("Delete", "Are You Sure You Want to Delete This Entry?"),
+                                     notice("Delete", "No More Entries to Delete.")}));
     EXPECT_EQ(shell("SELECT count(*) FROM \"Add\";"), "0\n");
     EXPECT_TRUE(fieldsHidden());
     EXPECT_TRUE(entryMenusOff());
@@ -230,10 +229,10 @@ TEST_F(EntryEditingTest, RefusedSaveKeepsTheEntryAsTyped)
     // refuses it and the command says so.
     ui.FldEmail->setText(QString(101, QLatin1Char('e')));
     ui.menu12->trigger();
-    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{notice(
-                                 "Update Entry",
-                                 "The entry could not be saved: Email can hold at most 100 characters; the "
-                                 "value is longer.")});
+    EXPECT_EQ(dialogs.boxes,
+              std::vector<ShownBox>{notice("Update Entry",
+                                           "The entry could not be saved: Email can hold at most 100 characters; the "
+                                           "value is longer.")});
     EXPECT_EQ(ui.FldEmail->text().size(), 101);
     EXPECT_EQ(ui.FldLastName->text(), "Ash");
 
@@ -241,8 +240,9 @@ TEST_F(EntryEditingTest, RefusedSaveKeepsTheEntryAsTyped)
     dialogs.boxes.clear();
     ui.menu50->trigger();
     QTest::mouseClick(ui.Data1->findChild<QToolButton*>("DataNext"), Qt::LeftButton);
-    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{notice(
-                                 "QelAddress 2.0", "Email can hold at most 100 characters; the value is longer.")});
+    EXPECT_EQ(
+        dialogs.boxes,
+        std::vector<ShownBox>{notice("QelAddress 2.0", "Email can hold at most 100 characters; the value is longer.")});
     EXPECT_EQ(ui.FldLastName->text(), "Ash");
     EXPECT_EQ(ui.FldEmail->text().size(), 101);
 }

@@ -31,9 +31,8 @@ TEST_F(SearchTest, EndsOnTheLastMatchOrTheFirstEntry)
         const char* pattern;
         const char* endsOn;
     } cases[] = {
-        {"Cedar*", "Cedarwood"}, {"Cedar", "Cedar"}, {"Oak", "Ash"},  {"cedar", "Cedar"},
-        {"Ash", "Ash"},          {"C?dar", "Cedar"}, {"[AB]*", "Birch"}, {"O'Brien", "O'Brien"},
-        {"*'*", "O'Brien"},      {"", "Ash"},
+        {"Cedar*", "Cedarwood"}, {"Cedar", "Cedar"}, {"Oak", "Ash"},         {"cedar", "Cedar"}, {"Ash", "Ash"},
+        {"C?dar", "Cedar"},      {"[AB]*", "Birch"}, {"O'Brien", "O'Brien"}, {"*'*", "O'Brien"}, {"", "Ash"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(searchFor(c.pattern), c.endsOn) << c.pattern;
@@ -60,7 +59,8 @@ TEST_F(SearchTest, AMalformedPatternIsToldAndEndsOnTheFirstEntry)
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "Find/Search");
     EXPECT_EQ(dialogs.boxes[0].icon, BoxIcon::Exclamation);
-    EXPECT_TRUE(dialogs.boxes[0].text.startsWith("The search could not be done: ")) << dialogs.boxes[0].text.toStdString();
+    EXPECT_TRUE(dialogs.boxes[0].text.startsWith("The search could not be done: "))
+        << dialogs.boxes[0].text.toStdString();
     EXPECT_EQ(ui.FldLastName->text(), "Ash");  // the search had begun at the first entry
 }
 

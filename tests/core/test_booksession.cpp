@@ -113,13 +113,10 @@ TEST_F(BookSessionTest, SearchLastEndsOnTheLastMatchShowingOnlyIt)
         bool found;
         const char* endsOn;
     } cases[] = {
-        {"LastName", "Cedar*", true, "Cedarwood"},
-        {"LastName", "Cedar", true, "Cedar"},
-        {"LastName", "cedar", true, "Cedar"},
-        {"LastName", "Oak", false, "Ash"},
+        {"LastName", "Cedar*", true, "Cedarwood"}, {"LastName", "Cedar", true, "Cedar"},
+        {"LastName", "cedar", true, "Cedar"},      {"LastName", "Oak", false, "Ash"},
         {"LastName", "Ash", false, "Ash"},  // the first entry is where it starts
-        {"City", "Albany", true, "Cedarwood"},
-        {"City", "", false, "Ash"},
+        {"City", "Albany", true, "Cedarwood"},     {"City", "", false, "Ash"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern);
@@ -158,8 +155,8 @@ TEST_F(BookSessionTest, TheWalkGivesEveryEntryWithItsPlaceInTheView)
 
     // A row another program deleted meanwhile stops either walk.
     shell("DELETE FROM \"Add\" WHERE LastName = 'Birch';");
-    for (const auto& read : std::vector<std::function<void()>>{
-             [&] { session.forEachEntry([](int, const Entry&) {}); }, [&] { session.walk([](const Entry&) {}); }}) {
+    for (const auto& read : std::vector<std::function<void()>>{[&] { session.forEachEntry([](int, const Entry&) {}); },
+                                                               [&] { session.walk([](const Entry&) {}); }}) {
         try {
             read();
             ADD_FAILURE() << "no error";
@@ -189,9 +186,9 @@ TEST_F(BookSessionTest, EveryActionIsReportedBeforeItIsDone)
     session.deleteCurrent();
     session.unload();
     session.open(path, "City");
-    EXPECT_EQ(actions, (std::vector<DataAction>{DataAction::MoveLast, DataAction::MoveFirst, DataAction::Find,
-                                                DataAction::AddNew, DataAction::Delete, DataAction::Unload,
-                                                DataAction::Close}));
+    EXPECT_EQ(actions,
+              (std::vector<DataAction>{DataAction::MoveLast, DataAction::MoveFirst, DataAction::Find,
+                                       DataAction::AddNew, DataAction::Delete, DataAction::Unload, DataAction::Close}));
 }
 
 TEST_F(BookSessionTest, AFailedOpenLeavesTheBoundBookAsItWas)

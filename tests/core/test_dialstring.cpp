@@ -57,8 +57,8 @@ TEST(DialString, OnlyWhatAModemDialsIsDialable)
     for (const char* ok : {"9,555-1234", ",1-212-555-1234", "0123456789", " -(),*#@!", "WPTABCD", "wptabcd",
                            "9W,1 (212) 555-1234", "*70,", ""})
         EXPECT_TRUE(isDialable(QString::fromLatin1(ok))) << ok;
-    for (const char* bad : {"9,555-1234;", "555;ATZ", "555\r", "555\nATH", "555\t1", "E", "o", "K", "x",
-                            "+1-212", "555.1234", "555/1234", "\"", "%", "1\x7f"})
+    for (const char* bad : {"9,555-1234;", "555;ATZ", "555\r", "555\nATH", "555\t1", "E", "o", "K", "x", "+1-212",
+                            "555.1234", "555/1234", "\"", "%", "1\x7f"})
         EXPECT_FALSE(isDialable(QString::fromLatin1(bad))) << bad;
     EXPECT_FALSE(isDialable(QString::fromUtf8("555-１２３４")));  // full-width digits
     EXPECT_FALSE(isDialable(QStringLiteral("555") + QChar(0)));

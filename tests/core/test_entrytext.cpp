@@ -40,8 +40,7 @@ Entry full()
     return e;
 }
 
-template <typename F>
-Entry with(F change)
+template <typename F> Entry with(F change)
 {
     Entry e;
     change(e);
@@ -110,7 +109,7 @@ const LayoutCase kCases[] = {
      " , \n  , \n"},
 };
 
-class EntryTextLayout : public ::testing::TestWithParam<LayoutCase> {};
+class EntryTextLayout : public ::testing::TestWithParam<LayoutCase> { };
 
 TEST_P(EntryTextLayout, WithEitherBreak)
 {
@@ -129,13 +128,12 @@ TEST(EntryText, BreaksTypedIntoTheAddressStayAsTheyAre)
     EXPECT_EQ(entryText(e, QChar(13)), QString("L, \rFlat 2\n1 Main St\r"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EntryTextLayout, ::testing::ValuesIn(kCases),
-                         [](const auto& p) {
-                             std::string name;
-                             for (const char ch : std::string(p.param.what))
-                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, EntryTextLayout, ::testing::ValuesIn(kCases), [](const auto& p) {
+    std::string name;
+    for (const char ch : std::string(p.param.what))
+        name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return name;
+});
 
 TEST(WholeBookText, EachEntryIsFollowedByTwoBreaks)
 {

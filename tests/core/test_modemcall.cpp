@@ -61,7 +61,7 @@ TEST_F(ModemCallTest, OkEndsTheWaitAndTheCallerHangsUp)
     EXPECT_EQ(*end, End::Answered);
     EXPECT_FALSE(call.isDialing());
     EXPECT_EQ(call.reply(), kDial + "\r\nOK\r\n");  // the echo, then the answer
-    EXPECT_EQ(sentWhenEnded, kDial);                 // no hang-up before the caller's
+    EXPECT_EQ(sentWhenEnded, kDial);  // no hang-up before the caller's
     call.hangUp();
     EXPECT_EQ(modemGot(kDial.size() + kHangUp.size()), kDial + kHangUp);
 }

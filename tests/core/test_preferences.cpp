@@ -61,8 +61,9 @@ TEST(Preferences, SaveWritesTheValuesAndOnlyExactlyNIsNoModem)
     ASSERT_EQ(prefs.save(), std::nullopt);
     QFile f(QDir(dir.path()).filePath("qel20.pre"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("\"716\",\"N\",\"\",\"ATH++\",\"ATDT\",\"\",\"1\",\"Margaret Ashworth\",\"9600\","
-                                      "\"[Set Default in Preferences]\",\"\"\r\n"));
+    EXPECT_EQ(f.readAll(),
+              QByteArray("\"716\",\"N\",\"\",\"ATH++\",\"ATDT\",\"\",\"1\",\"Margaret Ashworth\",\"9600\","
+                         "\"[Set Default in Preferences]\",\"\"\r\n"));
 
     prefs.setValue(FProgram, "Say \"hi\"");
     EXPECT_EQ(prefs.save(), QString("\"Program Name\" cannot hold a double quote (\")."));

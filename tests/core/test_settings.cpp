@@ -51,27 +51,31 @@ TEST(PreferencesFile, FirstRunValuesAreWrittenByteForByte)
 
 TEST(PreferencesFile, ReadingRules)
 {
-    const Settings all = values({"716", "2", "/home/a/b,c.qel", "ATH++", "ATDT", "9,", "2", "Ann Oak", "9600",
-                                 "Editor", "/usr/bin/gedit"});
+    const Settings all = values(
+        {"716", "2", "/home/a/b,c.qel", "ATH++", "ATDT", "9,", "2", "Ann Oak", "9600", "Editor", "/usr/bin/gedit"});
     const struct {
         const char* name;
         QByteArray text;
         std::optional<Settings> expected;
     } cases[] = {
-        {"one line", "\"716\",\"2\",\"/home/a/b,c.qel\",\"ATH++\",\"ATDT\",\"9,\",\"2\",\"Ann Oak\",\"9600\","
-                     "\"Editor\",\"/usr/bin/gedit\"\r\n",
+        {"one line",
+         "\"716\",\"2\",\"/home/a/b,c.qel\",\"ATH++\",\"ATDT\",\"9,\",\"2\",\"Ann Oak\",\"9600\","
+         "\"Editor\",\"/usr/bin/gedit\"\r\n",
          all},
-        {"a value a line", "\"716\"\r\n\"2\"\r\n\"/home/a/b,c.qel\"\r\n\"ATH++\"\r\n\"ATDT\"\r\n\"9,\"\r\n\"2\"\r\n"
-                           "\"Ann Oak\"\r\n\"9600\"\r\n\"Editor\"\r\n\"/usr/bin/gedit\"\r\n",
+        {"a value a line",
+         "\"716\"\r\n\"2\"\r\n\"/home/a/b,c.qel\"\r\n\"ATH++\"\r\n\"ATDT\"\r\n\"9,\"\r\n\"2\"\r\n"
+         "\"Ann Oak\"\r\n\"9600\"\r\n\"Editor\"\r\n\"/usr/bin/gedit\"\r\n",
          all},
-        {"unquoted and spaced", "  716,2,\"/home/a/b,c.qel\",ATH++ ,ATDT,\"9,\"  ,2,\"Ann Oak\",9600,Editor,"
-                                "/usr/bin/gedit",
+        {"unquoted and spaced",
+         "  716,2,\"/home/a/b,c.qel\",ATH++ ,ATDT,\"9,\"  ,2,\"Ann Oak\",9600,Editor,"
+         "/usr/bin/gedit",
          values({"716", "2", "/home/a/b,c.qel", "ATH++ ", "ATDT", "9,", "2", "Ann Oak", "9600", "Editor",
                  "/usr/bin/gedit"})},
         {"empty fields", "\"\",,\"\",,,,,,,,\r\n", Settings{}},
         {"more fields and lines", "a,b,c,d,e,f,g,h,i,j,k,l,m\r\nmore\r\n",
          values({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"})},
-        {"text after the closing quote", "\"a\"x,b,c,d,e,f,g,h,i,j,k", values({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"})},
+        {"text after the closing quote", "\"a\"x,b,c,d,e,f,g,h,i,j,k",
+         values({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"})},
         {"ten fields", "a,b,c,d,e,f,g,h,i,j\r\n", std::nullopt},
         {"an empty file", "", std::nullopt},
         {"ends after a comma", "a,b,c,d,e,f,g,h,i,j,", std::nullopt},
@@ -87,14 +91,17 @@ TEST(PreferencesFile, LoadAndSaveRoundTripInCodePage1252)
     EXPECT_EQ(loadPreferences(dir.path()), std::nullopt);  // no file: a first run
 
     // Hand-edited: values on several lines, unquoted; é and € in code page 1252.
-    writeBytes(file, "716\r\n\"N\"\r\n\"\",ATH++,ATDT,\"9,\",1,\"Ren\xe9 \x80uro\",9600,\"[Set Default in Preferences]\",\"\"");
+    writeBytes(
+        file,
+        "716\r\n\"N\"\r\n\"\",ATH++,ATDT,\"9,\",1,\"Ren\xe9 \x80uro\",9600,\"[Set Default in Preferences]\",\"\"");
     const std::optional<Settings> loaded = loadPreferences(dir.path());
     ASSERT_TRUE(loaded);
     EXPECT_EQ((*loaded)[FPerson], QString::fromUtf8("René €uro"));
     EXPECT_EQ((*loaded)[FLine], "9,");
     ASSERT_EQ(savePreferences(dir.path(), *loaded), std::nullopt);
-    EXPECT_EQ(readBytes(file), QByteArray("\"716\",\"N\",\"\",\"ATH++\",\"ATDT\",\"9,\",\"1\",\"Ren\xe9 \x80uro\",\"9600\","
-                                          "\"[Set Default in Preferences]\",\"\"\r\n"));
+    EXPECT_EQ(readBytes(file),
+              QByteArray("\"716\",\"N\",\"\",\"ATH++\",\"ATDT\",\"9,\",\"1\",\"Ren\xe9 \x80uro\",\"9600\","
+                         "\"[Set Default in Preferences]\",\"\"\r\n"));
     // Saved again unchanged: the same bytes.
     const QByteArray once = readBytes(file);
     ASSERT_EQ(savePreferences(dir.path(), *loadPreferences(dir.path())), std::nullopt);

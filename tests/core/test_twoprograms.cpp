@@ -56,8 +56,9 @@ TEST_F(TwoProgramsTest, ASaveNeverUndoesAnotherProgramsSave)
         ADD_FAILURE() << "the save went through";
     } catch (const ChangedElsewhere& e) {
         EXPECT_EQ(e.columns(), QStringList{"City"});
-        EXPECT_EQ(e.message(), "Another program has changed City of this entry since it was shown, so nothing was "
-                               "saved.");
+        EXPECT_EQ(e.message(),
+                  "Another program has changed City of this entry since it was shown, so nothing was "
+                  "saved.");
     }
     EXPECT_EQ(shell("SELECT City, Zip FROM \"Add\";"), "Albany|12207\n");
     EXPECT_EQ(form.entry.city, "Utica");

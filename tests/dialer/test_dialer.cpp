@@ -18,8 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPointer>
+#include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,9 +72,16 @@ protected:
         settings[FHang] = "ATH0";
         app->prefsWindow().setSettings(settings);
         test::makeBook(programDir.filePath("friends.qel"),
-                       {{{"FirstName", "Ada"}, {"LastName", "Byron"}, {"Area1", "716"}, {"Phone1", "555"},
-                         {"Lata1", "1234"}, {"HPPC1", "0"}, {"Area2", "212"}, {"Phone2", "555"},
-                         {"Lata2", "9876"}, {"HPPC2", "2"}}});
+                       {{{"FirstName", "Ada"},
+                         {"LastName", "Byron"},
+                         {"Area1", "716"},
+                         {"Phone1", "555"},
+                         {"Lata1", "1234"},
+                         {"HPPC1", "0"},
+                         {"Area2", "212"},
+                         {"Phone2", "555"},
+                         {"Lata2", "9876"},
+                         {"HPPC2", "2"}}});
         w->bookFiles().OpenBook(programDir.filePath("friends.qel"), "LastName");
         w->show();
         w->activateWindow();
@@ -133,8 +140,9 @@ TEST_F(DialerTest, WindowAsLaidOut)
     EXPECT_EQ(d.size(), QSize(3135 / 15, 1185 / 15));
     EXPECT_EQ(d.minimumSize(), d.maximumSize());
     EXPECT_EQ(d.pos(), QPoint(2205 / 15, 3195 / 15));
-    EXPECT_FALSE(d.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
-                                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(d.windowFlags()
+                 & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint
+                    | Qt::WindowCloseButtonHint));
     EXPECT_EQ(d.parentWidget(), nullptr);
     test::DialerControls u(d);
     EXPECT_EQ(u.DialStatus->geometry(), QRect(120 / 15, 120 / 15, 2895 / 15, 435 / 15));
@@ -160,9 +168,8 @@ TEST_F(DialerTest, DialButtonShowsTheDialStringWhileTheMainWindowIsMinimised)
         const char* outsideLine;
         const char* dialString;
     } cases[] = {
-        {1, "716", "9", "9,555-1234"},  {2, "716", "9", "9,1-212-555-9876"},
-        {1, "716", "", ",555-1234"},    {2, "212", "", ",555-9876"},
-        {1, "212", "81", "81,1-716-555-1234"}, {1, "716 ", "9", "9,1-716-555-1234"},
+        {1, "716", "9", "9,555-1234"}, {2, "716", "9", "9,1-212-555-9876"},   {1, "716", "", ",555-1234"},
+        {2, "212", "", ",555-9876"},   {1, "212", "81", "81,1-716-555-1234"}, {1, "716 ", "9", "9,1-716-555-1234"},
     };
     QPointer<DialerWindow> first;
     for (const auto& c : cases) {
@@ -243,8 +250,9 @@ TEST_F(DialerTest, AnErrorReplyEndsTheWaitAndHangsUp)
         ASSERT_TRUE(eventually([&] { return !dialerWindow().isDialing(); })) << error;
         sent += kDial1 + kHangUp;
         EXPECT_EQ(modemGot(sent.size()), sent) << error;
-        EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{dialerNotice(
-                                     QString("The modem answered \"%1\": the call did not go through.").arg(error))});
+        EXPECT_EQ(dialogs.boxes,
+                  std::vector<ShownBox>{
+                      dialerNotice(QString("The modem answered \"%1\": the call did not go through.").arg(error))});
         expectBackAtTheMainWindow();
     }
 }
@@ -256,9 +264,10 @@ TEST_F(DialerTest, NoAnswerEndsAtTheLimitWithTheHangUp)
     press(dui().DialDial);
     EXPECT_TRUE(dialerWindow().isDialing());
     ASSERT_TRUE(eventually([&] { return !dialerWindow().isDialing(); }));
-    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{dialerNotice(
-                                 "The modem did not answer. Check that it is switched on and connected to the "
-                                 "port set in the Preferences.")});
+    EXPECT_EQ(dialogs.boxes,
+              std::vector<ShownBox>{
+                  dialerNotice("The modem did not answer. Check that it is switched on and connected to the "
+                               "port set in the Preferences.")});
     EXPECT_EQ(modemGot(kDial1.size() + kHangUp.size()), kDial1 + kHangUp);
     expectBackAtTheMainWindow();
 }
@@ -278,8 +287,8 @@ TEST_F(DialerTest, QuitCancelsTheWaitAndHangsUp)
     modem.answerNextCommand("\r\nBUSY\r\n");
     dialNumber1();
     ASSERT_TRUE(eventually([&] { return !dialerWindow().isDialing(); }));
-    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{dialerNotice(
-                                 "The modem answered \"BUSY\": the call did not go through.")});
+    EXPECT_EQ(dialogs.boxes,
+              std::vector<ShownBox>{dialerNotice("The modem answered \"BUSY\": the call did not go through.")});
     EXPECT_EQ(modemGot(2 * (kDial1.size() + kHangUp.size())), kDial1 + kHangUp + kDial1 + kHangUp);
 }
 
@@ -344,14 +353,10 @@ TEST_F(DialerTest, PortNotAvailable)
         const char* baud;
         bool held;
     } cases[] = {
-        {"link to no device", "3", "9600", false},
-        {"held by another program", "2", "9600", true},
-        {"not a port", "5", "9600", false},
-        {"no modem", "N", "9600", false},
-        {"empty port", "", "9600", false},
-        {"port with a space", "2 ", "9600", false},
-        {"speed not a number", "2", "fast", false},
-        {"speed zero", "2", "0", false},
+        {"link to no device", "3", "9600", false},  {"held by another program", "2", "9600", true},
+        {"not a port", "5", "9600", false},         {"no modem", "N", "9600", false},
+        {"empty port", "", "9600", false},          {"port with a space", "2 ", "9600", false},
+        {"speed not a number", "2", "fast", false}, {"speed zero", "2", "0", false},
     };
     for (const auto& c : cases) {
         dialogs.boxes.clear();
@@ -541,9 +546,17 @@ TEST(SerialPortPath, PortsMapToDevicesOrTheSerialLines)
         const char* port;
         QString path;
     } cases[] = {
-        {"1", dir.filePath("devices/com1")}, {"2", "/dev/ttyS1"}, {"3", "/dev/ttyS2"},
+        {"1", dir.filePath("devices/com1")},
+        {"2", "/dev/ttyS1"},
+        {"3", "/dev/ttyS2"},
         {"4", dir.filePath("devices/com4")},  // a link that leads nowhere is still the port
-        {"0", ""}, {"5", ""}, {"N", ""}, {"", ""}, {" 1", ""}, {"01", ""}, {"COM1", ""},
+        {"0", ""},
+        {"5", ""},
+        {"N", ""},
+        {"", ""},
+        {" 1", ""},
+        {"01", ""},
+        {"COM1", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SerialPort::devicePath(dir.path(), c.port), c.path) << c.port;

@@ -25,9 +25,9 @@ namespace qel::test {
 
 class ExportFixture : public ::testing::Test {
 protected:
-    ExportFixture() : ExportFixture(nullptr) {}
+    ExportFixture() : ExportFixture(nullptr) { }
     // boxes: the message boxes to show instead of the recording double.
-    explicit ExportFixture(Dialogs* boxes) : app{{boxes ? boxes : &dialogs, &help, programDir.path()}} {}
+    explicit ExportFixture(Dialogs* boxes) : app{{boxes ? boxes : &dialogs, &help, programDir.path()}} { }
 
     QTemporaryDir programDir;
     QTemporaryDir dir;
@@ -70,8 +70,10 @@ protected:
     QByteArray recorder(const QString& record) const
     {
         const QByteArray out = QFile::encodeName(dir.filePath(record));
-        return "{ echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > '" + out + ".part'\n"
-               "mv '" + out + ".part' '" + out + "'\n";
+        return "{ echo \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > '" + out
+            + ".part'\n"
+              "mv '"
+            + out + ".part' '" + out + "'\n";
     }
     QString windowsPath(const QString& name) const { return programDir.filePath(QStringLiteral("windows/") + name); }
     // What a recording program wrote, once it has run; empty if it never ran.

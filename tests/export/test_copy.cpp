@@ -15,14 +15,29 @@ using namespace qel::test;
 
 namespace {
 
-class CopyTest : public ExportFixture {};
+class CopyTest : public ExportFixture { };
 
 // In file order; the book view sorts them by last name: Ash, Birch, Cedar.
 const std::vector<test::Row> kTrees = {
-    {{"LastName", "Cedar"}, {"FirstName", "Cy"}, {"City", "Albany"}, {"HPPC1", "2"}, {"Area1", "518"},
-     {"Phone1", "555"}, {"Lata1", "0001"}, {"Email", "cy@example.com"}, {"Memo", "memo C"}},
-    {{"LastName", "Ash"}, {"FirstName", "Al"}, {"Address", "1 Elm St\r\nApt 2"}, {"City", "Buffalo"},
-     {"State", "NY"}, {"Zip", "14222"}, {"HPPC2", "0"}, {"Area2", "716"}, {"Phone2", "555"}, {"Lata2", "0002"}},
+    {{"LastName", "Cedar"},
+     {"FirstName", "Cy"},
+     {"City", "Albany"},
+     {"HPPC1", "2"},
+     {"Area1", "518"},
+     {"Phone1", "555"},
+     {"Lata1", "0001"},
+     {"Email", "cy@example.com"},
+     {"Memo", "memo C"}},
+    {{"LastName", "Ash"},
+     {"FirstName", "Al"},
+     {"Address", "1 Elm St\r\nApt 2"},
+     {"City", "Buffalo"},
+     {"State", "NY"},
+     {"Zip", "14222"},
+     {"HPPC2", "0"},
+     {"Area2", "716"},
+     {"Phone2", "555"},
+     {"Lata2", "0002"}},
     {{"LastName", "Birch"}, {"State", "CA"}, {"Memo", "memo B"}},
 };
 
@@ -95,19 +110,26 @@ TEST_F(CopyTest, AllRecordsAreWhatTheBoxesShowOfEveryEntry)
         QByteArray(""),
         QByteArray(" "),
         QByteArray("Ash"),
-        QByteArray("0"), QByteArray("1"), QByteArray("2"), QByteArray("3"), QByteArray(" 0"), QByteArray("00"),
+        QByteArray("0"),
+        QByteArray("1"),
+        QByteArray("2"),
+        QByteArray("3"),
+        QByteArray(" 0"),
+        QByteArray("00"),
         QByteArray("1 Elm St\r\nApt 2"),
         QByteArray("line\rline\r\r\nline\n\n"),
         QByteArray("tab\there, bell\x07, nul\x00 end", 23),
-        QByteArray("Caf\xc3\xa9\xc2\xa0" "au\xe2\x80\xa8lait\xe2\x80\xa9!"),  // no-break space, separators
-        QByteArray("\xef\xb7\x90" "frame\xef\xb7\x91"),                      // U+FDD0, U+FDD1
-        QByteArray("\xf0\x9f\x98\x80 e\xcc\x81"),                           // an emoji, a combining accent
-        QByteArray("bad \xc3 \xff \xc0\xaf \xed\xa0\x80 end"),               // not UTF-8
+        QByteArray("Caf\xc3\xa9\xc2\xa0"
+                   "au\xe2\x80\xa8lait\xe2\x80\xa9!"),  // no-break space, separators
+        QByteArray("\xef\xb7\x90"
+                   "frame\xef\xb7\x91"),  // U+FDD0, U+FDD1
+        QByteArray("\xf0\x9f\x98\x80 e\xcc\x81"),  // an emoji, a combining accent
+        QByteArray("bad \xc3 \xff \xc0\xaf \xed\xa0\x80 end"),  // not UTF-8
         QByteArray("long"),  // stands for 40,000 characters, beyond what a one-line box holds
     };
     // Fourteen columns, so each row pairs the values differently.
-    const QStringList columns = {"LastName", "FirstName", "Address", "City",  "State",  "Zip",   "HPPC1",
-                                 "Area1",    "Phone1",    "Lata1",   "HPPC2", "Area2",  "Phone2", "Lata2"};
+    const QStringList columns = {"LastName", "FirstName", "Address", "City",  "State", "Zip",    "HPPC1",
+                                 "Area1",    "Phone1",    "Lata1",   "HPPC2", "Area2", "Phone2", "Lata2"};
     QString sql = "PRAGMA ignore_check_constraints = ON;\nBEGIN;\n";
     const int rows = static_cast<int>(values.size()) * 3;
     for (int r = 0; r < rows; ++r) {
@@ -167,7 +189,7 @@ void PrintTo(const MissingEditor& c, std::ostream* os)
     *os << c.name;
 }
 
-class MissingEditorTest : public CopyTest, public ::testing::WithParamInterface<MissingEditor> {};
+class MissingEditorTest : public CopyTest, public ::testing::WithParamInterface<MissingEditor> { };
 
 TEST_P(MissingEditorTest, ShowsTheEditorsMessage)
 {
@@ -227,9 +249,10 @@ TEST_F(CopyTest, AnEntryDeletedByAnotherProgramStopsTheCopy)
     shell("DELETE FROM \"Add\" WHERE LastName = 'Birch';");
     QGuiApplication::clipboard()->setText("before");
     ui.menu24->trigger();
-    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{notice("Helper: Copy to Clipboard",
-                                                          "The book could not be copied: A record has been "
-                                                          "deleted by another program.")});
+    EXPECT_EQ(dialogs.boxes,
+              std::vector<ShownBox>{notice("Helper: Copy to Clipboard",
+                                           "The book could not be copied: A record has been "
+                                           "deleted by another program.")});
     EXPECT_EQ(clipboardText(), "before");
     EXPECT_EQ(ui.FldLastName->text(), "Ash");
 }

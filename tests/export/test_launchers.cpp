@@ -56,7 +56,7 @@ void PrintTo(const Manager& c, std::ostream* os)
     *os << c.name;
 }
 
-class ManagerTest : public LauncherTest, public ::testing::WithParamInterface<Manager> {};
+class ManagerTest : public LauncherTest, public ::testing::WithParamInterface<Manager> { };
 
 TEST_P(ManagerTest, StartsItsProgramFromTheWindowsDirectory)
 {
@@ -104,7 +104,7 @@ TEST_P(ManagerTest, AStarterThatFailsAtOnceIsAFailedStart)
         writeScript(windowsPath(GetParam().file), c.body);
         (ui.*GetParam().item)->trigger();
         EXPECT_TRUE(dialogs.boxes.empty());  // the command itself returns at once
-        QTest::qWait(600);                   // the watch is over
+        QTest::qWait(600);  // the watch is over
         if (c.fails)
             EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{stopBox(GetParam().title, GetParam().message)});
         else
@@ -134,7 +134,7 @@ QtDialogs g_realBoxes;
 
 class RealBoxManagerTest : public ExportFixture, public ::testing::WithParamInterface<Manager> {
 protected:
-    RealBoxManagerTest() : ExportFixture(&g_realBoxes) {}
+    RealBoxManagerTest() : ExportFixture(&g_realBoxes) { }
     void SetUp() override
     {
         ExportFixture::SetUp();
@@ -194,15 +194,11 @@ TEST_P(RealBoxManagerTest, OneBoxPerFailedStartAndNoZombies)
     EXPECT_EQ(counter_.texts, QStringList({box, box}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BringUp, RealBoxManagerTest,
-    ::testing::ValuesIn(kManagers),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(BringUp, RealBoxManagerTest, ::testing::ValuesIn(kManagers),
+                         [](const auto& p) { return std::string(p.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(
-    BringUp, ManagerTest,
-    ::testing::ValuesIn(kManagers),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(BringUp, ManagerTest, ::testing::ValuesIn(kManagers),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(LauncherTest, UsersProgramAsAWholePathOrAsACommandLine)
 {

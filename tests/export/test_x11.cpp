@@ -40,8 +40,8 @@ protected:
     static QString xclip()
     {
         QProcess reader;
-        reader.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                               QStringLiteral("clipboard")});
+        reader.start(QStringLiteral("xclip"),
+                     {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
         if (!reader.waitForStarted(10000))
             return QStringLiteral("<xclip did not start>");
         (void)QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 20000);
@@ -101,10 +101,25 @@ protected:
 };
 
 const std::vector<test::Row> kFriends = {
-    {{"LastName", "Müller"}, {"FirstName", "José"}, {"Address", "Hauptstraße 5\nHinterhaus"},
-     {"City", "Köln"}, {"Zip", "50667"}, {"HPPC1", "0"}, {"Area1", "221"}, {"Phone1", "555"}, {"Lata1", "0100"}},
-    {{"LastName", "Ash"}, {"FirstName", "Ann"}, {"City", "Buffalo"}, {"State", "NY"}, {"Zip", "14222"},
-     {"HPPC2", "3"}, {"Area2", "716"}, {"Phone2", "555"}, {"Lata2", "1234"}, {"Memo", "never copied"}},
+    {{"LastName", "Müller"},
+     {"FirstName", "José"},
+     {"Address", "Hauptstraße 5\nHinterhaus"},
+     {"City", "Köln"},
+     {"Zip", "50667"},
+     {"HPPC1", "0"},
+     {"Area1", "221"},
+     {"Phone1", "555"},
+     {"Lata1", "0100"}},
+    {{"LastName", "Ash"},
+     {"FirstName", "Ann"},
+     {"City", "Buffalo"},
+     {"State", "NY"},
+     {"Zip", "14222"},
+     {"HPPC2", "3"},
+     {"Area2", "716"},
+     {"Phone2", "555"},
+     {"Lata2", "1234"},
+     {"Memo", "never copied"}},
     {{"LastName", "Łukasz & Co. {50%+}"}, {"FirstName", "€uro"}, {"Email", "not@copied.example"}},
 };
 
@@ -113,9 +128,8 @@ QString friendsText(QChar b)
 {
     const QString two = QString(b) + b;
     return "Ash, Ann" + QString(b) + "Buffalo, NY  14222" + b + "Pager/Cellular: (716) 555-1234" + b + two
-           + "Łukasz & Co. {50%+}, €uro" + b + two
-           + "Müller, José" + b + "Hauptstraße 5\nHinterhaus" + b + "Köln, 50667" + b
-           + "Home Phone: (221) 555-0100" + b + two;
+        + "Łukasz & Co. {50%+}, €uro" + b + two + "Müller, José" + b + "Hauptstraße 5\nHinterhaus" + b + "Köln, 50667"
+        + b + "Home Phone: (221) 555-0100" + b + two;
 }
 
 TEST_F(X11Test, AnotherProgramReadsTheCopiedText)
@@ -137,7 +151,7 @@ void PrintTo(const EditorCase& c, std::ostream* os)
     *os << c.file;
 }
 
-class EditorTest : public X11Test, public ::testing::WithParamInterface<EditorCase> {};
+class EditorTest : public X11Test, public ::testing::WithParamInterface<EditorCase> { };
 
 TEST_P(EditorTest, TypesTheWholeBookIntoTheEditorsWindow)
 {
@@ -212,7 +226,7 @@ TEST_F(X11Test, EditorWithoutAWindowFails)
         int waitLimit;
     };
     const Case cases[] = {
-        {"exit 0\n", 60000},        // gone at once: no need to wait out the limit
+        {"exit 0\n", 60000},  // gone at once: no need to wait out the limit
         {"exec sleep 30\n", 1500},  // never shows one
     };
     openEntries(kFriends);
@@ -243,11 +257,11 @@ bool windowManagerRuns()
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    const bool runs = XGetWindowProperty(display, DefaultRootWindow(display),
-                                         XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
-                                         AnyPropertyType, &type, &format, &count, &after, &data)
-                          == Success
-                      && count == 1;
+    const bool runs =
+        XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False),
+                           0, 1, False, AnyPropertyType, &type, &format, &count, &after, &data)
+            == Success
+        && count == 1;
     if (data)
         XFree(data);
     XCloseDisplay(display);
@@ -314,18 +328,15 @@ protected:
         if (!QTest::qWaitFor([&] { return keys.focusedProcess() == pid; }, 5000))
             return QStringLiteral("<the editor did not take the focus>");
         QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a"),
-                                                  QStringLiteral("ctrl+c")});
+        xdotool.start(QStringLiteral("xdotool"),
+                      {QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("ctrl+c")});
         if (!xdotool.waitForFinished(10000))
             return QStringLiteral("<xdotool did not run>");
         QString text;
         (void)QTest::qWaitFor([&] { return !(text = xclip()).isEmpty(); }, 10000);
         return text;
     }
-    static QString lines(QString text)
-    {
-        return text.replace(QChar(13), QChar(10));
-    }
+    static QString lines(QString text) { return text.replace(QChar(13), QChar(10)); }
 
 private:
     QMap<QByteArray, QByteArray> savedEnvironment_;
@@ -387,10 +398,10 @@ TEST_F(RealEditorTest, AnotherWindowTakingTheFocusReceivesNothing)
     EXPECT_EQ(waitForEnd(), TypingSession::Outcome::FocusLost);
     XCloseDisplay(display);
     ASSERT_GT(typedWhenTaken, 0);
-    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{notice(
-                                 "Helper: Copy to Notepad",
-                                 "Typing into Notepad stopped because another window has the keyboard focus. "
-                                 "The rest of the book was not typed.")});
+    EXPECT_EQ(dialogs.boxes,
+              std::vector<ShownBox>{notice("Helper: Copy to Notepad",
+                                           "Typing into Notepad stopped because another window has the keyboard focus. "
+                                           "The rest of the book was not typed.")});
     EXPECT_EQ(editorText(pid), whole.left(typedWhenTaken));
     EXPECT_EQ(editorText(other.processId()), "untouched\n");
     other.kill();
@@ -414,9 +425,10 @@ TEST_F(X11Test, NotepadNeverStartsATerminalEditor)
     qputenv("PATH", path);
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(waitForEnd(), TypingSession::Outcome::Failed);
-    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{stopBox(
-                                 "Helper: Copy to Notepad",
-                                 "Cannot Copy to Notepad. Make sure NOTEPAD.EXE is in the Windows directory.")});
+    EXPECT_EQ(
+        dialogs.boxes,
+        std::vector<ShownBox>{stopBox("Helper: Copy to Notepad",
+                                      "Cannot Copy to Notepad. Make sure NOTEPAD.EXE is in the Windows directory.")});
     // A program that ran leaves its record (or, with no mv on this PATH, the
     // record's first part).
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("ran-*")}, QDir::Files), QStringList());

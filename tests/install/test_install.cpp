@@ -223,8 +223,9 @@ void InstalledProgram::runFirstRun(const QString& userFolder)
         QFile f(file);
         return f.open(QIODevice::ReadOnly) && !(bytes = f.readAll()).isEmpty();
     }));
-    EXPECT_EQ(bytes, QByteArray("\"716\",\"N\",\"\",\"ATH++\",\"ATDT\",\"\",\"1\",\"Ann Oak\",\"9600\","
-                                "\"[Set Default in Preferences]\",\"\"\r\n"));
+    EXPECT_EQ(bytes,
+              QByteArray("\"716\",\"N\",\"\",\"ATH++\",\"ATDT\",\"\",\"1\",\"Ann Oak\",\"9600\","
+                         "\"[Set Default in Preferences]\",\"\"\r\n"));
     EXPECT_EQ(filesUnder(userFolder), QStringList{"qel20.pre"});
     // File dialogs open in the user's folder.
     EXPECT_EQ(QFileInfo("/proc/" + QString::number(process.processId()) + "/cwd").canonicalFilePath(),

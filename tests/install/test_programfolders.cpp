@@ -15,10 +15,10 @@ namespace {
 
 struct Case {
     const char* what;
-    const char* layout;       // folders to make, ";"-separated; "+" marks a file
-    const char* executable;   // the executable's folder
+    const char* layout;  // folders to make, ";"-separated; "+" marks a file
+    const char* executable;  // the executable's folder
     const char* xdgDataHome;  // "" = unset; relative stays relative
-    const char* user;         // expected folders; "~" is the home folder
+    const char* user;  // expected folders; "~" is the home folder
     const char* data;
 };
 

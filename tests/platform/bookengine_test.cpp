@@ -142,9 +142,9 @@ TEST_F(BookEngine, ValuesUpToTheirColumnLengthAreKeptAndLongerOnesRefused)
         } catch (const EngineError& e) {
             EXPECT_EQ(e.kind(), EngineFailure::Other);
             EXPECT_EQ(e.code(), SQLITE_CONSTRAINT_CHECK);
-            EXPECT_EQ(e.message(), QStringLiteral("%1 can hold at most %2 characters; the value is longer.")
-                                       .arg(c.name)
-                                       .arg(c.maxLength));
+            EXPECT_EQ(
+                e.message(),
+                QStringLiteral("%1 can hold at most %2 characters; the value is longer.").arg(c.name).arg(c.maxLength));
         }
         EXPECT_TRUE(view->isAdding());  // a refused row stays pending, to be corrected
         view->cancelNew();
@@ -161,19 +161,21 @@ TEST_F(BookEngine, SortsByTheEnglishOrderIgnoringCaseKeepingAccentsAndRowOrderOn
     insertLastNames({"Cedarwood", "cedar", "résumé", "Birch", "Resume", "ash", "Cedar", "resume", "Ash"});
     insertRows({{{"Memo", "10"}}});  // LastName NULL, as another program may leave it
     auto view = openView();
-    EXPECT_EQ(walk(*view), (QStringList{"/10", "ash/6", "Ash/9", "Birch/4", "cedar/2", "Cedar/7", "Cedarwood/1",
-                                        "Resume/5", "resume/8", "résumé/3"}));
+    EXPECT_EQ(walk(*view),
+              (QStringList{"/10", "ash/6", "Ash/9", "Birch/4", "cedar/2", "Cedar/7", "Cedarwood/1", "Resume/5",
+                           "resume/8", "résumé/3"}));
 }
 
 TEST_F(BookEngine, TheCollationIsAvailableToSqlOnTheEnginesConnections)
 {
     auto db = Database::open(path_);
     sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db->handle(),
-                                 "SELECT 'cedar' = 'Cedar' COLLATE qel_english, 'resume' < 'résumé' COLLATE qel_english, "
-                                 "'résumé' < 'resumes' COLLATE qel_english, 'Birch' < 'ash' COLLATE qel_english",
-                                 -1, &stmt, nullptr),
-              SQLITE_OK)
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db->handle(),
+                           "SELECT 'cedar' = 'Cedar' COLLATE qel_english, 'resume' < 'résumé' COLLATE qel_english, "
+                           "'résumé' < 'resumes' COLLATE qel_english, 'Birch' < 'ash' COLLATE qel_english",
+                           -1, &stmt, nullptr),
+        SQLITE_OK)
         << sqlite3_errmsg(db->handle());
     ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(stmt, 0), 1);
@@ -192,7 +194,7 @@ TEST_F(BookEngine, TheSearchsMarkingMatchIsTheProgramsOwn)
         int rc;
     } cases[] = {
         {"SELECT qel_match('*', 'x', 1)", SQLITE_ROW},  // no marks bound: matches nothing
-        {"SELECT * FROM marked", SQLITE_ERROR},         // never from the book's own SQL
+        {"SELECT * FROM marked", SQLITE_ERROR},  // never from the book's own SQL
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -229,7 +231,8 @@ TEST_F(BookEngine, ViewRefusesNamesTheTableDoesNotHave)
     } cases[] = {
         {{"FirstName", "LastName"}, "City", "The sort column \"City\" is not one of the view's columns."},
         {{"FirstName", "Nickname"}, "FirstName", "The table \"Add\" has no column \"Nickname\"."},
-        {{"FirstName", "\"; DROP TABLE \"Add"}, "FirstName",
+        {{"FirstName", "\"; DROP TABLE \"Add"},
+         "FirstName",
          "The table \"Add\" has no column \"\"; DROP TABLE \"Add\"."},
     };
     for (const auto& c : cases) {
@@ -342,8 +345,8 @@ TEST_F(BookEngine, ReadingEveryRowGivesEachWithItsPlaceInTheView)
     EXPECT_EQ(readAll(), (QStringList{"ash/2", "Birch/3", "Cedar/1", "Alder/"}));
     shellLines(path_, "DELETE FROM \"Add\" WHERE LastName = 'Birch';");
     view->moveFirst();
-    for (const std::function<void()>& read : std::vector<std::function<void()>>{
-             [&] { readAll(); }, [&] { view->valuesAt(1); }}) {
+    for (const std::function<void()>& read :
+         std::vector<std::function<void()>>{[&] { readAll(); }, [&] { view->valuesAt(1); }}) {
         try {
             read();
             ADD_FAILURE() << "no error";
@@ -447,12 +450,12 @@ TEST_F(BookEngine, SearchEndsOnTheLastMatchOrStaysWhereItStarted)
         {"LastName", "Cedar*", "Cedarwood"},
         {"LastName", "Cedar", "Cedar"},
         {"LastName", "cedar", "Cedar"},
-        {"LastName", "Oak", "Ash"},          // no match: the first entry stays
-        {"LastName", "Ash", "Ash"},          // a match on the first entry only
-        {"LastName", "O'Neil", "O'Neil"},    // a quote is part of the pattern
+        {"LastName", "Oak", "Ash"},  // no match: the first entry stays
+        {"LastName", "Ash", "Ash"},  // a match on the first entry only
+        {"LastName", "O'Neil", "O'Neil"},  // a quote is part of the pattern
         {"LastName", "[ab]*", "Birch"},
         {"City", "B*", "Cedar"},
-        {"City", "", "Birch"},               // the empty pattern finds NULL, as empty text
+        {"City", "", "Birch"},  // the empty pattern finds NULL, as empty text
     };
     for (const auto& c : cases) {
         SCOPED_TRACE((c.column + " " + c.pattern).toStdString());
@@ -464,7 +467,7 @@ TEST_F(BookEngine, FindNextStartsAfterTheCurrentRowAndKeepsThePositionWhenNothin
 {
     insertLastNames({"Ash", "Birch", "Ash"});
     auto view = openView();  // Ash/1, Ash/3, Birch/2
-    view->movePrevious();    // at the beginning: the first row counts
+    view->movePrevious();  // at the beginning: the first row counts
     EXPECT_TRUE(view->findNext("LastName", "Ash"));
     EXPECT_EQ(view->position(), 0);
     EXPECT_TRUE(view->findNext("LastName", "Ash"));
@@ -485,17 +488,42 @@ TEST_F(BookEngine, FindLastLooksOnlyAfterTheCurrentRow)
         bool found;
         int endsAt;
     } cases[] = {
-        {"from the beginning the first row counts", [](BookView& v) { v.moveFirst(); v.movePrevious(); },
+        {"from the beginning the first row counts",
+         [](BookView& v) {
+             v.moveFirst();
+             v.movePrevious();
+         },
          "Ash", true, 2},
         {"from the first row", [](BookView& v) { v.moveFirst(); }, "Ash", true, 2},
         {"a match only before the current row", [](BookView& v) { v.moveLast(); }, "Ash", false, 4},
-        {"the current row itself does not count", [](BookView& v) { v.moveFirst(); v.moveNext(); v.moveNext(); },
+        {"the current row itself does not count",
+         [](BookView& v) {
+             v.moveFirst();
+             v.moveNext();
+             v.moveNext();
+         },
          "Ash", false, 2},
-        {"from a row in the middle", [](BookView& v) { v.moveFirst(); v.moveNext(); }, "[ac]*", true, 4},
-        {"from the end", [](BookView& v) { v.moveLast(); v.moveNext(); }, "*", false, 5},
+        {"from a row in the middle",
+         [](BookView& v) {
+             v.moveFirst();
+             v.moveNext();
+         },
+         "[ac]*", true, 4},
+        {"from the end",
+         [](BookView& v) {
+             v.moveLast();
+             v.moveNext();
+         },
+         "*", false, 5},
         // After a delete the row that followed sits at the deleted row's place
         // and counts, as it does for findNext.
-        {"after a delete", [](BookView& v) { v.moveFirst(); v.moveNext(); v.deleteCurrent(); }, "Ash", true, 1},
+        {"after a delete",
+         [](BookView& v) {
+             v.moveFirst();
+             v.moveNext();
+             v.deleteCurrent();
+         },
+         "Ash", true, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -30,8 +30,8 @@ namespace qeltest {
 inline const std::vector<qel::ColumnDef>& addressColumns()
 {
     static const std::vector<qel::ColumnDef> columns{
-        {"FirstName", 20}, {"LastName", 20}, {"Address", 150}, {"City", 20}, {"State", 20}, {"Zip", 10},
-        {"Area1", 3},      {"Phone1", 3},    {"Lata1", 4},     {"Area2", 3}, {"Phone2", 3}, {"Lata2", 4},
+        {"FirstName", 20}, {"LastName", 20}, {"Address", 150}, {"City", 20},  {"State", 20}, {"Zip", 10},
+        {"Area1", 3},      {"Phone1", 3},    {"Lata1", 4},     {"Area2", 3},  {"Phone2", 3}, {"Lata2", 4},
         {"Email", 100},    {"HPPC1", 1},     {"HPPC2", 1},     {"Memo", 200},
     };
     return columns;

@@ -36,17 +36,21 @@ const std::vector<Value>& awkwardValues()
         "cedar",
         "CEDAR",
         "Cedarwood",
-        "résumé",                  // precomposed
+        "résumé",  // precomposed
         "re\xcc\x81sume\xcc\x81",  // the same with combining accents: an equal key
         "resume",
         "Resume",
-        "Stra\xc3\x9f" "e",        // Straße
+        "Stra\xc3\x9f"
+        "e",  // Straße
         "STRASSE",
         "O'Brien",
-        "O\xe2\x80\x99" "Brien",   // a typographic apostrophe
-        "\xc3\x86" "sop",          // Æsop
+        "O\xe2\x80\x99"
+        "Brien",  // a typographic apostrophe
+        "\xc3\x86"
+        "sop",  // Æsop
         "Aesop",
-        "\xef\xac\x81" "nch",      // the fi ligature
+        "\xef\xac\x81"
+        "nch",  // the fi ligature
         "finch",
         " Ash",
         "Ash ",
@@ -54,11 +58,12 @@ const std::vector<Value>& awkwardValues()
         "10 Main St",
         "9 Main St",
         "\xe6\x9d\xb1\xe4\xba\xac",  // Tokyo in kanji
-        "\xf0\x9f\x98\x80",          // an emoji, a surrogate pair in UTF-16
-        "\xc3",                      // a lone lead byte
-        "\xff" "A",                  // a byte that is never UTF-8
-        "\xc0\xaf",                  // an overlong slash
-        std::string("A\0B", 3),      // a NUL inside the value
+        "\xf0\x9f\x98\x80",  // an emoji, a surrogate pair in UTF-16
+        "\xc3",  // a lone lead byte
+        "\xff"
+        "A",  // a byte that is never UTF-8
+        "\xc0\xaf",  // an overlong slash
+        std::string("A\0B", 3),  // a NUL inside the value
         std::string(140, 'x') + "1",  // keys far longer than the short first try
         std::string(140, 'x') + "2",
         std::string(140, 'X') + "1",
@@ -83,8 +88,7 @@ protected:
         ASSERT_EQ(sqlite3_open(path_.toUtf8().constData(), &db), SQLITE_OK);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO \"Add\" (Address) VALUES (?1)", -1, &insert, nullptr),
-                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO \"Add\" (Address) VALUES (?1)", -1, &insert, nullptr), SQLITE_OK);
         for (const Value& v : values) {
             if (v)
                 sqlite3_bind_text(insert, 1, v->data(), static_cast<int>(v->size()), SQLITE_TRANSIENT);

@@ -38,7 +38,8 @@ QString valueOf(const VCard& card, const char* name)
 TEST(VCardReader, UnfoldsTheRfcExampleOfALongLine)
 {
     // RFC 6350 3.2: the three lines are one, each fold drops CRLF and one space.
-    const auto cards = readCards("BEGIN:VCARD\r\nVERSION:4.0\r\nNOTE:This is a long descrip\r\n tion that exists o\r\n n a long line.\r\nEND:VCARD\r\n");
+    const auto cards = readCards("BEGIN:VCARD\r\nVERSION:4.0\r\nNOTE:This is a long descrip\r\n tion that exists o\r\n "
+                                 "n a long line.\r\nEND:VCARD\r\n");
     ASSERT_EQ(cards.size(), 1u);
     EXPECT_EQ(valueOf(cards[0], "NOTE"), "This is a long description that exists on a long line.");
     EXPECT_TRUE(cards[0].complete);
@@ -75,13 +76,12 @@ TEST(VCardReader, ReadsTheRfc6350AuthorCard)
 
 TEST(VCardReader, DecodesQuotedPrintableWithCharsetAndSoftLineBreaks)
 {
-    const QByteArray card =
-        "BEGIN:VCARD\r\nVERSION:2.1\r\n"
-        "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen\r\n"
-        "NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=ISO-8859-1:Stra=DFe=0D=0Azweite =\r\nZeile\r\n"
-        "TEL;HOME;VOICE:555-1234\r\n"
-        "TEL;QUOTED-PRINTABLE;CELL:555=2D9876\r\n"
-        "END:VCARD\r\n";
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+                            "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen\r\n"
+                            "NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=ISO-8859-1:Stra=DFe=0D=0Azweite =\r\nZeile\r\n"
+                            "TEL;HOME;VOICE:555-1234\r\n"
+                            "TEL;QUOTED-PRINTABLE;CELL:555=2D9876\r\n"
+                            "END:VCARD\r\n";
     const auto cards = readCards(card);
     ASSERT_EQ(cards.size(), 1u);
     const VCard& c = cards[0];
@@ -144,11 +144,9 @@ TEST(VCardText, UndoesTheEscapesOfRfc6350)
         const char* raw;
         const char* text;
     } cases[] = {
-        {"a\\,b\\;c\\\\d", "a,b;c\\d"},
-        {"line one\\nline two\\Nthree", "line one\nline two\nthree"},
+        {"a\\,b\\;c\\\\d", "a,b;c\\d"}, {"line one\\nline two\\Nthree", "line one\nline two\nthree"},
         {"C:\\temp", "C:\\temp"},  // an escape the RFC has not: left as written
-        {"trailing\\", "trailing\\"},
-        {"qp\r\nbreak\rold mac", "qp\nbreak\nold mac"},
+        {"trailing\\", "trailing\\"},   {"qp\r\nbreak\rold mac", "qp\nbreak\nold mac"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(qel::vcardText(QString::fromUtf8(c.raw)), QString::fromUtf8(c.text)) << c.raw;

@@ -30,8 +30,8 @@ TEST(CrashTest, EveryConfirmedSaveSurvivesSigkill)
     test::makeBook(path, {{{"LastName", "First"}, {"City", "0"}}});
 
     QRandomGenerator random(20261222);
-    long long next = 1;        // the number the next saver starts at
-    long long lastCity = 0;    // the last city change confirmed
+    long long next = 1;  // the number the next saver starts at
+    long long lastCity = 0;  // the last city change confirmed
     QStringList confirmedAdds;
     const int kills = killCount();
     for (int round = 0; round < kills; ++round) {
@@ -69,7 +69,8 @@ TEST(CrashTest, EveryConfirmedSaveSurvivesSigkill)
         const QStringList stored =
             test::sqliteShell(path, "SELECT LastName FROM \"Add\" WHERE LastName LIKE 'Saved %';").split('\n');
         for (const QString& name : confirmedAdds)
-            ASSERT_TRUE(stored.contains(name)) << name.toStdString() << " was confirmed but is lost, kill " << round + 1;
+            ASSERT_TRUE(stored.contains(name))
+                << name.toStdString() << " was confirmed but is lost, kill " << round + 1;
         // A save that had begun but was not yet confirmed may have landed too.
         const long long city =
             test::sqliteShell(path, "SELECT City FROM \"Add\" WHERE LastName = 'First';").trimmed().toLongLong();

@@ -107,8 +107,7 @@ TEST(EngineFailure, ClassifiesEngineResultsByCodeErrnoAndPath)
         {SQLITE_ERROR, 0, noFolder, EngineFailure::Other},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "code " << c.code << " errno " << c.err << " path "
-                                        << c.path.toStdString());
+        SCOPED_TRACE(testing::Message() << "code " << c.code << " errno " << c.err << " path " << c.path.toStdString());
         EXPECT_EQ(qel::classifySqliteFailure(c.code, c.err, c.path), c.expected);
     }
 }
@@ -266,9 +265,10 @@ TEST(EngineFailure, ATriggerThatNeverEndsIsStoppedWithAMessage)
     const auto e = failureOf([&] { view.update(values); });
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->kind(), EngineFailure::Other);
-    EXPECT_EQ(e->message(), "The book " + path
-                                + " was stopped after running for more than 5 seconds: its own SQL (a trigger) may "
-                                  "never end.");
+    EXPECT_EQ(e->message(),
+              "The book " + path
+                  + " was stopped after running for more than 5 seconds: its own SQL (a trigger) may "
+                    "never end.");
     EXPECT_EQ(view.currentValues()[columnIndex("City")], "Rome");
     view.addNew();  // an insert, which the trigger does not watch
     values[columnIndex("LastName")] = "Birch";
@@ -285,10 +285,9 @@ TEST(EngineFailure, BooksAreOpenedWithAnUntrustedSchemaInDefensiveMode)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("book.qel");
     createBook(path);
-    for (const auto& open : {std::function<std::unique_ptr<Database>()>([&] { return Database::open(path); }),
-                             std::function<std::unique_ptr<Database>()>([&] {
-                                 return Database::create(dir.filePath("new.qel"));
-                             })}) {
+    for (const auto& open :
+         {std::function<std::unique_ptr<Database>()>([&] { return Database::open(path); }),
+          std::function<std::unique_ptr<Database>()>([&] { return Database::create(dir.filePath("new.qel")); })}) {
         auto db = open();
         int trusted = -1;
         int defensive = -1;

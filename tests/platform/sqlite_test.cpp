@@ -24,9 +24,9 @@ protected:
     {
         ASSERT_TRUE(dir_.isValid());
         path_ = dir_.filePath("plain.db");
-        ASSERT_EQ(sqlite3_open_v2(path_.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                  nullptr),
-                  SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_open_v2(path_.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+            SQLITE_OK);
         sqlite3_extended_result_codes(db_, 1);
         qel::exec(db_, "CREATE TABLE t (v TEXT)", path_);
     }

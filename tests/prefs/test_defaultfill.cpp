@@ -17,23 +17,24 @@ TEST_F(DefaultFillTest, WindowIsLaidOutWithItsLimits)
     EXPECT_EQ(fill.windowTitle(), "AutoFill Preferences");
     EXPECT_TRUE(fill.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(fill.geometry(), QRect(1680 / 15, 2280 / 15, 4065 / 15, 3060 / 15));
-    expectLayout(fill, {
-        {"Shape1", "", 15, 15, 4020, 3030, 0},
-        {"Frame1", "Fields Available", 180, 120, 3675, 2385, 0},
-        {"Label10", "City", 180, 300, 375, 195, 0},
-        {"DefFillCity", "", 180, 540, 1665, 285, 20},
-        {"Label1", "State", 1950, 300, 525, 195, 0},
-        {"DefFillState", "", 1950, 540, 1515, 285, 20},
-        {"Label2", "Zip", 210, 930, 405, 195, 0},
-        {"DefFillZip", "", 180, 1170, 1665, 285, 10},
-        {"Label3", "Area1", 1950, 930, 540, 195, 0},
-        {"DefFillArea1", "", 1950, 1170, 705, 285, 3},
-        {"Label4", "Area2", 2760, 930, 615, 195, 0},
-        {"DefFillArea2", "", 2760, 1170, 705, 285, 3},
-        {"Label5", "E-Mail", 210, 1590, 705, 195, 0},
-        {"DefFillEmail", "", 180, 1830, 3315, 285, 60},
-        {"AutoFillButton", "Done", 1260, 2640, 1515, 315, 0},
-    });
+    expectLayout(fill,
+                 {
+                     {"Shape1", "", 15, 15, 4020, 3030, 0},
+                     {"Frame1", "Fields Available", 180, 120, 3675, 2385, 0},
+                     {"Label10", "City", 180, 300, 375, 195, 0},
+                     {"DefFillCity", "", 180, 540, 1665, 285, 20},
+                     {"Label1", "State", 1950, 300, 525, 195, 0},
+                     {"DefFillState", "", 1950, 540, 1515, 285, 20},
+                     {"Label2", "Zip", 210, 930, 405, 195, 0},
+                     {"DefFillZip", "", 180, 1170, 1665, 285, 10},
+                     {"Label3", "Area1", 1950, 930, 540, 195, 0},
+                     {"DefFillArea1", "", 1950, 1170, 705, 285, 3},
+                     {"Label4", "Area2", 2760, 930, 615, 195, 0},
+                     {"DefFillArea2", "", 2760, 1170, 705, 285, 3},
+                     {"Label5", "E-Mail", 210, 1590, 705, 195, 0},
+                     {"DefFillEmail", "", 180, 1830, 3315, 285, 60},
+                     {"AutoFillButton", "Done", 1260, 2640, 1515, 315, 0},
+                 });
     for (FieldEdit* f : fill.findChildren<FieldEdit*>())
         EXPECT_EQ(f->text(), "") << f->objectName().toStdString();
     expectTabOrder(DefFillControls(fill).DefFillCity,

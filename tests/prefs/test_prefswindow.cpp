@@ -49,43 +49,45 @@ TEST_F(PrefsWindowTest, LaidOutAsAGreyPanelWithItsLimits)
     EXPECT_TRUE(prefs.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(prefs.geometry(), QRect(1065 / 15, 705 / 15, 5505 / 15, 5940 / 15));
     EXPECT_EQ(prefs.palette().color(QPalette::Window), QColor(192, 192, 192));
-    expectLayout(prefs, {
-        {"Shape1", "", 15, 15, 5475, 5910, 0},
-        {"Frame1", "Dial Information", 180, 180, 5115, 1515, 0},
-        {"Label9", "Your Area Code", 480, 300, 1305, 195, 0},
-        {"FArea", "", 1860, 240, 495, 285, 3},
-        {"Label11", "For Outside Line Dial", 180, 720, 1590, 195, 0},
-        {"FLine", "", 1860, 660, 495, 285, 3},
-        {"Label7", "ComPort", 120, 1140, 660, 195, 0},
-        {"FComm", "", 900, 1080, 375, 285, 1},
-        {"Label2", "Baud", 1320, 1140, 435, 195, 0},
-        {"FBaud", "", 1860, 1080, 855, 285, 5},
-        {"Label12", "Modem Initialization String", 3000, 240, 2010, 195, 0},
-        {"FInit", "", 3000, 480, 1935, 285, 10},
-        {"Label13", "Modem Hangup String", 3000, 840, 1830, 195, 0},
-        {"FHang", "", 3000, 1080, 1935, 285, 0},
-        {"Frame2", "Default File", 180, 1740, 5115, 1275, 0},
-        {"OptUseDef_0", "Don't Use Default", 180, 240, 1575, 255, 0},
-        {"OptUseDef_1", "Use Default File", 1920, 240, 1695, 255, 0},
-        {"SetDefBut", "Set Default", 3540, 240, 1395, 315, 0},
-        {"Label10", "Default File", 180, 600, 975, 195, 0},
-        {"FFile", "", 180, 840, 4755, 285, 0},
-        {"Frame3", "Personalized for", 180, 3060, 5115, 675, 0},
-        {"FPerson", "", 180, 240, 4755, 285, 0},
-        {"Frame4", "Bring Up Customization", 180, 3780, 5115, 1575, 0},
-        {"Label1", "Program Name", 180, 300, 1830, 195, 0},
-        {"FProgram", "", 180, 540, 3315, 285, 0},
-        {"CustBut", "Set Default", 3600, 540, 1335, 315, 0},
-        {"Label3", "Program Path", 180, 900, 1830, 195, 0},
-        {"FPat", "", 180, 1140, 4755, 285, 0},
-        {"MakeDefBut", "Save Changes", 1980, 5460, 1515, 315, 0},
-        {"FStart", "", 360, 6120, 855, 315, 0},
-    });
+    expectLayout(prefs,
+                 {
+                     {"Shape1", "", 15, 15, 5475, 5910, 0},
+                     {"Frame1", "Dial Information", 180, 180, 5115, 1515, 0},
+                     {"Label9", "Your Area Code", 480, 300, 1305, 195, 0},
+                     {"FArea", "", 1860, 240, 495, 285, 3},
+                     {"Label11", "For Outside Line Dial", 180, 720, 1590, 195, 0},
+                     {"FLine", "", 1860, 660, 495, 285, 3},
+                     {"Label7", "ComPort", 120, 1140, 660, 195, 0},
+                     {"FComm", "", 900, 1080, 375, 285, 1},
+                     {"Label2", "Baud", 1320, 1140, 435, 195, 0},
+                     {"FBaud", "", 1860, 1080, 855, 285, 5},
+                     {"Label12", "Modem Initialization String", 3000, 240, 2010, 195, 0},
+                     {"FInit", "", 3000, 480, 1935, 285, 10},
+                     {"Label13", "Modem Hangup String", 3000, 840, 1830, 195, 0},
+                     {"FHang", "", 3000, 1080, 1935, 285, 0},
+                     {"Frame2", "Default File", 180, 1740, 5115, 1275, 0},
+                     {"OptUseDef_0", "Don't Use Default", 180, 240, 1575, 255, 0},
+                     {"OptUseDef_1", "Use Default File", 1920, 240, 1695, 255, 0},
+                     {"SetDefBut", "Set Default", 3540, 240, 1395, 315, 0},
+                     {"Label10", "Default File", 180, 600, 975, 195, 0},
+                     {"FFile", "", 180, 840, 4755, 285, 0},
+                     {"Frame3", "Personalized for", 180, 3060, 5115, 675, 0},
+                     {"FPerson", "", 180, 240, 4755, 285, 0},
+                     {"Frame4", "Bring Up Customization", 180, 3780, 5115, 1575, 0},
+                     {"Label1", "Program Name", 180, 300, 1830, 195, 0},
+                     {"FProgram", "", 180, 540, 3315, 285, 0},
+                     {"CustBut", "Set Default", 3600, 540, 1335, 315, 0},
+                     {"Label3", "Program Path", 180, 900, 1830, 195, 0},
+                     {"FPat", "", 180, 1140, 4755, 285, 0},
+                     {"MakeDefBut", "Save Changes", 1980, 5460, 1515, 315, 0},
+                     {"FStart", "", 360, 6120, 855, 315, 0},
+                 });
     EXPECT_TRUE(p.FPerson->isReadOnly());
     EXPECT_TRUE(p.FStart->isHidden());
     EXPECT_TRUE(p.Label9->alignment() & Qt::AlignRight);
-    expectTabOrder(p.FArea, {"FArea", "FLine", "FComm", "FInit", "FHang", "OptUseDef_0", "SetDefBut", "FFile",
-                             "MakeDefBut", "OptUseDef_1", "FPerson", "FBaud", "FProgram", "FPat", "CustBut"});
+    expectTabOrder(p.FArea,
+                   {"FArea", "FLine", "FComm", "FInit", "FHang", "OptUseDef_0", "SetDefBut", "FFile", "MakeDefBut",
+                    "OptUseDef_1", "FPerson", "FBaud", "FProgram", "FPat", "CustBut"});
 }
 
 TEST_F(PrefsWindowTest, StartModeAndOptionsAgree)
@@ -94,8 +96,8 @@ TEST_F(PrefsWindowTest, StartModeAndOptionsAgree)
         const char* start;
         bool useDefault;
         const char* after;
-    } cases[] = {{"1", false, "1"}, {"7", true, "2"}, {"1", false, "1"}, {"", true, "2"},
-                 {"5", true, "5"},  // already "Use Default File": no click, kept as it is
+    } cases[] = {{"1", false, "1"}, {"7", true, "2"}, {"1", false, "1"},
+                 {"", true, "2"},   {"5", true, "5"},  // already "Use Default File": no click, kept as it is
                  {"1", false, "1"}, {"2", true, "2"}};
     for (const auto& c : cases) {
         p.FStart->setText(c.start);
@@ -115,9 +117,11 @@ TEST_F(PrefsWindowTest, SaveChangesWritesAppliesAndReturns)
     EXPECT_FALSE(main.isEnabled());
     EXPECT_TRUE(prefs.isVisible());
     p.MakeDefBut->click();
-    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{notice(
-                                 "Default Changes", "Please Restart QelAddress to Ensure Default Changes Take Effect.")});
-    EXPECT_EQ(written(), QByteArray("\"716\",\"2\",\"\",\"ATH++\",\"ATDT\",\"\",\"1\",\"Ann Oak\",\"2400\",\"Editor\",\"\"\r\n"));
+    EXPECT_EQ(dialogs.boxes,
+              std::vector<ShownBox>{
+                  notice("Default Changes", "Please Restart QelAddress to Ensure Default Changes Take Effect.")});
+    EXPECT_EQ(written(),
+              QByteArray("\"716\",\"2\",\"\",\"ATH++\",\"ATDT\",\"\",\"1\",\"Ann Oak\",\"2400\",\"Editor\",\"\"\r\n"));
     EXPECT_TRUE(main.isEnabled());
     EXPECT_FALSE(prefs.isVisible());
     EXPECT_FALSE(test::MainControls(main).Ringie1->isHidden());
@@ -133,9 +137,9 @@ TEST_F(PrefsWindowTest, SaveChangesWritesAppliesAndReturns)
 TEST_F(PrefsWindowTest, ModemChecksStopOrMendTheValues)
 {
     const QString modem = QStringLiteral("Modem Settings");
-    const QString baudList = QStringLiteral(
-        "Modem Baud Rate Must be '300', '1200', '2400', '4800', '9600', '19200' - or '0' if no modem is "
-        "installed. Are you using a modem?");
+    const QString baudList =
+        QStringLiteral("Modem Baud Rate Must be '300', '1200', '2400', '4800', '9600', '19200' - or '0' if no modem is "
+                       "installed. Are you using a modem?");
     const struct {
         const char* name;
         const char* comm;
@@ -150,23 +154,81 @@ TEST_F(PrefsWindowTest, ModemChecksStopOrMendTheValues)
         const char* initAfter;
         const char* hangAfter;
     } cases[] = {
-        {"empty baud, yes", "2", "", "ATDT", "ATH++", {BoxAnswer::Yes},
-         {question(modem, "Modem Baud Rate Cannot be Left Blank, Use Default?")}, false, "2", "9600", "ATDT", "ATH++"},
-        {"empty baud, no", "2", "", "ATDT", "ATH++", {BoxAnswer::No},
-         {question(modem, "Modem Baud Rate Cannot be Left Blank, Use Default?")}, false, "2", "", "ATDT", "ATH++"},
+        {"empty baud, yes",
+         "2",
+         "",
+         "ATDT",
+         "ATH++",
+         {BoxAnswer::Yes},
+         {question(modem, "Modem Baud Rate Cannot be Left Blank, Use Default?")},
+         false,
+         "2",
+         "9600",
+         "ATDT",
+         "ATH++"},
+        {"empty baud, no",
+         "2",
+         "",
+         "ATDT",
+         "ATH++",
+         {BoxAnswer::No},
+         {question(modem, "Modem Baud Rate Cannot be Left Blank, Use Default?")},
+         false,
+         "2",
+         "",
+         "ATDT",
+         "ATH++"},
         {"no modem", "2", "0", "ATDT", "ATH++", {}, {}, true, "N", "0", "ATDT", "ATH++"},
         {"port 5", "5", "9600", "ATDT", "ATH++", {}, {}, true, "N", "9600", "ATDT", "ATH++"},
         {"lower-case n", "n", "9600", "ATDT", "ATH++", {}, {}, true, "N", "9600", "ATDT", "ATH++"},
         {"empty port", "", "9600", "ATDT", "ATH++", {}, {}, true, "N", "9600", "ATDT", "ATH++"},
-        {"odd baud, no", "3", "14400", "ATDT", "ATH++", {BoxAnswer::No}, {question(modem, baudList)}, false, "3",
-         "0", "ATDT", "ATH++"},
-        {"odd baud, yes", "3", " 9600", "ATDT", "ATH++", {BoxAnswer::Yes}, {question(modem, baudList)}, false, "3",
-         " 9600", "ATDT", "ATH++"},
-        {"empty init, yes", "1", "300", "", "ATH++", {BoxAnswer::Yes},
-         {question(modem, "Modem Init String Cannot Be Left Blank, Use Default?")}, false, "1", "300", "ATDT",
+        {"odd baud, no",
+         "3",
+         "14400",
+         "ATDT",
+         "ATH++",
+         {BoxAnswer::No},
+         {question(modem, baudList)},
+         false,
+         "3",
+         "0",
+         "ATDT",
          "ATH++"},
-        {"empty hang-up, yes", "4", "19200", "ATDT", "", {BoxAnswer::Yes},
-         {question(modem, "Modem Hangup String Cannot Be Left Blank, Use Default?")}, false, "4", "19200", "ATDT",
+        {"odd baud, yes",
+         "3",
+         " 9600",
+         "ATDT",
+         "ATH++",
+         {BoxAnswer::Yes},
+         {question(modem, baudList)},
+         false,
+         "3",
+         " 9600",
+         "ATDT",
+         "ATH++"},
+        {"empty init, yes",
+         "1",
+         "300",
+         "",
+         "ATH++",
+         {BoxAnswer::Yes},
+         {question(modem, "Modem Init String Cannot Be Left Blank, Use Default?")},
+         false,
+         "1",
+         "300",
+         "ATDT",
+         "ATH++"},
+        {"empty hang-up, yes",
+         "4",
+         "19200",
+         "ATDT",
+         "",
+         {BoxAnswer::Yes},
+         {question(modem, "Modem Hangup String Cannot Be Left Blank, Use Default?")},
+         false,
+         "4",
+         "19200",
+         "ATDT",
          "ATH++"},
     };
     for (const auto& c : cases) {
@@ -217,12 +279,15 @@ TEST_F(PrefsWindowTest, DefaultFileQuestion)
     dialogs.boxes.clear();
     dialogs.answers = {BoxAnswer::No};
     p.MakeDefBut->click();
-    EXPECT_EQ(dialogs.boxes, (std::vector<ShownBox>{ask, notice("Default Changes",
-                                                                "Please Restart QelAddress to Ensure Default "
-                                                                "Changes Take Effect.")}));
+    EXPECT_EQ(dialogs.boxes,
+              (std::vector<ShownBox>{ask,
+                                     notice("Default Changes",
+                                            "Please Restart QelAddress to Ensure Default "
+                                            "Changes Take Effect.")}));
     EXPECT_TRUE(p.OptUseDef_0->isChecked());
-    EXPECT_EQ(written(), QByteArray("\"716\",\"N\",\"\",\"ATH++\",\"ATDT\",\"\",\"1\",\"Ann Oak\",\"0\","
-                                    "\"[Set Default in Preferences]\",\"\"\r\n"));
+    EXPECT_EQ(written(),
+              QByteArray("\"716\",\"N\",\"\",\"ATH++\",\"ATDT\",\"\",\"1\",\"Ann Oak\",\"0\","
+                         "\"[Set Default in Preferences]\",\"\"\r\n"));
 }
 
 TEST_F(PrefsWindowTest, ChoosingTheDefaultBookAndTheProgram)
@@ -254,8 +319,9 @@ TEST_F(PrefsWindowTest, ChoosingTheDefaultBookAndTheProgram)
     EXPECT_EQ(p.FPat->text(), "/usr/bin/editor");
     EXPECT_EQ(p.FProgram->text(), "Editor");
     p.CustBut->click();  // cancelled
-    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{notice(
-                                 "Default Bring Up", "Cannot Select File, If Its Running, Shut it Down and Reselect.")});
+    EXPECT_EQ(dialogs.boxes,
+              std::vector<ShownBox>{
+                  notice("Default Bring Up", "Cannot Select File, If Its Running, Shut it Down and Reselect.")});
     EXPECT_EQ(p.FProgram->text(), "[Set Default in Preferences]");
     EXPECT_EQ(p.FPat->text(), "");
 }
@@ -282,8 +348,8 @@ TEST_F(PrefsWindowTest, AFileThatCannotBeWrittenKeepsTheWindowOpen)
     p.MakeDefBut->click();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "Save Changes");
-    EXPECT_TRUE(dialogs.boxes[0].text.startsWith("The preferences could not be saved: " + file()
-                                                 + " could not be written: "))
+    EXPECT_TRUE(
+        dialogs.boxes[0].text.startsWith("The preferences could not be saved: " + file() + " could not be written: "))
         << dialogs.boxes[0].text.toStdString();
     EXPECT_TRUE(prefs.isVisible());
     EXPECT_FALSE(main.isEnabled());
@@ -296,9 +362,10 @@ TEST_F(PrefsWindowTest, AValueTheFileCannotHoldKeepsTheWindowOpen)
     p.FProgram->setText("My \"best\" editor");
     open();
     p.MakeDefBut->click();
-    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{notice(
-                                 "Save Changes",
-                                 "The preferences could not be saved: \"Program Name\" cannot hold a double quote (\").")});
+    EXPECT_EQ(
+        dialogs.boxes,
+        std::vector<ShownBox>{notice(
+            "Save Changes", "The preferences could not be saved: \"Program Name\" cannot hold a double quote (\").")});
     EXPECT_TRUE(prefs.isVisible());
     EXPECT_FALSE(main.isEnabled());
     EXPECT_FALSE(QFile::exists(file()));

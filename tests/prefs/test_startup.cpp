@@ -38,9 +38,10 @@ protected:
     void writePrefs(const QString& start, const QString& file, const QString& comm = "2",
                     const QString& program = "Editor")
     {
-        writePrefs(QStringLiteral("\"716\",\"%1\",\"%2\",\"ATH++\",\"ATDT\",\"\",\"%3\",\"Ann Oak\",\"9600\",\"%4\",\"\"\r\n")
-                       .arg(comm, file, start, program)
-                       .toLatin1());
+        writePrefs(
+            QStringLiteral("\"716\",\"%1\",\"%2\",\"ATH++\",\"ATDT\",\"\",\"%3\",\"Ann Oak\",\"9600\",\"%4\",\"\"\r\n")
+                .arg(comm, file, start, program)
+                .toLatin1());
     }
     void start()
     {
@@ -125,8 +126,8 @@ TEST_F(StartUpTest, WithoutADefaultBookAddNewEntryWaitsForOne)
         start();
         std::vector<ShownBox> expected;
         if (c.told)
-            expected.push_back({BoxIcon::Exclamation, BoxButtons::Ok, "Startup File Error",
-                                "Cannot Load Default File as Specified."});
+            expected.push_back(
+                {BoxIcon::Exclamation, BoxButtons::Ok, "Startup File Error", "Cannot Load Default File as Specified."});
         EXPECT_EQ(dialogs.boxes, expected);
         startUp().cool();
         EXPECT_FALSE(entryShown());
@@ -171,8 +172,9 @@ TEST_F(StartUpTest, FirstRunAsksForTheOwnersName)
     EXPECT_TRUE(s.isVisible());
 
     p.PersonOK->click();
-    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>({{BoxIcon::Exclamation, BoxButtons::Ok, "Personalize",
-                                                     "Please Enter Your First and Last Name."}}));
+    EXPECT_EQ(dialogs.boxes,
+              std::vector<ShownBox>(
+                  {{BoxIcon::Exclamation, BoxButtons::Ok, "Personalize", "Please Enter Your First and Last Name."}}));
     EXPECT_TRUE(personalize.isVisible());
     personalize.close();  // the name is needed: it stays
     EXPECT_TRUE(personalize.isVisible());
@@ -181,19 +183,22 @@ TEST_F(StartUpTest, FirstRunAsksForTheOwnersName)
     dialogs.boxes.clear();
     p.PersonName->setText("Margaret \"Peg\" Ashworth");
     p.PersonOK->click();
-    EXPECT_EQ(dialogs.boxes,
-              std::vector<ShownBox>({{BoxIcon::Exclamation, BoxButtons::Ok, "Personalize",
-                                      "This name cannot be kept: \"Personalized for\" cannot hold a double quote (\")."}}));
+    EXPECT_EQ(
+        dialogs.boxes,
+        std::vector<ShownBox>({{BoxIcon::Exclamation, BoxButtons::Ok, "Personalize",
+                                "This name cannot be kept: \"Personalized for\" cannot hold a double quote (\")."}}));
     EXPECT_TRUE(personalize.isVisible());
     EXPECT_FALSE(s.isEnabled());
 
     dialogs.boxes.clear();
     p.PersonName->setText("Margaret Ashworth");
     p.PersonOK->click();
-    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>({{BoxIcon::Exclamation, BoxButtons::Ok, "Prefs",
-                                                     "Default Settings Are Now Being Added."}}));
-    EXPECT_EQ(prefsBytes(), QByteArray("\"716\",\"N\",\"\",\"ATH++\",\"ATDT\",\"\",\"1\",\"Margaret Ashworth\",\"9600\","
-                                       "\"[Set Default in Preferences]\",\"\"\r\n"));
+    EXPECT_EQ(dialogs.boxes,
+              std::vector<ShownBox>(
+                  {{BoxIcon::Exclamation, BoxButtons::Ok, "Prefs", "Default Settings Are Now Being Added."}}));
+    EXPECT_EQ(prefsBytes(),
+              QByteArray("\"716\",\"N\",\"\",\"ATH++\",\"ATDT\",\"\",\"1\",\"Margaret Ashworth\",\"9600\","
+                         "\"[Set Default in Preferences]\",\"\"\r\n"));
     EXPECT_EQ(PrefsControls(app->prefsWindow()).FPerson->text(), "Margaret Ashworth");
     EXPECT_EQ(PrefsControls(app->prefsWindow()).FProgram->text(), "[Set Default in Preferences]");
     EXPECT_FALSE(personalize.isVisible());

@@ -12,12 +12,11 @@ namespace qel::test {
 
 class NamedControls {
 protected:
-    explicit NamedControls(QWidget& window) : window_(window) {}
+    explicit NamedControls(QWidget& window) : window_(window) { }
 
     // The control of that name and type; a test that names a control the
     // window lacks fails at once rather than on a null pointer.
-    template <typename T>
-    T* find(const char* name) const
+    template <typename T> T* find(const char* name) const
     {
         T* control = window_.findChild<T*>(QLatin1String(name));
         if (!control)

@@ -32,15 +32,14 @@ struct ShownFileDialog {
 
 class FakeDialogs : public Dialogs {
 public:
-    std::deque<BoxAnswer> answers;     // for Yes/No boxes; OK boxes need none
-    std::deque<FileAnswer> files;      // for file dialogs; empty means cancel
+    std::deque<BoxAnswer> answers;  // for Yes/No boxes; OK boxes need none
+    std::deque<FileAnswer> files;  // for file dialogs; empty means cancel
     std::vector<ShownBox> boxes;
     // For each box: whether the busy pointer was up while it was shown.
     std::vector<bool> busyAtBox;
     std::vector<ShownFileDialog> fileDialogs;
 
-    BoxAnswer message(QWidget*, BoxIcon icon, BoxButtons buttons, const QString& title,
-                      const QString& text) override
+    BoxAnswer message(QWidget*, BoxIcon icon, BoxButtons buttons, const QString& title, const QString& text) override
     {
         boxes.push_back({icon, buttons, title, text});
         const QCursor* cursor = QGuiApplication::overrideCursor();
@@ -83,8 +82,7 @@ public:
     void request(QWidget* active, const QString& helpFile, int command, qint32 data) override
     {
         const QCursor* cursor = QApplication::overrideCursor();
-        requests.push_back({helpFile, command, data, cursor && cursor->shape() == Qt::WaitCursor,
-                            active != nullptr});
+        requests.push_back({helpFile, command, data, cursor && cursor->shape() == Qt::WaitCursor, active != nullptr});
         if (fail)
             throw HelpError("The help viewer is not there.");
     }

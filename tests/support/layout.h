@@ -18,7 +18,7 @@ struct Placed {
     const char* name;
     const char* caption;  // label text, frame title or button text
     int left, top, width, height;  // twips, in the control's container
-    int limit = 0;                 // a text box's typing limit
+    int limit = 0;  // a text box's typing limit
 };
 
 inline QString captionOf(const QWidget* w)

@@ -82,10 +82,7 @@ protected:
         return true;
     }
     bool editMenusOn() const { return ui.Menu7->isEnabled() && ui.menu8->isEnabled() && ui.menu9->isEnabled(); }
-    bool editMenusOff() const
-    {
-        return !ui.Menu7->isEnabled() && !ui.menu8->isEnabled() && !ui.menu9->isEnabled();
-    }
+    bool editMenusOff() const { return !ui.Menu7->isEnabled() && !ui.menu8->isEnabled() && !ui.menu9->isEnabled(); }
 };
 
 }  // namespace qel::test

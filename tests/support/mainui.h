@@ -20,7 +20,7 @@
 namespace qel::test {
 
 struct MainControls : NamedControls {
-    explicit MainControls(QWidget& window) : NamedControls(window) {}
+    explicit MainControls(QWidget& window) : NamedControls(window) { }
     QAction* menu1 = find<QAction>("menu1");
     QAction* menu2 = find<QAction>("menu2");
     QAction* menu3 = find<QAction>("menu3");

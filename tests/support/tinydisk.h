@@ -20,8 +20,8 @@ namespace qel::test {
 
 struct TinyDiskRun {
     bool isolated = false;  // false: this machine cannot make a private mount
-    int status = -1;        // what the body returned; -1 when it crashed
-    QByteArray report;      // what the body wrote to its report descriptor
+    int status = -1;  // what the body returned; -1 when it crashed
+    QByteArray report;  // what the body wrote to its report descriptor
 };
 
 namespace detail {

@@ -16,7 +16,7 @@ namespace qel::test {
 
 // "QelAddress Preferences".
 struct PrefsControls : NamedControls {
-    explicit PrefsControls(QWidget& window) : NamedControls(window) {}
+    explicit PrefsControls(QWidget& window) : NamedControls(window) { }
     QFrame* Shape1 = find<QFrame>("Shape1");
     QGroupBox* Frame1 = find<QGroupBox>("Frame1");
     QLabel* Label9 = find<QLabel>("Label9");
@@ -51,7 +51,7 @@ struct PrefsControls : NamedControls {
 
 // "AutoFill Preferences".
 struct DefFillControls : NamedControls {
-    explicit DefFillControls(QWidget& window) : NamedControls(window) {}
+    explicit DefFillControls(QWidget& window) : NamedControls(window) { }
     QFrame* Shape1 = find<QFrame>("Shape1");
     QGroupBox* Frame1 = find<QGroupBox>("Frame1");
     QLabel* Label10 = find<QLabel>("Label10");
@@ -71,7 +71,7 @@ struct DefFillControls : NamedControls {
 
 // "QelDialer".
 struct DialerControls : NamedControls {
-    explicit DialerControls(QWidget& window) : NamedControls(window) {}
+    explicit DialerControls(QWidget& window) : NamedControls(window) { }
     QLineEdit* DialStatus = find<QLineEdit>("DialStatus");
     QPushButton* DialDial = find<QPushButton>("DialDial");
     QPushButton* DialQuit = find<QPushButton>("DialQuit");
@@ -79,7 +79,7 @@ struct DialerControls : NamedControls {
 
 // The start-up window.
 struct StartUpControls : NamedControls {
-    explicit StartUpControls(QWidget& window) : NamedControls(window) {}
+    explicit StartUpControls(QWidget& window) : NamedControls(window) { }
     QLabel* Picture1 = find<QLabel>("Picture1");
     QFrame* Shape1 = find<QFrame>("Shape1");
     QPushButton* StartBut2 = find<QPushButton>("StartBut2");
@@ -87,7 +87,7 @@ struct StartUpControls : NamedControls {
 
 // The first-run window that asks for the owner's name.
 struct PersonalizeControls : NamedControls {
-    explicit PersonalizeControls(QWidget& window) : NamedControls(window) {}
+    explicit PersonalizeControls(QWidget& window) : NamedControls(window) { }
     QFrame* Shape1 = find<QFrame>("Shape1");
     QLabel* PersonLabel = find<QLabel>("PersonLabel");
     FieldEdit* PersonName = find<FieldEdit>("PersonName");
@@ -96,7 +96,7 @@ struct PersonalizeControls : NamedControls {
 
 // "About QelAddress 2.0".
 struct AboutControls : NamedControls {
-    explicit AboutControls(QWidget& window) : NamedControls(window) {}
+    explicit AboutControls(QWidget& window) : NamedControls(window) { }
     QLabel* Picture1 = find<QLabel>("Picture1");
     QLabel* Label4 = find<QLabel>("Label4");
     QPushButton* AllRightyThen = find<QPushButton>("AllRightyThen");
