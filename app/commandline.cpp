@@ -81,9 +81,14 @@ int runImport(ContactFormat format, const QString& file, const QString& book)
                        .arg(plural(r.imported, "entry", "entries"), file, r.bookPath,
                             r.created ? QStringLiteral(" (a new book)") : QString());
     if (!r.read.skipped.isEmpty()) {
-        text += QStringLiteral("Skipped %1:\n").arg(r.read.skipped.size());
+        text += QStringLiteral("Skipped %1:\n").arg(r.read.skippedCount);
         for (const QString& s : r.read.skipped)
             text += QLatin1String("  ") + s + QLatin1Char('\n');
+        const int more = r.read.skippedCount - int(r.read.skipped.size());
+        if (more > 0)
+            text += QStringLiteral("  … and %1 more %2 skipped.\n")
+                        .arg(more)
+                        .arg(QLatin1String(more == 1 ? "entry" : "entries"));
     }
     if (!r.read.notImported.isEmpty()) {
         QStringList names;
@@ -92,12 +97,18 @@ int runImport(ContactFormat format, const QString& file, const QString& book)
                                                    format == ContactFormat::VCard
                                                        ? plural(it.value(), "card", "cards")
                                                        : plural(it.value(), "line", "lines"));
+        if (r.read.otherNamesNotImported > 0)
+            names << QStringLiteral("… and more names (%1)")
+                         .arg(format == ContactFormat::VCard ? plural(r.read.otherNamesNotImported, "card", "cards")
+                                                             : plural(r.read.otherNamesNotImported, "line", "lines"));
         text += QStringLiteral("Not imported, having no place in the book: %1.\n").arg(names.join(QLatin1String(", ")));
     }
     for (const QString& note : r.read.notes)
         text += QStringLiteral("Note: %1\n").arg(note);
+    if (r.read.notesLeftOut > 0)
+        text += QStringLiteral("Note: … and %1.\n").arg(plural(r.read.notesLeftOut, "more note", "more notes"));
     say(text);
-    return r.read.skipped.isEmpty() ? 0 : 1;
+    return r.read.skippedCount == 0 ? 0 : 1;
 }
 
 bool sameFile(const QString& a, const QString& b)

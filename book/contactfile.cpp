@@ -9,9 +9,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace qel {
 
@@ -31,18 +34,48 @@ struct Place {
     }
 };
 
-void keep(ReadContacts& read, Conversion&& c, const Place& place)
+// Where the entries read go, one by one: false when they cannot be taken,
+// which ends the reading.
+using EntrySink = std::function<bool(Entry&&)>;
+
+// Counts one more entry skipped; true when its reason is to be listed. The
+// reason is built only then: a file of millions of bad records must not
+// spend its time on texts no one reads.
+bool listSkip(ReadContacts& read)
+{
+    return read.skippedCount++ < kMaxListed;
+}
+
+void note(ReadContacts& read, const QString& text)
+{
+    if (read.notes.size() < kMaxListed)
+        read.notes << text;
+    else
+        ++read.notesLeftOut;
+}
+
+bool keep(ReadContacts& read, Conversion&& c, const Place& place, const EntrySink& sink)
 {
     QStringList names = c.notImported;
     names.removeDuplicates();
-    for (const QString& name : names)
-        read.notImported[name] += 1;
-    if (!c.tooLong.isEmpty())
-        read.skipped << place.text() + QLatin1String(": ") + c.tooLong.join(QLatin1String("; ")) + QLatin1Char('.');
-    else if (c.empty)
-        read.skipped << place.text() + QLatin1String(": nothing in it has a place in the book.");
-    else
-        read.entries.push_back(std::move(c.entry));
+    bool other = false;
+    for (const QString& name : names) {
+        const auto it = read.notImported.find(name);
+        if (it != read.notImported.end())
+            ++*it;
+        else if (read.notImported.size() < kMaxListed)
+            read.notImported.insert(name, 1);
+        else
+            other = true;
+    }
+    read.otherNamesNotImported += other ? 1 : 0;
+    if (c.tooLong.isEmpty() && !c.empty)
+        return sink(std::move(c.entry));
+    if (listSkip(read))
+        read.skipped << place.text()
+                + (c.tooLong.isEmpty() ? QStringLiteral(": nothing in it has a place in the book.")
+                                       : QLatin1String(": ") + c.tooLong.join(QLatin1String("; ")) + QLatin1Char('.'));
+    return true;
 }
 
 bool isBlank(const QByteArray& data)
@@ -53,57 +86,73 @@ bool isBlank(const QByteArray& data)
     return true;
 }
 
-void readCards(ReadContacts& read, const QByteArray& data, const ProgressFn& progress)
+void readCards(ReadContacts& read, const QByteArray& data, const EntrySink& sink, const ProgressFn& progress)
 {
     VCardReader reader(data);
-    read.entries.reserve(static_cast<std::size_t>(data.size() / 256));
     VCard card;
     int number = 0;
     int notUtf8 = 0;
-    QByteArrayList charsets;
+    QSet<QByteArray> charsets;
+    QByteArrayList charsetOrder;
+    int otherCharsets = 0;
     while (reader.next(card)) {
         ++number;
         const Place place{number, card.line};
-        if (!card.complete) {
-            read.skipped << place.text() + QLatin1String(": the card has no END:VCARD.");
+        if (card.tooLong) {
+            if (listSkip(read))
+                read.skipped << place.text()
+                        + QStringLiteral(": the card is longer than %1 MB.").arg(kMaxCardBytes >> 20);
+        } else if (!card.complete) {
+            if (listSkip(read))
+                read.skipped << place.text() + QLatin1String(": the card has no END:VCARD.");
         } else {
-            keep(read, entryOfCard(card), place);
+            if (!keep(read, entryOfCard(card), place, sink))
+                return;
             if (card.badLines > 0)
-                read.notes << place.text()
-                        + QStringLiteral(": %1 line(s) without a colon were not read.").arg(card.badLines);
+                note(read,
+                     place.text() + QStringLiteral(": %1 line(s) without a colon were not read.").arg(card.badLines));
         }
         notUtf8 += card.notUtf8 ? 1 : 0;
-        for (const QByteArray& c : card.unknownCharsets)
-            if (!charsets.contains(c))
-                charsets << c;
+        for (const QByteArray& c : card.unknownCharsets) {
+            if (charsets.contains(c))
+                continue;
+            if (charsets.size() < kMaxListed) {
+                charsets.insert(c);
+                charsetOrder << c;
+            } else {
+                ++otherCharsets;
+            }
+        }
         if (progress && number % kProgressEvery == 0)
             progress("Reading", reader.position(), data.size());
     }
     if (number == 0 && !isBlank(data))
         read.failure = QStringLiteral("it holds no vCard (no line BEGIN:VCARD).");
     if (reader.strayLines() > 0)
-        read.notes << QStringLiteral("%1 line(s) outside any card were not read.").arg(reader.strayLines());
+        note(read, QStringLiteral("%1 line(s) outside any card were not read.").arg(reader.strayLines()));
     if (notUtf8 > 0)
-        read.notes
-            << QStringLiteral("%1 card(s) held text that is not UTF-8; it was read as Windows-1252.").arg(notUtf8);
-    for (const QByteArray& c : charsets)
-        read.notes << QStringLiteral("The character set %1 is not known; its text was read as UTF-8 or Windows-1252.")
-                          .arg(QString::fromLatin1(c));
+        note(read, QStringLiteral("%1 card(s) held text that is not UTF-8; it was read as Windows-1252.").arg(notUtf8));
+    for (const QByteArray& c : charsetOrder)
+        note(read,
+             QStringLiteral("The character set %1 is not known; its text was read as UTF-8 or Windows-1252.")
+                 .arg(QString::fromLatin1(c)));
+    if (otherCharsets > 0)
+        note(read, QStringLiteral("%1 more character set(s) were not known.").arg(otherCharsets));
 }
 
-void readCsv(ReadContacts& read, const QByteArray& data, const ProgressFn& progress)
+void readCsv(ReadContacts& read, const QByteArray& data, const EntrySink& sink, const ProgressFn& progress)
 {
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder(data);
     if (decoder.hasError()) {
         text = fromCp1252(data);
-        read.notes << QStringLiteral("The file is not UTF-8; it was read as Windows-1252.");
+        note(read, QStringLiteral("The file is not UTF-8; it was read as Windows-1252."));
     }
     // Comma as RFC 4180 has it; a header without one but with semicolons or
     // tabs tells what the file uses.
     QChar separator = QLatin1Char(',');
-    const QString firstLine = text.left(text.indexOf(QLatin1Char('\n')));
+    const QStringView firstLine = QStringView(text).left(text.indexOf(QLatin1Char('\n')));
     if (!firstLine.contains(QLatin1Char(','))) {
         if (firstLine.contains(QLatin1Char(';')))
             separator = QLatin1Char(';');
@@ -112,8 +161,14 @@ void readCsv(ReadContacts& read, const QByteArray& data, const ProgressFn& progr
     }
     CsvReader reader(text, separator);
     CsvRecord header;
-    if (!reader.next(header))
+    if (!reader.next(header, kMaxCsvColumns))
         return;  // an empty file
+    if (header.fieldCount > kMaxCsvColumns) {
+        read.failure = QStringLiteral("its first line has %1 columns, more than the %2 of any header an import reads.")
+                           .arg(header.fieldCount)
+                           .arg(kMaxCsvColumns);
+        return;
+    }
     const CsvColumns columns(header.fields);
     if (header.unterminated || !columns.knowsAny()) {
         read.failure = QStringLiteral("its first line is no header of columns that an address book writes.");
@@ -122,24 +177,33 @@ void readCsv(ReadContacts& read, const QByteArray& data, const ProgressFn& progr
     const qsizetype width = header.fields.size();
     CsvRecord record;
     int count = 0;
-    while (reader.next(record)) {
+    while (reader.next(record, width)) {
         const Place place{0, record.line};
         if (record.unterminated) {
-            read.skipped << place.text() + QLatin1String(": the file ends inside a quoted field.");
+            if (listSkip(read))
+                read.skipped << place.text() + QLatin1String(": the file ends inside a quoted field.");
             continue;
         }
-        bool overflow = false;
-        for (qsizetype i = width; i < record.fields.size(); ++i)
-            overflow = overflow || !record.fields[i].isEmpty();
-        if (overflow) {
-            read.skipped << place.text()
-                    + QStringLiteral(": %1 fields, but the header has %2.").arg(record.fields.size()).arg(width);
+        if (record.extraText) {
+            if (listSkip(read))
+                read.skipped << place.text()
+                        + QStringLiteral(": %1 fields, but the header has %2.").arg(record.fieldCount).arg(width);
             continue;
         }
-        keep(read, columns.entryOf(record.fields), place);
+        if (!keep(read, columns.entryOf(record.fields), place, sink))
+            return;
         if (progress && ++count % kProgressEvery == 0)
             progress("Reading", reader.position(), text.size());
     }
+}
+
+void readInto(ReadContacts& read, ContactFormat format, const QByteArray& data, const EntrySink& sink,
+              const ProgressFn& progress)
+{
+    if (format == ContactFormat::VCard)
+        readCards(read, data, sink, progress);
+    else
+        readCsv(read, data, sink, progress);
 }
 
 QString bookFailure(const QString& path, const QString& why)
@@ -152,10 +216,13 @@ QString bookFailure(const QString& path, const QString& why)
 ReadContacts readContacts(ContactFormat format, const QByteArray& data, const ProgressFn& progress)
 {
     ReadContacts read;
-    if (format == ContactFormat::VCard)
-        readCards(read, data, progress);
-    else
-        readCsv(read, data, progress);
+    readInto(
+        read, format, data,
+        [&read](Entry&& e) {
+            read.entries.push_back(std::move(e));
+            return true;
+        },
+        progress);
     if (!read.failure.isEmpty())
         read.entries.clear();
     return read;
@@ -211,45 +278,58 @@ ImportReport importContacts(ContactFormat format, const QString& filePath, const
         report.failure = tooLarge;
         return report;
     }
-    report.read = readContacts(format, data, progress);
-    if (!report.read.failure.isEmpty()) {
-        report.failure = QStringLiteral("Cannot read %1: %2").arg(filePath, report.read.failure);
-        return report;
-    }
 
     // The book: created as "Create New Book" creates one (with its default
-    // extension for a bare name), else opened, never while in use.
+    // extension for a bare name), else opened, never while in use. It is
+    // opened at the first entry, or after the reading when there is none,
+    // so that a file of another kind leaves a missing book missing.
     QString path = bookPath;
     if (!QFileInfo::exists(path) && QFileInfo(path).suffix().isEmpty() && !QFileInfo(path).fileName().isEmpty())
         path += QLatin1String(".qel");
     report.bookPath = path;
-    const QFileInfo bookInfo(path);
     std::unique_ptr<Database> db;
-    try {
+    std::unique_ptr<RowAppender> appender;  // before db goes
+    const auto openBook = [&]() {
+        const QFileInfo bookInfo(path);
         if (!bookInfo.exists()) {
             db = Database::create(path);
             db->createTable(kBookTable, bookColumns());
             report.created = true;
         } else if (!bookInfo.isFile()) {
             report.failure = bookFailure(path, QStringLiteral("is not a regular file."));
-            return report;
+            return false;
         } else if (Database::isInUse(path)) {
             report.failure =
                 bookFailure(path, QStringLiteral("is open in QelAddress or another program; close it there first."));
-            return report;
+            return false;
         } else {
             db = Database::open(path);
         }
-        RowAppender appender(*db, kBookTable, bookColumnNames());
-        const qint64 total = static_cast<qint64>(report.read.entries.size());
-        qint64 done = 0;
-        for (const Entry& e : report.read.entries) {
-            appender.append(e.values());
-            if (progress && ++done % kProgressEvery == 0)
-                progress("Writing", done, total);
+        appender = std::make_unique<RowAppender>(*db, kBookTable, bookColumnNames());
+        return true;
+    };
+    try {
+        int written = 0;
+        readInto(
+            report.read, format, data,
+            [&](Entry&& e) {
+                if (!appender && !openBook())
+                    return false;
+                appender->append(e.values());
+                ++written;
+                return true;
+            },
+            progress);
+        if (!report.failure.isEmpty())
+            return report;
+        if (!report.read.failure.isEmpty()) {
+            report.failure = QStringLiteral("Cannot read %1: %2").arg(filePath, report.read.failure);
+            return report;
         }
-        appender.commit();
-        report.imported = static_cast<int>(total);
+        if (!appender && !openBook())
+            return report;
+        appender->commit();
+        report.imported = written;
     } catch (const EngineError& e) {
         report.failure = QStringLiteral("Nothing was imported: %1").arg(e.message());
     }

@@ -8,7 +8,7 @@ CsvReader::CsvReader(const QString& text, QChar separator) : text_(text), separa
         pos_ = 1;
 }
 
-bool CsvReader::next(CsvRecord& record)
+bool CsvReader::next(CsvRecord& record, qsizetype maxFields)
 {
     record = CsvRecord();
     const QChar* data = text_.constData();
@@ -25,6 +25,12 @@ bool CsvReader::next(CsvRecord& record)
     record.line = line_;
 
     QString field;
+    const auto add = [&] {
+        if (record.fieldCount++ < maxFields)
+            record.fields << field;
+        else if (!field.isEmpty())
+            record.extraText = true;
+    };
     for (;;) {
         field.clear();
         if (pos_ < size && data[pos_] == QLatin1Char('"')) {
@@ -48,7 +54,7 @@ bool CsvReader::next(CsvRecord& record)
             }
             if (!closed) {
                 record.unterminated = true;
-                record.fields << field;
+                add();
                 return true;
             }
         }
@@ -62,7 +68,7 @@ bool CsvReader::next(CsvRecord& record)
             ++pos_;
         }
         field.append(data + start, pos_ - start);
-        record.fields << field;
+        add();
         if (pos_ >= size)
             return true;
         const QChar c = data[pos_++];

@@ -8,11 +8,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
+
 namespace qel {
 
 struct CsvRecord {
     int line = 0;  // where the record starts in the file, from 1
-    QStringList fields;
+    QStringList fields;  // at most the reader's limit
+    qsizetype fieldCount = 0;  // every field, kept or not
+    bool extraText = false;  // a field beyond the limit holds text
     bool unterminated = false;  // the file ends inside a quoted field
 };
 
@@ -21,8 +25,10 @@ public:
     // text must outlive the reader.
     explicit CsvReader(const QString& text, QChar separator = QLatin1Char(','));
 
-    // The next record; false at the end. Empty lines are no records.
-    bool next(CsvRecord& record);
+    // The next record; false at the end. Empty lines are no records. Only
+    // the first maxFields fields are kept; the rest are counted, so that a
+    // line of millions of separators costs no more than its text.
+    bool next(CsvRecord& record, qsizetype maxFields = std::numeric_limits<qsizetype>::max());
     qsizetype position() const { return pos_; }
 
 private:

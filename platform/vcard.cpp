@@ -332,10 +332,16 @@ bool VCardReader::next(VCard& card)
     lines.reserve(32);
     card.properties.reserve(16);
     int nested = 0;  // inside a 2.1 AGENT's own card
+    const qsizetype cardStart = pos_;
+    bool afterAgent = false;  // the line before was AGENT:, whose card follows
     for (;;) {
         const qsizetype lineStart = pos_;
         if (!nextLine(begin, end))
             break;  // the file ends inside the card
+        if (!card.tooLong && pos_ - cardStart > kMaxCardBytes) {
+            card.tooLong = true;
+            lines = std::vector<Raw>();
+        }
         if (nested > 0) {
             if (isLine(begin, end, "BEGIN:VCARD"))
                 ++nested;
@@ -348,8 +354,7 @@ bool VCardReader::next(VCard& card)
             break;
         }
         if (isLine(begin, end, "BEGIN:VCARD")) {
-            const bool agent = !lines.empty() && isLine(lines.back().begin, lines.back().end, "AGENT:");
-            if (agent) {
+            if (afterAgent) {
                 ++nested;
                 continue;
             }
@@ -358,6 +363,9 @@ bool VCardReader::next(VCard& card)
             --lineNumber_;
             break;
         }
+        afterAgent = isLine(begin, end, "AGENT:");
+        if (card.tooLong)
+            continue;
         lines.push_back({begin, end, lineNumber_});
         if (startsWithNoCase(begin, end, "VERSION:"))
             card.version = QByteArray(begin + 8, end - begin - 8).trimmed();

@@ -37,11 +37,16 @@ struct VCard {
     int line = 0;  // of BEGIN:VCARD
     QByteArray version;  // as written: "2.1", "3.0", "4.0"
     bool complete = false;  // END:VCARD was reached
+    bool tooLong = false;  // longer than kMaxCardBytes: its lines were passed over, none read
     bool notUtf8 = false;  // a value without CHARSET was read as Windows-1252
     QByteArrayList unknownCharsets;  // CHARSET names that are not known; read as UTF-8 or Windows-1252
     int badLines = 0;  // lines without a colon, which are no property
     std::vector<VCardProperty> properties;
 };
+
+// The longest card read: a real one, photo and all, is far shorter, and a
+// card is held whole while it is read.
+constexpr qsizetype kMaxCardBytes = qsizetype(1) << 20;
 
 class VCardReader {
 public:

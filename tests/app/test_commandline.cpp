@@ -26,10 +26,10 @@ struct Outcome {
     QString err;
 };
 
-Outcome run(const QStringList& args, int timeoutMs = 60000)
+Outcome run(const QStringList& args, int timeoutMs = 60000, const QString& program = QStringLiteral(QEL_PROGRAM))
 {
     QProcess p;
-    p.start(QStringLiteral(QEL_PROGRAM), args);
+    p.start(program, args);
     p.waitForFinished(timeoutMs);
     Outcome r;
     r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -141,6 +141,93 @@ TEST_F(CommandLine, BadInputIsSummedUpAndExitsWithOne)
     EXPECT_EQ(rows(book + ".qel"), "Oak|Ann|716|555|0101|0|\n");
 }
 
+// Files made to exhaust memory: each is read in a few times its size (the
+// limit is far below what holding every entry, reason or field once took),
+// and the summary lists the first reasons and counts the rest.
+TEST_F(CommandLine, HostileFilesAreReadInBoundedMemory)
+{
+    constexpr int kSize = 8 << 20;
+    constexpr int kAddressSpace = 200 << 20;
+    const QString card = QStringLiteral("card %1 (line %1): the card has no END:VCARD.\n");
+    QString unfinished;
+    for (int i = 1; i <= 100; ++i)
+        unfinished += "  " + card.arg(i);
+    QString emptyLines;
+    for (int i = 2; i <= 101; ++i)
+        emptyLines += QStringLiteral("  line %1: nothing in it has a place in the book.\n").arg(i);
+    const struct {
+        const char* name;
+        const char* format;
+        QByteArray bytes;
+        QString skipped;
+        int imported;
+    } cases[] = {
+        {"commas.csv", "csv", "First Name,Last Name\n" + QByteArray(kSize, ','),
+         "Skipped 1:\n  line 2: nothing in it has a place in the book.\n", 0},
+        {"empty-records.csv", "csv", "First Name,Last Name\n" + QByteArray(",\n").repeated(kSize / 2),
+         QStringLiteral("Skipped %1:\n%2  … and %3 more entries skipped.\n")
+             .arg(kSize / 2)
+             .arg(emptyLines)
+             .arg(kSize / 2 - 100),
+         0},
+        {"unfinished.vcf", "vcard", QByteArray("BEGIN:VCARD\n").repeated(kSize / 12),
+         QStringLiteral("Skipped %1:\n%2  … and %3 more entries skipped.\n")
+             .arg(kSize / 12)
+             .arg(unfinished)
+             .arg(kSize / 12 - 100),
+         0},
+        // One card over the limit is passed over; the next is read.
+        {"long.vcf", "vcard",
+         "BEGIN:VCARD\nVERSION:3.0\nFN:Ann Oak\nNOTE:" + QByteArray(kSize, 'x')
+             + "\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\nN:Elm;Bo\nEND:VCARD\n",
+         "Skipped 1:\n  card 1 (line 1): the card is longer than 1 MB.\n", 1},
+    };
+    for (const auto& c : cases) {
+        const QString file = write(c.name, c.bytes);
+        const QString book = path(c.name) + ".qel";
+        const Outcome r = run({QStringLiteral("--as=%1").arg(kAddressSpace), QStringLiteral(QEL_PROGRAM), "import",
+                               "--format", c.format, file, book},
+                              60000, QStringLiteral("prlimit"));
+        EXPECT_EQ(r.status, 1) << c.name;
+        // A longer run shows its progress first.
+        static const QRegularExpression progress(QStringLiteral("^\\w+: \\d+%\n"), QRegularExpression::MultilineOption);
+        EXPECT_EQ(QString(r.err).remove(progress),
+                  QStringLiteral("Imported %1 from %2 into %3 (a new book).\n")
+                          .arg(c.imported == 1 ? QStringLiteral("1 entry") : QStringLiteral("0 entries"), file, book)
+                      + c.skipped)
+            << c.name;
+        EXPECT_EQ(rows(book), c.imported == 1 ? "Elm|Bo||||1|\n" : "") << c.name;
+    }
+}
+
+// Every card holds a property of its own name and a line without a colon:
+// the summary names the first hundred of each and counts the rest.
+TEST_F(CommandLine, TheSummaryListsAHundredOfEachRemarkAndCountsTheRest)
+{
+    QByteArray cards;
+    QMap<QString, QString> names;  // in the order the summary gives them
+    QString notes;
+    for (int i = 1; i <= 150; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        cards += "BEGIN:VCARD\nVERSION:3.0\nN:Oak;Ann\nOWN" + n + ":x\nno colon\nEND:VCARD\n";
+        if (i <= 100) {
+            names.insert("OWN" + n, QStringLiteral("OWN%1 (1 card)").arg(i));
+            notes += QStringLiteral("Note: card %1 (line %2): 1 line(s) without a colon were not read.\n")
+                         .arg(i)
+                         .arg(6 * i - 5);
+        }
+    }
+    const QString file = write("own.vcf", cards);
+    const QString book = path("own.qel");
+    const Outcome r = run({"import", "--format", "vcard", file, book});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              QStringLiteral("Imported 150 entries from %1 into %2 (a new book).\n"
+                             "Not imported, having no place in the book: %3, … and more names (50 cards).\n"
+                             "%4Note: … and 50 more notes.\n")
+                  .arg(file, book, names.values().join(", "), notes));
+}
+
 TEST_F(CommandLine, AFileThatCannotBeReadCreatesNoBook)
 {
     const struct {
@@ -152,6 +239,10 @@ TEST_F(CommandLine, AFileThatCannotBeReadCreatesNoBook)
         {write("garbage.csv", QByteArray("\x00\x01\x02garbage\xff", 11)),
          QStringLiteral("Cannot read %1: its first line is no header of columns that an address book writes.")
              .arg(path("garbage.csv"))},
+        {write("wide.csv", "First Name" + QByteArray(1000, ',') + "\n"),
+         QStringLiteral("Cannot read %1: its first line has 1001 columns, more than the 1000 of any header an import "
+                        "reads.")
+             .arg(path("wide.csv"))},
         // Zeros one byte past the limit, a sparse file that is never read.
         {sparse("zeros.csv", qel::kMaxImportBytes + 1),
          QStringLiteral("Cannot read %1: it is larger than 256 MB, the most an import reads.").arg(path("zeros.csv"))},

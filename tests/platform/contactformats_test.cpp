@@ -128,6 +128,26 @@ TEST(VCardReader, TellsTruncatedCardsStrayLinesAndSeveralCards)
     EXPECT_EQ(stray, 1);
 }
 
+// A card is read up to kMaxCardBytes after its BEGIN line; a longer one is
+// passed over to its END, and the next card is read.
+TEST(VCardReader, PassesOverACardLongerThanTheLimit)
+{
+    const QByteArray head = "BEGIN:VCARD\n";
+    const QByteArray tail = "\nEND:VCARD\n";
+    const QByteArray fits = "NOTE:" + QByteArray(qel::kMaxCardBytes - 5 - tail.size(), 'x');
+    // The second is one byte longer, and holds an agent's card.
+    const auto cards = readCards(head + fits + tail + head + fits + "y\nAGENT:\nBEGIN:VCARD\nFN:B" + tail
+                                 + "END:VCARD\n" + head + "FN:C" + tail);
+    ASSERT_EQ(cards.size(), 3u);
+    EXPECT_FALSE(cards[0].tooLong);
+    EXPECT_EQ(valueOf(cards[0], "NOTE").size(), fits.size() - 5);
+    EXPECT_TRUE(cards[1].tooLong);
+    EXPECT_TRUE(cards[1].complete);
+    EXPECT_TRUE(cards[1].properties.empty());
+    EXPECT_EQ(cards[2].line, 11);
+    EXPECT_EQ(valueOf(cards[2], "FN"), "C");
+}
+
 TEST(VCardReader, SkipsTheCardOfA21Agent)
 {
     const auto cards = readCards("BEGIN:VCARD\nVERSION:2.1\nN:Boss;Big\nAGENT:\nBEGIN:VCARD\nVERSION:2.1\n"
@@ -221,6 +241,31 @@ TEST(CsvReader, SaysWhenTheFileEndsInsideAQuotedField)
     EXPECT_FALSE(records[0].unterminated);
     EXPECT_TRUE(records[1].unterminated);
     EXPECT_EQ(records[1].line, 2);
+}
+
+TEST(CsvReader, KeepsTheFirstFieldsAndCountsTheRest)
+{
+    const QString text = "a,b\n1,2,,,\n1,2,,\"x\"\n1,\"two\nlines\",\"y\n";
+    qel::CsvReader reader(text);
+    const struct {
+        QStringList fields;
+        qsizetype count;
+        bool extraText;
+    } cases[] = {
+        {{"a", "b"}, 2, false},
+        {{"1", "2"}, 5, false},
+        {{"1", "2"}, 4, true},
+        {{"1", "two\nlines"}, 3, true},  // the file ends inside the third
+    };
+    for (const auto& c : cases) {
+        qel::CsvRecord record;
+        ASSERT_TRUE(reader.next(record, 2));
+        EXPECT_EQ(record.fields, c.fields);
+        EXPECT_EQ(record.fieldCount, c.count) << record.line;
+        EXPECT_EQ(record.extraText, c.extraText) << record.line;
+    }
+    qel::CsvRecord record;
+    EXPECT_FALSE(reader.next(record, 2));
 }
 
 TEST(CsvWriter, QuotesOnlyWhatNeedsIt)
