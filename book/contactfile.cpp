@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace qel {
 
 namespace {
@@ -180,12 +182,35 @@ ImportReport importContacts(ContactFormat format, const QString& filePath, const
         report.failure = QStringLiteral("Cannot read %1: %2.").arg(filePath, file.errorString());
         return report;
     }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        report.failure = QStringLiteral("Cannot read %1: %2.").arg(filePath, file.errorString());
+    // The size told is not trusted (a file may grow while it is read, and
+    // some report none): reading stops one byte past the limit.
+    const QString tooLarge = QStringLiteral("Cannot read %1: it is larger than %2 MB, the most an import reads.")
+                                 .arg(filePath)
+                                 .arg(kMaxImportBytes >> 20);
+    if (file.size() > kMaxImportBytes) {
+        report.failure = tooLarge;
         return report;
     }
+    QByteArray data;
+    data.reserve(static_cast<qsizetype>(file.size()));
+    constexpr qint64 kPiece = qint64(1) << 20;
+    while (data.size() <= kMaxImportBytes) {
+        const qsizetype had = data.size();
+        data.resize(had + static_cast<qsizetype>(std::min(kPiece, kMaxImportBytes + 1 - had)));
+        const qint64 got = file.read(data.data() + had, data.size() - had);
+        data.resize(had + static_cast<qsizetype>(std::max<qint64>(got, 0)));
+        if (got < 0) {
+            report.failure = QStringLiteral("Cannot read %1: %2.").arg(filePath, file.errorString());
+            return report;
+        }
+        if (got == 0)
+            break;
+    }
     file.close();
+    if (data.size() > kMaxImportBytes) {
+        report.failure = tooLarge;
+        return report;
+    }
     report.read = readContacts(format, data, progress);
     if (!report.read.failure.isEmpty()) {
         report.failure = QStringLiteral("Cannot read %1: %2").arg(filePath, report.read.failure);

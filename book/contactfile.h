@@ -33,6 +33,11 @@ struct ReadContacts {
 // The entries of a file's bytes; no book is touched.
 ReadContacts readContacts(ContactFormat format, const QByteArray& data, const ProgressFn& progress = {});
 
+// The largest file an import reads. Its entries are held in memory until
+// they are written in one transaction, which takes several times the
+// file's size; a larger file is refused before it is read.
+constexpr qint64 kMaxImportBytes = qint64(256) << 20;
+
 struct ImportReport {
     ReadContacts read;
     int imported = 0;
@@ -42,7 +47,7 @@ struct ImportReport {
 };
 // Reads the file and adds its entries to the book in one transaction,
 // creating the book when it is missing. A book that a running program has
-// open is refused.
+// open is refused, and so is a file larger than kMaxImportBytes.
 ImportReport importContacts(ContactFormat format, const QString& filePath, const QString& bookPath,
                             const ProgressFn& progress = {});
 

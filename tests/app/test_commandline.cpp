@@ -1,6 +1,7 @@
 // The real program run as a command: its summary on standard error, its
 // exit status, and the book it writes, read back with the sqlite3 shell.
 #include "app/commandline.h"
+#include "book/contactfile.h"
 #include "platform/bookengine.h"
 #include "support/books.h"
 
@@ -8,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -24,11 +26,11 @@ struct Outcome {
     QString err;
 };
 
-Outcome run(const QStringList& args)
+Outcome run(const QStringList& args, int timeoutMs = 60000)
 {
     QProcess p;
     p.start(QStringLiteral(QEL_PROGRAM), args);
-    p.waitForFinished(60000);
+    p.waitForFinished(timeoutMs);
     Outcome r;
     r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
@@ -44,6 +46,13 @@ protected:
         QFile f(path(name));
         f.open(QIODevice::WriteOnly);
         f.write(bytes);
+        return f.fileName();
+    }
+    QString sparse(const char* name, qint64 size) const
+    {
+        QFile f(path(name));
+        f.open(QIODevice::WriteOnly);
+        f.resize(size);
         return f.fileName();
     }
     std::string rows(const QString& book) const
@@ -143,6 +152,9 @@ TEST_F(CommandLine, AFileThatCannotBeReadCreatesNoBook)
         {write("garbage.csv", QByteArray("\x00\x01\x02garbage\xff", 11)),
          QStringLiteral("Cannot read %1: its first line is no header of columns that an address book writes.")
              .arg(path("garbage.csv"))},
+        // Zeros one byte past the limit, a sparse file that is never read.
+        {sparse("zeros.csv", qel::kMaxImportBytes + 1),
+         QStringLiteral("Cannot read %1: it is larger than 256 MB, the most an import reads.").arg(path("zeros.csv"))},
     };
     for (const auto& c : cases) {
         const Outcome r = run({"import", "--format", "csv", c.file, path("none.qel")});
@@ -235,6 +247,63 @@ TEST_F(CommandLine, ExportToStandardOutputAndBackIntoAnEmptyBook)
     EXPECT_EQ(self.status, 1);
     EXPECT_EQ(self.err, QStringLiteral("qeladdress: %1 is the book itself; it is not overwritten.\n").arg(book));
     EXPECT_EQ(rows(book), "Ünal|Ada|716|555|0101|3|two\nlines, and more\nBaker|||||1|\n");
+}
+
+// What a long run writes on standard error when it is no terminal: progress
+// lines of the given stages, in that order, each stage counting up, then the
+// summary.
+void expectProgress(const QString& err, const QStringList& stages, const QString& summary)
+{
+    QStringList lines = err.split('\n');
+    ASSERT_GE(lines.size(), 3) << err.toStdString();
+    EXPECT_EQ(lines.takeLast(), "");
+    EXPECT_EQ(lines.takeLast() + '\n', summary);
+    static const QRegularExpression progress(QStringLiteral("^(\\w+): (\\d+)%$"));
+    qsizetype stage = 0;
+    int percent = 0;
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch m = progress.match(line);
+        ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+        const qsizetype s = stages.indexOf(m.captured(1));
+        ASSERT_GE(s, stage) << line.toStdString();
+        if (s > stage)
+            percent = 0;
+        stage = s;
+        EXPECT_GE(m.captured(2).toInt(), percent) << line.toStdString();
+        EXPECT_LE(m.captured(2).toInt(), 100) << line.toStdString();
+        percent = m.captured(2).toInt();
+    }
+}
+
+// Enough entries for runs of a few seconds, which show their progress.
+TEST_F(CommandLine, ALongRunShowsItsProgressAndKeepsStandardOutputForData)
+{
+    constexpr int kEntries = 1000000;
+    constexpr int kTimeoutMs = 600000;
+    // The export's own columns, names in Last Name order: the export gives
+    // the file back byte for byte.
+    QByteArray csv = "First Name,Last Name,Address,City,State,ZIP Code,Phone 1 Area Code,Phone 1 Exchange,"
+                     "Phone 1 Line,Phone 2 Area Code,Phone 2 Exchange,Phone 2 Line,E-mail Address,Phone 1 Type,"
+                     "Phone 2 Type,Notes\r\n";
+    for (int i = 0; i < kEntries; ++i)
+        csv += "Ann,Oak" + QByteArray::number(i).rightJustified(7, '0') + ",1 Elm St,Buffalo,NY,14201,716,555,"
+            + QByteArray::number(i % 10000).rightJustified(4, '0') + ",,,,,0,1,\r\n";
+    const QString file = write("many.csv", csv);
+    const QString book = path("many.qel");
+
+    const Outcome imported = run({"import", "--format", "csv", file, book}, kTimeoutMs);
+    EXPECT_EQ(imported.status, 0);
+    EXPECT_EQ(imported.out, "");
+    expectProgress(imported.err, {"Reading", "Writing"},
+                   QStringLiteral("Imported 1000000 entries from %1 into %2 (a new book).\n").arg(file, book));
+
+    const Outcome exported = run({"export", "--format", "csv", book}, kTimeoutMs);
+    EXPECT_EQ(exported.status, 0);
+    const QByteArray out = exported.out.toUtf8();
+    EXPECT_EQ(out.size(), csv.size());
+    EXPECT_TRUE(out == csv) << "standard output is not the file's bytes";
+    expectProgress(exported.err, {"Writing"},
+                   QStringLiteral("Exported 1000000 entries from %1 to standard output.\n").arg(book));
 }
 
 }  // namespace
