@@ -500,7 +500,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         // The user may not be kept in a program whose book cannot take the
         // entry (a read-only or vanished book): the choice is theirs.
         const BoxAnswer answer = app_.dialogs().message(
-            this, BoxIcon::Question, BoxButtons::YesNo, QStringLiteral("Quit QelAddress"),
+            this, BoxIcon::Question, BoxButtons::YesNoDefaultNo, QStringLiteral("Quit QelAddress"),
             QStringLiteral("The changed entry could not be saved: %1\n\nQuit without saving it? No keeps QelAddress "
                            "open with what you typed.")
                 .arg(e.message()));

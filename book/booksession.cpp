@@ -129,6 +129,26 @@ void BookSession::showStored()
     showCurrent();
 }
 
+void BookSession::addShownAsNew()
+{
+    if (!view_ || !view_->hasCurrent())
+        noCurrentRecord();
+    const int deleted = view_->position();
+    const Entry entry = form_->shownEntry();
+    view_->addNew();
+    try {
+        view_->update(entry.values());
+    } catch (...) {
+        view_->cancelNew();  // back on the deleted entry, still as typed
+        throw;
+    }
+    view_->forgetRow(deleted);
+    stored_ = view_->currentRow();
+    loaded_ = entry;
+    baseline_ = entry;
+    settle();
+}
+
 bool BookSession::isChanged() const
 {
     return view_ && form_->shownEntry() != baseline_;

@@ -167,6 +167,12 @@ public:
     // Shows the current entry as the book holds it now; what was typed is
     // dropped (the user asked for the other program's values).
     void showStored();
+    // Another program has deleted the current entry (a save threw
+    // RowDeletedElsewhere): what the form shows is stored as a new entry at
+    // the end of the view and becomes current; the deleted one leaves the
+    // view. When the book refuses it, that is thrown and everything stays as
+    // it was.
+    void addShownAsNew();
     // Saves the current entry if it was changed; a new entry left untouched is
     // dropped, never stored.
     void saveIfChanged();

@@ -8,6 +8,21 @@ namespace qel {
 void tellSaveFailure(Dialogs& dialogs, QWidget* owner, BookSession& session, const QString& title, const QString& text,
                      const EngineError& error)
 {
+    if (dynamic_cast<const RowDeletedElsewhere*>(&error) != nullptr) {
+        // Every move would try the same save again: without a way to keep
+        // what was typed elsewhere, the user could never leave the entry.
+        if (dialogs.message(owner, BoxIcon::Question, BoxButtons::YesNo, title,
+                            QStringLiteral("Another program has deleted this entry, so what you typed was not saved."
+                                           "\n\nAdd it to the book as a new entry? No keeps it in the boxes."))
+            == BoxAnswer::Yes) {
+            try {
+                session.addShownAsNew();
+            } catch (const EngineError& e) {
+                dialogs.notice(owner, title, text.arg(e.message()));
+            }
+        }
+        return;
+    }
     if (dynamic_cast<const ChangedElsewhere*>(&error) == nullptr) {
         dialogs.notice(owner, title, text.arg(error.message()));
         return;

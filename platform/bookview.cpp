@@ -69,6 +69,11 @@ private:
 
 }  // namespace
 
+RowDeletedElsewhere::RowDeletedElsewhere()
+    : EngineError(EngineFailure::Other, 0, QStringLiteral("The current record has been deleted by another program."))
+{
+}
+
 struct BookView::Impl {
     sqlite3* db = nullptr;
     QString path;
@@ -482,7 +487,7 @@ bool BookView::updateColumns(const StoredRow& shown, const std::vector<int>& col
     sqlite3_bind_int64(exists.get(), 1, shown.d_->rowid);
     const int found = sqlite3_step(exists.get());
     if (found == SQLITE_DONE)
-        throwOther(QStringLiteral("The current record has been deleted by another program."));
+        throw RowDeletedElsewhere();
     if (found != SQLITE_ROW)
         throwSqlite(d.db, found, d.path);
     return false;
@@ -702,6 +707,17 @@ void BookView::deleteCurrent()
         throwSqlite(d.db, rc, d.path);
     d.rowids.erase(d.rowids.begin() + pos_);
     currentDeleted_ = true;
+}
+
+void BookView::forgetRow(int index)
+{
+    if (index < 0 || index >= count())
+        throwOther(kNoCurrentRecord);
+    d_->rowids.erase(d_->rowids.begin() + index);
+    if (index == pos_)
+        currentDeleted_ = true;
+    else if (index < pos_)
+        --pos_;
 }
 
 int BookView::searchStart() const

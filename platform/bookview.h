@@ -43,6 +43,12 @@ private:
     std::shared_ptr<const Data> d_;
 };
 
+// A save found that another program has deleted the row it was to write.
+class RowDeletedElsewhere : public EngineError {
+public:
+    RowDeletedElsewhere();
+};
+
 // A keyset over one table: the row ids in ascending order of one column under
 // the English case-insensitive collation (ties keep the table's row order),
 // read once when the view is opened. Values are read by row id when a row is
@@ -119,14 +125,20 @@ public:
     // the others are not looked at), and only if every one of them still
     // holds exactly what shown holds: another program's change is never
     // undone. Returns false, writing nothing, when another program has changed
-    // one of them; throws when it has deleted the row, or when the engine
-    // refuses a value. The other columns keep their stored bytes.
+    // one of them; throws RowDeletedElsewhere when it has deleted the row, or
+    // EngineError when the engine refuses a value. The other columns keep
+    // their stored bytes.
     bool updateColumns(const StoredRow& shown, const std::vector<int>& columns, const QStringList& values);
 
     // Removes the current row from the file and the view. Afterwards there is
     // no current row until the next move; moveNext goes to the row that
     // followed it.
     void deleteCurrent();
+    // The row at this index has gone from the file (another program deleted
+    // it): it leaves the view, and nothing is written. The current row stays
+    // current; when it is that row, there is no current row until the next
+    // move, as after deleteCurrent.
+    void forgetRow(int index);
 
     // Searches the rows after the current one (from the first row when at the
     // beginning) for one whose column matches the pattern as a whole value

@@ -56,9 +56,9 @@ BoxAnswer QtDialogs::message(QWidget* parent, BoxIcon icon, BoxButtons buttons, 
     }
     box.setWindowTitle(title);
     box.setText(text);
-    if (buttons == BoxButtons::YesNo) {
+    if (buttons != BoxButtons::Ok) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton(buttons == BoxButtons::YesNoDefaultNo ? QMessageBox::No : QMessageBox::Yes);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }

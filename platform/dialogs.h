@@ -17,7 +17,10 @@ enum class BoxIcon {
 };
 enum class BoxButtons {
     Ok,
-    YesNo
+    YesNo,
+    // Yes and No with No as the default, for a question whose Yes gives up
+    // something: Enter alone must not.
+    YesNoDefaultNo
 };
 enum class BoxAnswer {
     Ok,

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 
@@ -124,6 +125,29 @@ TEST(QtDialogsTest, MessageBoxShowsWhatItIsGivenAndAnswers)
               BoxAnswer::Ok);
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_EQ(buttons, QMessageBox::Ok);
+}
+
+// Enter answers a question with its default button: Yes for a question, No
+// for one whose Yes gives something up (quitting without saving).
+TEST(QtDialogsTest, EnterGivesTheDefaultAnswer)
+{
+    const struct {
+        BoxButtons buttons;
+        BoxAnswer answer;
+    } cases[] = {{BoxButtons::YesNo, BoxAnswer::Yes}, {BoxButtons::YesNoDefaultNo, BoxAnswer::No}};
+    QtDialogs dialogs;
+    for (const auto& c : cases) {
+        QMessageBox::StandardButtons buttons;
+        whenModal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            buttons = box->standardButtons();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        EXPECT_EQ(dialogs.message(nullptr, BoxIcon::Question, c.buttons, "Quit QelAddress", "Quit without saving it?"),
+                  c.answer);
+        EXPECT_EQ(buttons, QMessageBox::Yes | QMessageBox::No);
+    }
 }
 
 // Window managers cut a title that does not fit the box's title bar: each box

@@ -321,11 +321,12 @@ TEST_F(BookFilesTest, ClosingSavesTheChangedEntryOrAsksWhenItCannot)
     // No: the window stays, with what was typed.
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(ui.FldEmail->text(), QString(101, QLatin1Char('e')));
-    EXPECT_EQ(dialogs.boxes,
-              std::vector<ShownBox>{question("Quit QelAddress",
-                                             "The changed entry could not be saved: Email can hold at most 100 "
-                                             "characters; the value is longer.\n\nQuit without saving it? No keeps "
-                                             "QelAddress open with what you typed.")});
+    EXPECT_EQ(
+        dialogs.boxes,
+        std::vector<ShownBox>{riskyQuestion("Quit QelAddress",
+                                            "The changed entry could not be saved: Email can hold at most 100 "
+                                            "characters; the value is longer.\n\nQuit without saving it? No keeps "
+                                            "QelAddress open with what you typed.")});
 
     ui.FldEmail->setText("ash@example.com");
     bool ended = false;
@@ -346,12 +347,13 @@ TEST_F(BookFilesTest, QuittingWithAnEntryTheBookCannotTakeAsksWhetherToQuitWitho
     ui.FldCity->setText("Troy");
     dialogs.answers = {BoxAnswer::Yes};
     EXPECT_TRUE(w.close());
-    EXPECT_EQ(dialogs.boxes,
-              std::vector<ShownBox>{question("Quit QelAddress",
-                                             "The changed entry could not be saved: The book " + bookPath()
-                                                 + " is gone: its file was moved or deleted while it was open.\n\n"
-                                                   "Quit without saving it? No keeps QelAddress open with what you "
-                                                   "typed.")});
+    EXPECT_EQ(
+        dialogs.boxes,
+        std::vector<ShownBox>{riskyQuestion("Quit QelAddress",
+                                            "The changed entry could not be saved: The book " + bookPath()
+                                                + " is gone: its file was moved or deleted while it was open.\n\n"
+                                                  "Quit without saving it? No keeps QelAddress open with what you "
+                                                  "typed.")});
     EXPECT_FALSE(w.isVisible());
 }
 

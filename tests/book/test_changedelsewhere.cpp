@@ -65,3 +65,54 @@ TEST_F(ChangedElsewhereTest, UpdateEntryAsksAndKeepsOrShowsTheOtherProgramsValue
 }
 
 }  // namespace
+
+namespace {
+
+// Another program deletes the entry the user is changing: every move would
+// try the same save again, so the user may keep what was typed as a new
+// entry, and nothing typed is lost either way.
+TEST_F(ChangedElsewhereTest, WhatWasTypedIntoAnEntryAnotherProgramDeletedCanBeAddedAsANewEntry)
+{
+    openEntries({{{"LastName", "Ash"}, {"City", "Rome"}}, {{"LastName", "Birch"}, {"City", "Utica"}}});
+    ASSERT_EQ(ui.FldLastName->text(), "Ash");
+    shell("DELETE FROM \"Add\" WHERE LastName = 'Ash';");
+    const QString deleted = QStringLiteral(
+        "Another program has deleted this entry, so what you typed was not saved.\n\nAdd it to the book as a new "
+        "entry? No keeps it in the boxes.");
+    const QString tooLong(21, QLatin1Char('c'));
+    const struct {
+        QString city;
+        BoxAnswer answer;
+        std::vector<ShownBox> boxes;
+        QString stored;
+    } cases[] = {
+        {"Troy", BoxAnswer::No, {question("Find/Search", deleted)}, "Birch|Utica\n"},
+        {tooLong,
+         BoxAnswer::Yes,
+         {question("Find/Search", deleted),
+          notice("Find/Search",
+                 "The search could not be done: City can hold at most 20 characters; the value is "
+                 "longer.")},
+         "Birch|Utica\n"},
+        {"Troy", BoxAnswer::Yes, {question("Find/Search", deleted)}, "Birch|Utica\nAsh|Troy\n"},
+    };
+    for (const auto& c : cases) {
+        ui.FldCity->setText(c.city);
+        dialogs.boxes.clear();
+        dialogs.answers = {c.answer};
+        ui.SearchBut->click();
+        EXPECT_EQ(dialogs.boxes, c.boxes) << c.city.toStdString();
+        EXPECT_EQ(ui.FldLastName->text(), "Ash");
+        EXPECT_EQ(ui.FldCity->text(), c.city);
+        EXPECT_EQ(shell("SELECT LastName, City FROM \"Add\" ORDER BY rowid;"), c.stored);
+    }
+    // The entry is the book's again: the search runs, and what is shown from
+    // now on is saved into the new entry.
+    dialogs.boxes.clear();
+    ui.FldCity->setText("Oslo");
+    ui.SearchBut->click();
+    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{notice("Find/Search", "Entire Address Book Searched")});
+    EXPECT_EQ(shell("SELECT LastName, City FROM \"Add\" ORDER BY rowid;"), "Birch|Utica\nAsh|Oslo\n");
+}
+
+}  // namespace

@@ -42,6 +42,11 @@ protected:
     {
         return {BoxIcon::Question, BoxButtons::YesNo, title, text};
     }
+    // A question whose Yes gives something up: No is its default.
+    static ShownBox riskyQuestion(const QString& title, const QString& text)
+    {
+        return {BoxIcon::Question, BoxButtons::YesNoDefaultNo, title, text};
+    }
     void chooseFile(const QString& path) { dialogs.files.push_back({FileAnswer::Chosen, path}); }
     QString shell(const QString& sql, const QString& path = {}) const
     {
