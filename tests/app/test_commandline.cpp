@@ -144,6 +144,20 @@ TEST_F(CommandLine, BadInputIsSummedUpAndExitsWithOne)
 // Files made to exhaust memory: each is read in a few times its size (the
 // limit is far below what holding every entry, reason or field once took),
 // and the summary lists the first reasons and counts the rest.
+// AddressSanitizer reserves terabytes of address space at start, so a limit
+// on it cannot apply there; the plain build checks the bound, this one the rest.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 TEST_F(CommandLine, HostileFilesAreReadInBoundedMemory)
 {
     constexpr int kSize = 8 << 20;
@@ -185,9 +199,11 @@ TEST_F(CommandLine, HostileFilesAreReadInBoundedMemory)
     for (const auto& c : cases) {
         const QString file = write(c.name, c.bytes);
         const QString book = path(c.name) + ".qel";
-        const Outcome r = run({QStringLiteral("--as=%1").arg(kAddressSpace), QStringLiteral(QEL_PROGRAM), "import",
-                               "--format", c.format, file, book},
-                              60000, QStringLiteral("prlimit"));
+        const QStringList import{"import", "--format", c.format, file, book};
+        const Outcome r = kAddressSanitizer
+            ? run(import, 60000)
+            : run(QStringList{QStringLiteral("--as=%1").arg(kAddressSpace), QStringLiteral(QEL_PROGRAM)} + import,
+                  60000, QStringLiteral("prlimit"));
         EXPECT_EQ(r.status, 1) << c.name;
         // A longer run shows its progress first.
         static const QRegularExpression progress(QStringLiteral("^\\w+: \\d+%\n"), QRegularExpression::MultilineOption);
