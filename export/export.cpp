@@ -5,24 +5,19 @@
 #include "app/mainform.h"
 #include "book/booksession.h"
 #include "book/savefailure.h"
-#include "platform/boundfields.h"
 #include "platform/busypointer.h"
-#include "platform/datacontrol.h"
 #include "platform/dialogs.h"
-#include "platform/helpviewer.h"
 #include "platform/programstart.h"
 #include "prefs/preferences.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 
 #include <exception>
-#include <vector>
 
 namespace qel {
 
