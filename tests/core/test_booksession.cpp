@@ -3,8 +3,8 @@
 // files.
 #include "book/booksession.h"
 #include "support/books.h"
+#include "support/sessionfixture.h"
 
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -15,18 +15,13 @@ using State = BookSession::State;
 
 namespace {
 
-class BookSessionTest : public ::testing::Test {
+class BookSessionTest : public test::SessionFixture {
 protected:
-    QTemporaryDir dir;
-    QString path = dir.filePath("friends.qel");
-    BookSession session;
-    PlainForm form;
     std::vector<QString> shown;  // last names, as each entry became current
     std::vector<State> states;
 
     BookSessionTest()
     {
-        session.setForm(&form);
         QObject::connect(&session, &BookSession::currentChanged,
                          [this](const Entry& e) { shown.push_back(e.lastName); });
         QObject::connect(&session, &BookSession::stateChanged, [this](State s) { states.push_back(s); });
@@ -38,7 +33,6 @@ protected:
         shown.clear();
         states.clear();
     }
-    QString shell(const QString& sql) { return test::sqliteShell(path, sql); }
 };
 
 const std::vector<test::Row> kTrees = {

@@ -1,6 +1,7 @@
 // The settings of the run: loaded from and saved to the program folder's
 // file, and a signal whenever a value changes.
 #include "prefs/preferences.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,15 +10,9 @@
 #include <gtest/gtest.h>
 
 using namespace qel;
+using test::writeFile;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 TEST(Preferences, LoadTakesAllElevenOrChangesNothing)
 {

@@ -2,10 +2,10 @@
 // book holds elsewhere stays as it is; and how it says that it cannot write.
 #include "book/booksession.h"
 #include "support/books.h"
+#include "support/sessionfixture.h"
 #include "support/readonly.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -13,15 +13,8 @@ using namespace qel;
 
 namespace {
 
-class SaveChangesTest : public ::testing::Test {
+class SaveChangesTest : public test::SessionFixture {
 protected:
-    QTemporaryDir dir;
-    QString path = dir.filePath("friends.qel");
-    BookSession session;
-    PlainForm form;
-
-    SaveChangesTest() { session.setForm(&form); }
-    QString shell(const QString& sql) { return test::sqliteShell(path, sql); }
     // What a save of the entry as typed now reports; empty when it saved.
     QString saveFailure()
     {

@@ -1,5 +1,6 @@
 // The preferences file: its exact bytes, the reading rules, the program folder.
 #include "prefs/settings.h"
+#include "support/files.h"
 #include "support/tinydisk.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace qel;
+using test::writeFile;
 
 namespace {
 
@@ -16,13 +18,6 @@ QByteArray readBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 Settings values(std::initializer_list<const char*> texts)
@@ -91,7 +86,7 @@ TEST(PreferencesFile, LoadAndSaveRoundTripInCodePage1252)
     EXPECT_EQ(loadPreferences(dir.path()), std::nullopt);  // no file: a first run
 
     // Hand-edited: values on several lines, unquoted; é and € in code page 1252.
-    writeBytes(
+    writeFile(
         file,
         "716\r\n\"N\"\r\n\"\",ATH++,ATDT,\"9,\",1,\"Ren\xe9 \x80uro\",9600,\"[Set Default in Preferences]\",\"\"");
     const std::optional<Settings> loaded = loadPreferences(dir.path());
@@ -112,7 +107,7 @@ TEST(PreferencesFile, ValuesTheFileCannotHoldAreRefusedAndTheFileKept)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("qel20.pre");
-    writeBytes(file, kFirstRunLine);
+    writeFile(file, kFirstRunLine);
     Settings s = firstRunSettings("Ann");
     s[FProgram] = "My \"best\" editor";
     EXPECT_EQ(savePreferences(dir.path(), s), QString("\"Program Name\" cannot hold a double quote (\")."));
@@ -133,7 +128,7 @@ TEST(PreferencesFile, InvisibleCharactersTheCodePageDropsAreRefused)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("qel20.pre");
-    writeBytes(file, kFirstRunLine);
+    writeFile(file, kFirstRunLine);
     const char16_t dropped[] = {0x200B, 0x200D, 0xFEFF, 0x2060, 0x2061, 0x2062, 0x2063, 0x2064, 0x034F, 0x180E};
     for (const char16_t c : dropped) {
         Settings s = firstRunSettings("Ann");
@@ -152,7 +147,7 @@ TEST(PreferencesFile, AFullDiskKeepsTheOldFile)
     ASSERT_TRUE(QDir(dir.path()).mkdir("tiny"));
     const QString file = folder + "/qel20.pre";
     const test::TinyDiskRun run = test::runOnTinyDisk(folder, "16k", [&](int fd) {
-        writeBytes(file, kFirstRunLine);
+        writeFile(file, kFirstRunLine);
         // Fill what is left of the disk.
         QFile filler(folder + "/filler");
         if (!filler.open(QIODevice::WriteOnly))

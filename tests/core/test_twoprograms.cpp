@@ -2,9 +2,9 @@
 // saving into the same entry.
 #include "book/booksession.h"
 #include "support/books.h"
+#include "support/sessionfixture.h"
 
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -12,15 +12,8 @@ using namespace qel;
 
 namespace {
 
-class TwoProgramsTest : public ::testing::Test {
+class TwoProgramsTest : public test::SessionFixture {
 protected:
-    QTemporaryDir dir;
-    QString path = dir.filePath("friends.qel");
-    BookSession session;
-    PlainForm form;
-
-    TwoProgramsTest() { session.setForm(&form); }
-    QString shell(const QString& sql) { return test::sqliteShell(path, sql); }
     // The other program, started; it runs on while the caller waits.
     void startWriter(QProcess& writer, const QString& column, const QString& value, int count)
     {

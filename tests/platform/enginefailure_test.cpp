@@ -3,6 +3,7 @@
 // process and by the sqlite3 shell, a file system that is really full, and
 // files that are not books.
 #include "booktestsupport.h"
+#include "support/files.h"
 #include "support/tinydisk.h"
 
 #include "platform/bookengine.h"
@@ -31,15 +32,9 @@ using qel::Database;
 using qel::EngineError;
 using qel::EngineFailure;
 using namespace qeltest;
+using qel::test::writeFile;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 QByteArray readFile(const QString& path)
 {
