@@ -89,13 +89,24 @@ struct BookView::Impl {
     Statement deleteRow;
     Statement dataVersion;
 
+    // Where the file stands: any write on this connection moves
+    // totalChanges, one by another connection moves dataVersion.
+    struct Stamp {
+        qint64 dataVersion = 0;
+        sqlite3_int64 totalChanges = 0;
+        bool operator==(const Stamp& o) const
+        {
+            return dataVersion == o.dataVersion && totalChanges == o.totalChanges;
+        }
+        bool operator!=(const Stamp& o) const { return !(*this == o); }
+    };
+
     // The sort column's values as the view was sorted: a search of that
     // column needs no scan while nothing has changed since.
     struct {
         bool valid = false;
         int column = -1;
-        qint64 dataVersion = 0;
-        sqlite3_int64 totalChanges = 0;
+        Stamp stamp;
         CollatedOrder::Values values;
     } sortValues;
 
@@ -104,18 +115,37 @@ struct BookView::Impl {
         bool valid = false;
         int column = -1;
         QString pattern;
-        qint64 dataVersion = 0;
-        sqlite3_int64 totalChanges = 0;
+        Stamp stamp;
         RowIdSet rows;
     } matches;
 
-    qint64 currentDataVersion()
+    Stamp stamp()
     {
         ResetOnExit reset(dataVersion.get());
         const int rc = sqlite3_step(dataVersion.get());
         if (rc != SQLITE_ROW)
             throwSqlite(db, rc, path);
-        return sqlite3_column_int64(dataVersion.get(), 0);
+        return {sqlite3_column_int64(dataVersion.get(), 0), sqlite3_total_changes64(db)};
+    }
+
+    // One sequential scan with the pattern compiled once, matched inside the
+    // engine, which hands out no row, only the ids of the matching ones.
+    RowIdSet matchingRows(int columnIndex, const Pattern& pattern)
+    {
+        Statement scan(db,
+                       QStringLiteral("SELECT count(*) FROM %1 WHERE %2(?1, %3, %4)")
+                           .arg(quoted(table), QLatin1String(kMatchFunction), quoted(realColumns[columnIndex]), rowid),
+                       path);
+        sqlite3_stmt* stmt = scan.get();
+        MatchMarks marks;
+        marks.pattern = &pattern;
+        sqlite3_bind_pointer(stmt, 1, &marks, kMatchMarks, nullptr);
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW)
+            throwSqlite(db, rc, path);
+        RowIdSet rows;
+        rows.assign(std::move(marks.ids));
+        return rows;
     }
 
     void forViewRows(sqlite3_stmt* stmt, const std::function<void(int index)>& row) const;
@@ -186,8 +216,7 @@ BookView::BookView(Database& db, const QString& table, const QStringList& column
     {
         // Taken before the scan: a change that comes after it, or while it
         // runs, moves them, and the values kept are not used.
-        const qint64 versionBefore = d.currentDataVersion();
-        const sqlite3_int64 changesBefore = sqlite3_total_changes64(d.db);
+        const Impl::Stamp stampBefore = d.stamp();
         Statement scan(d.db,
                        QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
                            .arg(d.rowid, quoted(d.realColumns[sortIndex]), tableSql),
@@ -226,8 +255,7 @@ BookView::BookView(Database& db, const QString& table, const QStringList& column
         if (order.keptValues()) {
             d.sortValues.values = order.values(sorted);
             d.sortValues.column = sortIndex;
-            d.sortValues.dataVersion = versionBefore;
-            d.sortValues.totalChanges = changesBefore;
+            d.sortValues.stamp = stampBefore;
             d.sortValues.valid = true;
         }
     }
@@ -736,65 +764,15 @@ bool BookView::foundAt(int index)
     return true;
 }
 
-bool BookView::findNext(const QString& column, const QString& pattern)
+namespace {
+
+// The pattern of a search, compiled, once the column (its index put in
+// columnIndex) and the pattern are checked and the database is open; else
+// EngineError(Other).
+Pattern searchPattern(const QStringList& columns, const Database& db, const QString& column, const QString& pattern,
+                      int& columnIndex)
 {
-    const int columnIndex = indexOfIdentifier(columns_, column);
-    if (columnIndex < 0)
-        throwOther(QStringLiteral("The view has no column \"%1\".").arg(column));
-    try {
-        Pattern check(pattern);
-    } catch (const PatternError& e) {
-        throwOther(QString::fromUtf8(e.what()));
-    }
-    if (!db_.isOpen())
-        throwOther(QStringLiteral("The database is closed."));
-    Impl& d = *d_;
-
-    // One sequential scan per (column, pattern) finds every matching row;
-    // repeated calls then only walk the keyset. Any
-    // write on this connection moves total_changes, one by another
-    // connection moves data_version.
-    const qint64 version = d.currentDataVersion();
-    const sqlite3_int64 changes = sqlite3_total_changes64(d.db);
-    auto& m = d.matches;
-    if (!m.valid || m.column != columnIndex || m.pattern != pattern || m.dataVersion != version
-        || m.totalChanges != changes) {
-        m.valid = false;
-        Statement scan(
-            d.db,
-            QStringLiteral("SELECT %1 FROM %2 WHERE %3(?1, %4)")
-                .arg(d.rowid, quoted(d.table), QLatin1String(kMatchFunction), quoted(d.realColumns[columnIndex])),
-            d.path);
-        const QByteArray text = pattern.toUtf8();
-        bindText(scan.get(), 1, text);
-        std::vector<qint64> ids;
-        int rc;
-        while ((rc = sqlite3_step(scan.get())) == SQLITE_ROW)
-            ids.push_back(sqlite3_column_int64(scan.get(), 0));
-        if (rc != SQLITE_DONE)
-            throwSqlite(d.db, rc, d.path);
-        m.rows.assign(std::move(ids));
-        m.column = columnIndex;
-        m.pattern = pattern;
-        m.dataVersion = version;
-        m.totalChanges = changes;
-        m.valid = true;
-    }
-    if (m.rows.empty())
-        return false;
-
-    const int n = count();
-    const int start = searchStart();
-    for (int i = start; i < n; ++i) {
-        if (m.rows.contains(d.rowids[static_cast<std::size_t>(i)]))
-            return foundAt(i);
-    }
-    return false;
-}
-
-bool BookView::findLast(const QString& column, const QString& pattern)
-{
-    const int columnIndex = indexOfIdentifier(columns_, column);
+    columnIndex = indexOfIdentifier(columns, column);
     if (columnIndex < 0)
         throwOther(QStringLiteral("The view has no column \"%1\".").arg(column));
     std::optional<Pattern> compiled;
@@ -803,8 +781,46 @@ bool BookView::findLast(const QString& column, const QString& pattern)
     } catch (const PatternError& e) {
         throwOther(QString::fromUtf8(e.what()));
     }
-    if (!db_.isOpen())
+    if (!db.isOpen())
         throwOther(QStringLiteral("The database is closed."));
+    return std::move(*compiled);
+}
+
+}  // namespace
+
+bool BookView::findNext(const QString& column, const QString& pattern)
+{
+    int columnIndex = -1;
+    const Pattern compiled = searchPattern(columns_, db_, column, pattern, columnIndex);
+    Impl& d = *d_;
+
+    // One sequential scan per (column, pattern) finds every matching row;
+    // repeated calls then only walk the keyset.
+    const Impl::Stamp stamp = d.stamp();
+    auto& m = d.matches;
+    if (!m.valid || m.column != columnIndex || m.pattern != pattern || m.stamp != stamp) {
+        m.valid = false;
+        m.rows = d.matchingRows(columnIndex, compiled);
+        m.column = columnIndex;
+        m.pattern = pattern;
+        m.stamp = stamp;
+        m.valid = true;
+    }
+    if (m.rows.empty())
+        return false;
+
+    const int n = count();
+    for (int i = searchStart(); i < n; ++i) {
+        if (m.rows.contains(d.rowids[static_cast<std::size_t>(i)]))
+            return foundAt(i);
+    }
+    return false;
+}
+
+bool BookView::findLast(const QString& column, const QString& pattern)
+{
+    int columnIndex = -1;
+    const Pattern compiled = searchPattern(columns_, db_, column, pattern, columnIndex);
     Impl& d = *d_;
     const int n = count();
     const int start = searchStart();
@@ -813,12 +829,12 @@ bool BookView::findLast(const QString& column, const QString& pattern)
 
     auto& kept = d.sortValues;
     if (kept.valid && kept.column == columnIndex && kept.values.of.size() == d.rowids.size()
-        && kept.dataVersion == d.currentDataVersion() && kept.totalChanges == sqlite3_total_changes64(d.db)) {
+        && kept.stamp == d.stamp()) {
         // Each distinct value is matched once; then the keyset from its end.
         const auto& v = kept.values;
         std::vector<char> matches(v.starts.size() - 1);
         for (std::size_t k = 0; k + 1 < v.starts.size(); ++k)
-            matches[k] = compiled->matchesUtf8(v.bytes.data() + v.starts[k], v.starts[k + 1] - v.starts[k]);
+            matches[k] = compiled.matchesUtf8(v.bytes.data() + v.starts[k], v.starts[k + 1] - v.starts[k]);
         for (int i = n - 1; i >= start; --i) {
             if (matches[v.of[static_cast<std::size_t>(i)]])
                 return foundAt(i);
@@ -830,24 +846,9 @@ bool BookView::findLast(const QString& column, const QString& pattern)
         kept = {};
     }
 
-    // One sequential scan with the pattern compiled once, matched inside the
-    // engine, which hands out no row, only the ids of the matching ones;
-    // then the keyset from its end back to the start, to the first match met.
-    Statement scan(
-        d.db,
-        QStringLiteral("SELECT count(*) FROM %1 WHERE %2(?1, %3, %4)")
-            .arg(quoted(d.table), QLatin1String(kMatchFunction), quoted(d.realColumns[columnIndex]), d.rowid),
-        d.path);
-    sqlite3_stmt* stmt = scan.get();
-    MatchMarks marks;
-    marks.pattern = &*compiled;
-    sqlite3_bind_pointer(stmt, 1, &marks, kMatchMarks, nullptr);
-    const int rc = sqlite3_step(stmt);
-    if (rc != SQLITE_ROW)
-        throwSqlite(d.db, rc, d.path);
-    std::vector<qint64> ids = std::move(marks.ids);
-    RowIdSet matching;
-    matching.assign(std::move(ids));
+    // Every matching row, then the keyset from its end back to the start,
+    // to the first match met.
+    const RowIdSet matching = d.matchingRows(columnIndex, compiled);
     if (matching.empty())
         return false;
     for (int i = n - 1; i >= start; --i) {

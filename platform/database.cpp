@@ -22,39 +22,11 @@ namespace {
 // Marks a file as a book of this program in the database header ("QELA").
 constexpr int kBookApplicationId = 0x51454C41;
 
-// qel_match(pattern, value): the search's pattern match in SQL. The compiled
-// pattern is kept as auxiliary data of the first argument, so a scan with
-// the pattern bound once compiles it once.
-void matchFunction(sqlite3_context* context, int, sqlite3_value** argv)
-{
-    try {
-        auto* pattern = static_cast<Pattern*>(sqlite3_get_auxdata(context, 0));
-        if (pattern == nullptr) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-            const int bytes = sqlite3_value_bytes(argv[0]);
-            auto* compiled = new Pattern(text ? QString::fromUtf8(text, bytes) : QString());
-            sqlite3_set_auxdata(context, 0, compiled, [](void* p) { delete static_cast<Pattern*>(p); });
-            pattern = static_cast<Pattern*>(sqlite3_get_auxdata(context, 0));
-            if (pattern == nullptr) {  // SQLite could not keep it and has deleted it
-                sqlite3_result_error_nomem(context);
-                return;
-            }
-        }
-        const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-        const int bytes = sqlite3_value_bytes(argv[1]);
-        sqlite3_result_int(context, pattern->matchesUtf8(value ? value : "", static_cast<std::size_t>(bytes)));
-    } catch (const PatternError& e) {
-        sqlite3_result_error(context, e.what(), -1);
-    } catch (...) {
-        sqlite3_result_error_nomem(context);
-    }
-}
-
 // qel_match(marks, value, rowid): see kMatchMarks.
 void markFunction(sqlite3_context* context, int, sqlite3_value** argv)
 {
     try {
-        // Found once per scan and kept, like the pattern of the two-argument form.
+        // Found once per scan and kept.
         auto* marks = static_cast<MatchMarks*>(sqlite3_get_auxdata(context, 0));
         if (marks == nullptr) {
             marks = static_cast<MatchMarks*>(sqlite3_value_pointer(argv[0], kMatchMarks));
@@ -87,15 +59,11 @@ void configure(sqlite3* db, const QString& path)
         throwSqlite(db, rc, path);
     guardRunTime(db);
     registerCollation(db);
-    rc = sqlite3_create_function_v2(db, kMatchFunction, 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                    nullptr, matchFunction, nullptr, nullptr, nullptr);
+    // It has an effect besides its result: never from a book's own SQL.
+    rc = sqlite3_create_function_v2(db, kMatchFunction, 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, markFunction,
+                                    nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         throwSqlite(db, rc, path);
-    // It has an effect besides its result: never from a book's own SQL.
-    const int marks = sqlite3_create_function_v2(db, kMatchFunction, 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
-                                                 markFunction, nullptr, nullptr, nullptr);
-    if (marks != SQLITE_OK)
-        throwSqlite(db, marks, path);
 }
 
 // Opens a connection read-write (never creating the file) and configures it.

@@ -18,13 +18,13 @@ namespace qel {
 
 class Pattern;
 
-// The search's pattern match as an SQL function, qel_match(pattern, value),
-// registered on every connection of the program.
+// The search's pattern match as an SQL function registered on every
+// connection of the program: qel_match(marks, value, rowid), with marks bound
+// as a pointer of type kMatchMarks. The id of each row whose value matches
+// goes into marks->ids and the call gives 0, so that a whole scan hands no
+// row out. Only the program can bind such a pointer; from SQL text the form
+// matches nothing.
 inline constexpr const char* kMatchFunction = "qel_match";
-// qel_match(marks, value, rowid), with marks bound as a pointer of type
-// kMatchMarks: the id of each row whose value matches goes into marks->ids
-// and the call gives 0, so that a whole scan hands no row out. Only the
-// program can bind such a pointer; from SQL text the form matches nothing.
 inline constexpr const char* kMatchMarks = "qel_match_marks";
 struct MatchMarks {
     const Pattern* pattern = nullptr;
