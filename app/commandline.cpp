@@ -86,21 +86,16 @@ int runImport(ContactFormat format, const QString& file, const QString& book)
             text += QLatin1String("  ") + s + QLatin1Char('\n');
         const int more = r.read.skippedCount - int(r.read.skipped.size());
         if (more > 0)
-            text += QStringLiteral("  … and %1 more %2 skipped.\n")
-                        .arg(more)
-                        .arg(QLatin1String(more == 1 ? "entry" : "entries"));
+            text += QStringLiteral("  … and %1 more skipped.\n").arg(plural(more, "entry", "entries"));
     }
     if (!r.read.notImported.isEmpty()) {
+        const bool cards = format == ContactFormat::VCard;
+        const auto held = [cards](int n) { return cards ? plural(n, "card", "cards") : plural(n, "line", "lines"); };
         QStringList names;
         for (auto it = r.read.notImported.cbegin(); it != r.read.notImported.cend(); ++it)
-            names << QStringLiteral("%1 (%2)").arg(it.key(),
-                                                   format == ContactFormat::VCard
-                                                       ? plural(it.value(), "card", "cards")
-                                                       : plural(it.value(), "line", "lines"));
+            names << QStringLiteral("%1 (%2)").arg(it.key(), held(it.value()));
         if (r.read.otherNamesNotImported > 0)
-            names << QStringLiteral("… and more names (%1)")
-                         .arg(format == ContactFormat::VCard ? plural(r.read.otherNamesNotImported, "card", "cards")
-                                                             : plural(r.read.otherNamesNotImported, "line", "lines"));
+            names << QStringLiteral("… and more names (%1)").arg(held(r.read.otherNamesNotImported));
         text += QStringLiteral("Not imported, having no place in the book: %1.\n").arg(names.join(QLatin1String(", ")));
     }
     for (const QString& note : r.read.notes)

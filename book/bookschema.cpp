@@ -28,4 +28,11 @@ bool isBookColumn(const QString& name)
     return fieldOfColumn(name) != nullptr;
 }
 
+std::unique_ptr<Database> createBookFile(const QString& path)
+{
+    auto db = Database::create(path);
+    db->createTable(kBookTable, bookColumns());
+    return db;
+}
+
 }  // namespace qel

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace qel {
@@ -16,5 +17,8 @@ inline const QString kBookTable = QStringLiteral("Add");
 const std::vector<ColumnDef>& bookColumns();
 QStringList bookColumnNames();
 bool isBookColumn(const QString& name);
+
+// A new, empty book at path, left open.
+std::unique_ptr<Database> createBookFile(const QString& path);
 
 }  // namespace qel

@@ -42,8 +42,7 @@ void BookSession::setForm(EntryForm* form)
 
 void BookSession::createBook(const QString& path)
 {
-    auto db = Database::create(path);
-    db->createTable(kBookTable, bookColumns());
+    createBookFile(path);
 }
 
 void BookSession::open(const QString& path, const QString& sortColumn)

@@ -292,8 +292,7 @@ ImportReport importContacts(ContactFormat format, const QString& filePath, const
     const auto openBook = [&]() {
         const QFileInfo bookInfo(path);
         if (!bookInfo.exists()) {
-            db = Database::create(path);
-            db->createTable(kBookTable, bookColumns());
+            db = createBookFile(path);
             report.created = true;
         } else if (!bookInfo.isFile()) {
             report.failure = bookFailure(path, QStringLiteral("is not a regular file."));

@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 
 #include <memory>
+#include <utility>
 
 namespace qel {
 
@@ -22,6 +23,20 @@ Converter openCp1252()
     return converter;
 }
 
+std::optional<QString> decode(UConverter* converter, const QByteArray& bytes)
+{
+    // A character takes at least one byte; UTF-16 holds each in at most two
+    // units.
+    QString text(bytes.size() * 2 + 1, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = ucnv_toUChars(converter, reinterpret_cast<UChar*>(text.data()), int32_t(text.size()),
+                                         bytes.constData(), int32_t(bytes.size()), &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    text.truncate(length);
+    return text;
+}
+
 }  // namespace
 
 QString fromCp1252(const QByteArray& bytes)
@@ -29,14 +44,8 @@ QString fromCp1252(const QByteArray& bytes)
     Converter converter = openCp1252();
     if (!converter || bytes.isEmpty())
         return QString::fromLatin1(bytes);
-    QString text(bytes.size() * 2 + 1, Qt::Uninitialized);
-    UErrorCode status = U_ZERO_ERROR;
-    const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(text.data()), int32_t(text.size()),
-                                         bytes.constData(), int32_t(bytes.size()), &status);
-    if (U_FAILURE(status))
-        return QString::fromLatin1(bytes);
-    text.truncate(length);
-    return text;
+    std::optional<QString> text = decode(converter.get(), bytes);
+    return text ? std::move(*text) : QString::fromLatin1(bytes);
 }
 
 std::optional<QByteArray> toCp1252(const QString& text)
@@ -62,6 +71,19 @@ std::optional<QByteArray> toCp1252(const QString& text)
     if (fromCp1252(bytes) != text)
         return std::nullopt;
     return bytes;
+}
+
+std::optional<QString> fromCharset(const QByteArray& bytes, const QByteArray& charset)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    Converter converter(ucnv_open(charset.constData(), &status));
+    if (U_FAILURE(status) || !converter)
+        return std::nullopt;
+    if (bytes.isEmpty())
+        return QString(QLatin1String(""));
+    // Bytes that are not text in the set are an error, not a silent U+FFFD.
+    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    return decode(converter.get(), bytes);
 }
 
 }  // namespace qel

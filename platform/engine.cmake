@@ -15,7 +15,6 @@ add_library(qelengine STATIC
   ${CMAKE_CURRENT_LIST_DIR}/collatedorder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/patternmatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codepage.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/charset.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rowappender.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vcard.cpp
   ${CMAKE_CURRENT_LIST_DIR}/csv.cpp

@@ -1,6 +1,5 @@
 #include "platform/vcard.h"
 
-#include "platform/charset.h"
 #include "platform/codepage.h"
 
 #include <QByteArrayView>
