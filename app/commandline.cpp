@@ -86,7 +86,7 @@ int runImport(ContactFormat format, const QString& file, const QString& book)
             text += QLatin1String("  ") + s + QLatin1Char('\n');
         const int more = r.read.skippedCount - int(r.read.skipped.size());
         if (more > 0)
-            text += QStringLiteral("  … and %1 more skipped.\n").arg(plural(more, "entry", "entries"));
+            text += QStringLiteral("  … and %1 skipped.\n").arg(plural(more, "more entry", "more entries"));
     }
     if (!r.read.notImported.isEmpty()) {
         const bool cards = format == ContactFormat::VCard;
