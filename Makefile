@@ -78,7 +78,7 @@ bench: build
 # The crash test's long run: a saving program killed CRASH_KILLS times.
 CRASH_KILLS ?= 1000
 crash-test: build
-	QEL_CRASH_KILLS=$(CRASH_KILLS) ./$(BUILD)/tests/platform/test_crash
+	QEL_CRASH_KILLS=$(CRASH_KILLS) ./$(BUILD)/tests/core/test_crash
 
 # Each fuzz target for FUZZ_SECONDS on its seeds in fuzz/corpus.
 fuzz:

@@ -1,11 +1,12 @@
 #include "app/app.h"
 
-#include "app/aboutwindow.h"
-#include "app/mainwindow.h"
-#include "app/startupwindow.h"
-#include "platform/windowplace.h"
-#include "prefs/deffillwindow.h"
-#include "prefs/prefswindow.h"
+#include "gui/widgets/windowplace.h"
+#include "gui/windows/aboutwindow.h"
+#include "gui/windows/deffillwindow.h"
+#include "gui/windows/dialerwindow.h"
+#include "gui/windows/mainwindow.h"
+#include "gui/windows/prefswindow.h"
+#include "gui/windows/startupwindow.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -27,6 +28,8 @@ App::~App()
 {
     delete about_;
     delete defFill_;
+    // Top-level windows of their own, so they go before the main window.
+    delete dialer_;
     startUp_.reset();
     prefs_.reset();
     main_.reset();
@@ -35,7 +38,8 @@ App::~App()
 MainWindow& App::mainWindow()
 {
     if (!main_)
-        main_ = std::make_unique<MainWindow>(*this);
+        main_ = std::make_unique<MainWindow>(
+            MainWindow::Services{session_, preferences_, dialogs(), help(), *this, dataDir()});
     return *main_;
 }
 
@@ -62,17 +66,34 @@ DefFillWindow& App::defFillWindow()
     return *defFill_;
 }
 
+DialerWindow& App::dialerWindow()
+{
+    if (!dialer_)
+        dialer_ = new DialerWindow(preferences_, dialogs(), mainForm(), programDir());
+    return *dialer_;
+}
+
+DialerView& App::dialerView()
+{
+    return dialerWindow();
+}
+
+DefaultFillView& App::defaultFillView()
+{
+    return defFillWindow();
+}
+
 PrefsWindow& App::prefsWindow()
 {
     if (!prefs_)
-        prefs_ = std::make_unique<PrefsWindow>(*this);
+        prefs_ = std::make_unique<PrefsWindow>(preferences_, dialogs(), *this);
     return *prefs_;
 }
 
 StartUpWindow& App::startUpWindow()
 {
     if (!startUp_)
-        startUp_ = std::make_unique<StartUpWindow>(*this);
+        startUp_ = std::make_unique<StartUpWindow>(preferences_, dialogs(), *this);
     return *startUp_;
 }
 

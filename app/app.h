@@ -2,8 +2,9 @@
 // first reference.
 #pragma once
 
-#include "book/booksession.h"
-#include "prefs/preferences.h"
+#include "core/book/booksession.h"
+#include "core/prefs/preferences.h"
+#include "gui/windows/programwindows.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,6 +19,7 @@ namespace qel {
 
 class AboutWindow;
 class DefFillWindow;
+class DialerWindow;
 class Dialogs;
 class HelpViewer;
 class MainForm;
@@ -25,7 +27,7 @@ class MainWindow;
 class PrefsWindow;
 class StartUpWindow;
 
-class App : public QObject {
+class App : public QObject, public ProgramWindows {
     Q_OBJECT
 public:
     struct Services {
@@ -46,23 +48,27 @@ public:
     Preferences& preferences() { return preferences_; }
     const QString& dataDir() const { return services_.dataDir.isEmpty() ? services_.programDir : services_.dataDir; }
 
-    MainWindow& mainWindow();
-    // The main window as the commands and the other windows see it.
-    MainForm& mainForm();
+    // The windows, each made on its first reference.
+    MainWindow& mainWindow() override;
+    MainForm& mainForm() override;
     AboutWindow& aboutWindow();
     bool hasAboutWindow() const { return !about_.isNull(); }
     DefFillWindow& defFillWindow();
-    PrefsWindow& prefsWindow();
-    StartUpWindow& startUpWindow();
     bool hasDefFillWindow() const { return !defFill_.isNull(); }
+    DialerWindow& dialerWindow();
+    bool hasDialerWindow() const { return !dialer_.isNull(); }
+    PrefsWindow& prefsWindow() override;
+    StartUpWindow& startUpWindow();
+    DialerView& dialerView() override;
+    DefaultFillView& defaultFillView() override;
 
     // Begins the run with the start-up window.
     void start();
     // Ends the run at once.
-    void quit();
+    void quit() override;
 
 public slots:
-    void showAbout();
+    void showAbout() override;
     // Leaving a secondary window that minimised the main window.
     void restoreMainWindow();
 
@@ -73,6 +79,7 @@ private:
     std::unique_ptr<MainWindow> main_;
     QPointer<AboutWindow> about_;
     QPointer<DefFillWindow> defFill_;
+    QPointer<DialerWindow> dialer_;
     std::unique_ptr<PrefsWindow> prefs_;
     std::unique_ptr<StartUpWindow> startUp_;
 };

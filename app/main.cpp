@@ -1,7 +1,7 @@
 #include "app/app.h"
-#include "app/commandline.h"
-#include "platform/dialogs.h"
-#include "platform/helpviewer.h"
+#include "cli/commandline.h"
+#include "gui/widgets/dialogs.h"
+#include "gui/widgets/helpviewer.h"
 #include "platform/programfolders.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // and vCard, import of each into an empty book, beside the sqlite3 shell's
 // own CSV import of the same CSV file (".import --csv").
 //   bench/bench_contacts --benchmark_counters_tabular=true
-#include "book/contactfile.h"
+#include "core/contacts/contactfile.h"
 #include "generatedbooks.h"
 
 #include <QFile>

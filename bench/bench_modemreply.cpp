@@ -2,7 +2,7 @@
 // 256 KB of noise that never says "OK", arriving a byte at a time (the worst
 // case of the serial port's reads) and in reads of 64 bytes. The time should
 // grow with the bytes received, not with their square.
-#include "dialer/modemreply.h"
+#include "core/dialer/modemreply.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,10 +10,10 @@
 #include "generatedbooks.h"
 
 #include "app/app.h"
-#include "app/mainwindow.h"
-#include "app/startupwindow.h"
-#include "book/bookfiles.h"
-#include "prefs/settings.h"
+#include "core/prefs/settings.h"
+#include "gui/commands/bookfiles.h"
+#include "gui/windows/mainwindow.h"
+#include "gui/windows/startupwindow.h"
 #include "support/fakes.h"
 #include "support/mainui.h"
 

@@ -2,8 +2,8 @@
 // sixteen columns, made once per size and kept in the build folder.
 #pragma once
 
-#include "book/bookschema.h"
-#include "platform/bookengine.h"
+#include "core/book/bookschema.h"
+#include "engine/bookengine.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // A book file from anywhere: the input is written to a file that is then
 // opened as a book, sorted, walked, searched and written back as the program
 // does. Refusals are fine; crashes, hangs and leaks are not.
-#include "book/bookschema.h"
-#include "platform/bookengine.h"
+#include "core/book/bookschema.h"
+#include "engine/bookengine.h"
 
 #include <QDir>
 #include <QFile>

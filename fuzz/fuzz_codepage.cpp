@@ -1,7 +1,7 @@
 // Code page 1252 both ways: every byte string reads as text that writes back
 // to the same bytes, and text that can be written reads back unchanged.
+#include "engine/codepage.h"
 #include "fuzz/fuzzinput.h"
-#include "platform/codepage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

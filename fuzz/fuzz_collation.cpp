@@ -1,8 +1,8 @@
 // The books' collating order: sort keys compared with memcmp must order two
 // texts exactly as the collator compares them, whatever is in the key
 // buffer already.
+#include "engine/collation.h"
 #include "fuzz/fuzzinput.h"
-#include "platform/collation.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // CSV files of other address books: the reader on any text always comes to
 // its end, and a record the writer wrote reads back as it was.
+#include "core/contacts/csvsyntax.h"
 #include "fuzz/fuzzinput.h"
-#include "platform/csv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

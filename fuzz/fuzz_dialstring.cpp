@@ -1,6 +1,6 @@
 // The dial string and the modem commands built from the user's settings and
 // an entry's number: whatever passes the checks is one command line.
-#include "dialer/dialstring.h"
+#include "core/dialer/dialstring.h"
 #include "fuzz/fuzzinput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -1,6 +1,6 @@
 // The entry text from any sixteen values: its lines are the ones the
 // values call for, in their order.
-#include "export/entrytext.h"
+#include "core/text/entrytext.h"
 #include "fuzz/fuzzinput.h"
 
 #include <QStringList>

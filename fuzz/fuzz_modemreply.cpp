@@ -2,7 +2,7 @@
 // read (0 means one read), the rest is what the modem sends. However the
 // bytes are cut into reads, the outcome must be the one the whole reply gives
 // when read in one piece by a plain scan.
-#include "dialer/modemreply.h"
+#include "core/dialer/modemreply.h"
 #include "fuzz/fuzzinput.h"
 
 namespace {

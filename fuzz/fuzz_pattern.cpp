@@ -1,8 +1,8 @@
 // The search's pattern matcher: a pattern, a zero byte, a value. Checks the
 // matcher against a regular expression built from the same pattern, and the
 // UTF-8 path against the UTF-16 one.
+#include "engine/patternmatch.h"
 #include "fuzz/fuzzinput.h"
-#include "platform/patternmatch.h"
 
 #include <QChar>
 #include <QRegularExpression>

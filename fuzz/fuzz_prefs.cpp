@@ -1,8 +1,8 @@
 // The preferences file: the reader on any bytes, and the writer's round
 // trip. Whatever the writer accepts must read back exactly as it was.
+#include "core/prefs/settings.h"
+#include "engine/codepage.h"
 #include "fuzz/fuzzinput.h"
-#include "platform/codepage.h"
-#include "prefs/settings.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // vCard files of other address books: the reader on any bytes comes to its
 // end, and each card becomes an entry that the writer writes as a card that
 // reads back as the same entry (where the card notes say nothing is lost).
-#include "book/contacts.h"
+#include "core/contacts/vcardmapping.h"
+#include "core/contacts/vcardsyntax.h"
 #include "fuzz/fuzzinput.h"
-#include "platform/vcard.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

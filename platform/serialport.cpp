@@ -6,9 +6,9 @@
 
 namespace qel {
 
-SerialPort::SerialPort(QObject* parent) : QObject(parent), port_(new QSerialPort(this))
+SerialPort::SerialPort(QObject* parent) : ModemPort(parent), port_(new QSerialPort(this))
 {
-    connect(port_, &QSerialPort::readyRead, this, &SerialPort::readyRead);
+    connect(port_, &QSerialPort::readyRead, this, &ModemPort::readyRead);
     connect(port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
         // A device that went away fails every read from then on, and QSerialPort
         // reports each failure at once: let it go rather than spin on it.

@@ -2,15 +2,16 @@
 // needs.
 #pragma once
 
+#include "core/dialer/modemport.h"
+
 #include <QByteArray>
-#include <QObject>
 #include <QString>
 
 class QSerialPort;
 
 namespace qel {
 
-class SerialPort : public QObject {
+class SerialPort : public ModemPort {
     Q_OBJECT
 public:
     explicit SerialPort(QObject* parent = nullptr);
@@ -24,21 +25,15 @@ public:
     // Opens at this speed with 8 data bits, no parity, 1 stop bit and no
     // flow control. False when the port is missing, held by another program
     // or refuses the speed.
-    bool open(const QString& path, qint32 baudRate);
-    bool isOpen() const;
+    bool open(const QString& path, qint32 baudRate) override;
+    bool isOpen() const override;
     // Drops what was received and not yet read.
-    void discardInput();
+    void discardInput() override;
     // Queues the bytes; they leave as the event loop runs, or at close.
-    void send(const QByteArray& bytes);
-    QByteArray readAll();
+    void send(const QByteArray& bytes) override;
+    QByteArray readAll() override;
     // Sends what is still queued, for at most a second, then closes.
-    void close();
-
-signals:
-    void readyRead();
-    // The open port stopped working (the device went away or cannot be
-    // read) and has been closed.
-    void lost();
+    void close() override;
 
 private:
     QSerialPort* port_;

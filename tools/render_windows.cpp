@@ -1,17 +1,17 @@
 // Draws every window of the program into PNG files, for looking at them:
 // render-windows <folder>
-#include "app/aboutwindow.h"
 #include "app/app.h"
-#include "app/mainwindow.h"
-#include "app/startupwindow.h"
-#include "book/bookschema.h"
-#include "dialer/dialer.h"
-#include "dialer/dialerwindow.h"
-#include "platform/dialogs.h"
-#include "platform/helpviewer.h"
-#include "prefs/defaultfill.h"
-#include "prefs/deffillwindow.h"
-#include "prefs/prefswindow.h"
+#include "core/book/bookschema.h"
+#include "gui/commands/defaultfill.h"
+#include "gui/commands/dialer.h"
+#include "gui/widgets/dialogs.h"
+#include "gui/widgets/helpviewer.h"
+#include "gui/windows/aboutwindow.h"
+#include "gui/windows/deffillwindow.h"
+#include "gui/windows/dialerwindow.h"
+#include "gui/windows/mainwindow.h"
+#include "gui/windows/prefswindow.h"
+#include "gui/windows/startupwindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -147,10 +147,11 @@ int main(int argc, char* argv[])
     ok &= save(&app.defFillWindow(), folder, QStringLiteral("deffill"));
     app.defFillWindow().close();
 
-    if (auto* dialer = main.findChild<Dialer*>()) {
-        dialer->dialerWindow().showDialString(QStringLiteral("9,1-585-555-0143"));
-        ok &= save(&dialer->dialerWindow(), folder, QStringLiteral("dialer"));
-        dialer->dialerWindow().quit();
+    {
+        DialerWindow& dialer = app.dialerWindow();
+        dialer.showDialString(QStringLiteral("9,1-585-555-0143"));
+        ok &= save(&dialer, folder, QStringLiteral("dialer"));
+        dialer.quit();
     }
 
     app.showAbout();

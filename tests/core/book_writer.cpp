@@ -5,7 +5,7 @@
 // can, the value (followed by the number of the save when COUNT > 1) in the
 // column. Prints "saved N" at the end; a failed save is printed on standard
 // error and ends the program with status 1.
-#include "book/booksession.h"
+#include "core/book/booksession.h"
 
 #include <QCoreApplication>
 

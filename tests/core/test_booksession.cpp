@@ -1,10 +1,9 @@
 // The book session without a window: its state, the save of a changed entry,
 // the Search command's one pass and the walk over every entry, on real book
 // files.
-#include "book/booksession.h"
+#include "core/book/booksession.h"
 #include "support/books.h"
 #include "support/sessionfixture.h"
-
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The whole-book text from entries, and from every entry of a book in the
 // order of its view.
-#include "book/booksession.h"
-#include "export/booktext.h"
+#include "core/book/booksession.h"
+#include "core/text/booktext.h"
 #include "support/books.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The dial string, what may be dialled, the command bytes and the reading of
 // the modem's replies.
-#include "dialer/dialstring.h"
-#include "dialer/modemreply.h"
+#include "core/dialer/dialstring.h"
+#include "core/dialer/modemreply.h"
 
 #include <vector>
 

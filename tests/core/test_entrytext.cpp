@@ -1,5 +1,5 @@
 // The entry text layout, on values as the main window shows them.
-#include "export/entrytext.h"
+#include "core/text/entrytext.h"
 #include "support/qtprint.h"
 
 #include <gtest/gtest.h>

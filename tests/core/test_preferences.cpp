@@ -1,6 +1,6 @@
 // The settings of the run: loaded from and saved to the program folder's
 // file, and a signal whenever a value changes.
-#include "prefs/preferences.h"
+#include "core/prefs/preferences.h"
 #include "support/files.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 // What a save writes: only the values the user changed, so that whatever the
 // book holds elsewhere stays as it is; and how it says that it cannot write.
-#include "book/booksession.h"
+#include "core/book/booksession.h"
 #include "support/books.h"
-#include "support/sessionfixture.h"
 #include "support/readonly.h"
+#include "support/sessionfixture.h"
 
 #include <QFile>
 

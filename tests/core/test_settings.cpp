@@ -1,5 +1,5 @@
 // The preferences file: its exact bytes, the reading rules, the program folder.
-#include "prefs/settings.h"
+#include "core/prefs/settings.h"
 #include "support/files.h"
 #include "support/tinydisk.h"
 

@@ -1,6 +1,6 @@
 // Two programs on one book: this one's session and another real process
 // saving into the same entry.
-#include "book/booksession.h"
+#include "core/book/booksession.h"
 #include "support/books.h"
 #include "support/sessionfixture.h"
 

@@ -1,8 +1,8 @@
 // Real book files for tests.
 #pragma once
 
-#include "book/bookschema.h"
-#include "platform/bookengine.h"
+#include "core/book/bookschema.h"
+#include "engine/bookengine.h"
 
 #include <QMap>
 #include <QProcess>

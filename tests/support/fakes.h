@@ -2,8 +2,8 @@
 // box recorded; a help viewer that records its requests.
 #pragma once
 
-#include "platform/dialogs.h"
-#include "platform/helpviewer.h"
+#include "gui/widgets/dialogs.h"
+#include "gui/widgets/helpviewer.h"
 
 #include <QApplication>
 #include <QString>

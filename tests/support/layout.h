@@ -1,7 +1,7 @@
 // Checks a window's controls against a layout table in twips.
 #pragma once
 
-#include "platform/boundfields.h"
+#include "gui/widgets/boundfields.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>

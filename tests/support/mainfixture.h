@@ -2,10 +2,10 @@
 #pragma once
 
 #include "app/app.h"
-#include "app/mainwindow.h"
-#include "book/bookfiles.h"
-#include "book/entryediting.h"
-#include "book/searchbrowse.h"
+#include "gui/commands/bookfiles.h"
+#include "gui/commands/entryediting.h"
+#include "gui/commands/searchbrowse.h"
+#include "gui/windows/mainwindow.h"
 #include "support/books.h"
 #include "support/fakes.h"
 #include "support/mainui.h"

@@ -3,9 +3,9 @@
 // itself; tests find the same controls by name.
 #pragma once
 
-#include "app/mainwindow.h"
-#include "platform/boundfields.h"
-#include "platform/datacontrol.h"
+#include "gui/widgets/boundfields.h"
+#include "gui/widgets/datacontrol.h"
+#include "gui/windows/mainwindow.h"
 #include "support/controls.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 // folder of its own that goes when the test ends.
 #pragma once
 
-#include "book/booksession.h"
+#include "core/book/booksession.h"
 #include "support/books.h"
 
 #include <QString>

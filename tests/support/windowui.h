@@ -2,7 +2,7 @@
 // that drive the real windows as a user would.
 #pragma once
 
-#include "platform/boundfields.h"
+#include "gui/widgets/boundfields.h"
 #include "support/controls.h"
 
 #include <QFrame>

@@ -1,0 +1,38 @@
+// Entries as other address books hold them: each field of an entry with its
+// readable name (the CSV header, and in messages) and its place in a vCard,
+// and what became of one card or record on its way in.
+#pragma once
+
+#include "core/book/entry.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+namespace qel {
+
+struct ContactField {
+    Field field;
+    const char* caption;  // readable name: the CSV header, and in messages
+    const char* property;  // the vCard property that holds it ("TEL": see numberFields)
+    int component;  // its part of a structured value (N, ADR), else -1
+};
+// All sixteen, in column order.
+const std::array<ContactField, kFieldCount>& contactFields();
+const ContactField& contactField(Field field);
+
+// What became of one card or record.
+struct Conversion {
+    Entry entry;
+    // Set when the entry cannot be stored whole: which fields, how long.
+    QStringList tooLong;
+    bool empty = false;  // nothing in it for the book
+    // Data with no place in the book, by name (property or column).
+    QStringList notImported;
+};
+
+// The length of a value as the book counts it: in characters.
+int characterCount(const QString& value);
+
+}  // namespace qel

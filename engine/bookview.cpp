@@ -1,0 +1,858 @@
+#include "engine/bookview.h"
+
+#include "engine/collatedorder.h"
+#include "engine/collation.h"
+#include "engine/patternmatch.h"
+#include "engine/sqlite.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qel {
+
+namespace {
+
+const QString kNoCurrentRecord = QStringLiteral("No current record.");
+
+bool isAscii(const char* bytes, int length)
+{
+    for (int i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// A set of row ids: a bitmap when the ids are small enough (the usual case,
+// as SQLite numbers rows from 1), else a sorted list.
+class RowIdSet {
+public:
+    void assign(std::vector<qint64> ids)
+    {
+        bits_.clear();
+        sorted_.clear();
+        empty_ = ids.empty();
+        if (empty_)
+            return;
+        const auto [lo, hi] = std::minmax_element(ids.begin(), ids.end());
+        if (*lo >= 0 && *hi < kMaxBitmapId) {
+            bits_.assign(static_cast<std::size_t>(*hi / 64 + 1), 0);
+            for (qint64 id : ids)
+                bits_[static_cast<std::size_t>(id / 64)] |= std::uint64_t(1) << (id % 64);
+        } else {
+            std::sort(ids.begin(), ids.end());
+            sorted_ = std::move(ids);
+        }
+    }
+    bool empty() const { return empty_; }
+    bool contains(qint64 id) const
+    {
+        if (!bits_.empty()) {
+            if (id < 0 || static_cast<std::size_t>(id / 64) >= bits_.size())
+                return false;
+            return (bits_[static_cast<std::size_t>(id / 64)] >> (id % 64)) & 1;
+        }
+        return std::binary_search(sorted_.begin(), sorted_.end(), id);
+    }
+
+private:
+    static constexpr qint64 kMaxBitmapId = qint64(1) << 27;  // at most 16 MB of bits
+    std::vector<std::uint64_t> bits_;
+    std::vector<qint64> sorted_;
+    bool empty_ = true;
+};
+
+}  // namespace
+
+RowDeletedElsewhere::RowDeletedElsewhere()
+    : EngineError(EngineFailure::Other, 0, QStringLiteral("The current record has been deleted by another program."))
+{
+}
+
+struct BookView::Impl {
+    sqlite3* db = nullptr;
+    QString path;
+    QString table;  // the file's spelling
+    QStringList realColumns;  // the file's spelling, one per view column
+    QString rowid;  // how row ids are named in SQL for this table
+    std::vector<qint64> rowids;  // the keyset, in view order
+
+    Statement readRow;
+    Statement readAllRows;  // row id, then the columns, in row id order
+    Statement updateRow;
+    Statement insertRow;
+    Statement deleteRow;
+    Statement dataVersion;
+
+    // Where the file stands: any write on this connection moves
+    // totalChanges, one by another connection moves dataVersion.
+    struct Stamp {
+        qint64 dataVersion = 0;
+        sqlite3_int64 totalChanges = 0;
+        bool operator==(const Stamp& o) const { return dataVersion == o.dataVersion && totalChanges == o.totalChanges; }
+        bool operator!=(const Stamp& o) const { return !(*this == o); }
+    };
+
+    // The sort column's values as the view was sorted: a search of that
+    // column needs no scan while nothing has changed since.
+    struct {
+        bool valid = false;
+        int column = -1;
+        Stamp stamp;
+        CollatedOrder::Values values;
+    } sortValues;
+
+    // Rows matching the last search, kept until the data changes.
+    struct {
+        bool valid = false;
+        int column = -1;
+        QString pattern;
+        Stamp stamp;
+        RowIdSet rows;
+    } matches;
+
+    Stamp stamp()
+    {
+        ResetOnExit reset(dataVersion.get());
+        const int rc = sqlite3_step(dataVersion.get());
+        if (rc != SQLITE_ROW)
+            throwSqlite(db, rc, path);
+        return {sqlite3_column_int64(dataVersion.get(), 0), sqlite3_total_changes64(db)};
+    }
+
+    // One sequential scan with the pattern compiled once, matched inside the
+    // engine, which hands out no row, only the ids of the matching ones.
+    RowIdSet matchingRows(int columnIndex, const Pattern& pattern)
+    {
+        Statement scan(db,
+                       QStringLiteral("SELECT count(*) FROM %1 WHERE %2(?1, %3, %4)")
+                           .arg(quoted(table), QLatin1String(kMatchFunction), quoted(realColumns[columnIndex]), rowid),
+                       path);
+        sqlite3_stmt* stmt = scan.get();
+        MatchMarks marks;
+        marks.pattern = &pattern;
+        sqlite3_bind_pointer(stmt, 1, &marks, kMatchMarks, nullptr);
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_ROW)
+            throwSqlite(db, rc, path);
+        RowIdSet rows;
+        rows.assign(std::move(marks.ids));
+        return rows;
+    }
+
+    void forViewRows(sqlite3_stmt* stmt, const std::function<void(int index)>& row) const;
+
+    void bindValues(sqlite3_stmt* stmt, const QStringList& values, std::vector<QByteArray>& keep)
+    {
+        keep.clear();
+        keep.reserve(static_cast<std::size_t>(values.size()));
+        for (int i = 0; i < values.size(); ++i) {
+            keep.push_back(values[i].toUtf8());
+            bindText(stmt, i + 1, keep.back());
+        }
+    }
+};
+
+BookView::BookView(Database& db, const QString& table, const QStringList& columns, const QString& sortColumn)
+    : d_(std::make_unique<Impl>()),
+      db_(db),
+      table_(table),
+      columns_(columns)
+{
+    if (!db.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    Impl& d = *d_;
+    d.db = db.handle();
+    d.path = db.path();
+
+    // Every name used in SQL below comes from the file's own lists, checked
+    // here; nothing the caller passes is written into a statement.
+    const QStringList tables = db.tableNames();
+    const int tableIndex = indexOfIdentifier(tables, table);
+    if (tableIndex < 0)
+        throwOther(QStringLiteral("The database %1 has no table \"%2\".").arg(d.path, table));
+    d.table = tables[tableIndex];
+    const QStringList fileColumns = db.columnNames(d.table);
+    for (const QString& c : columns) {
+        const int i = indexOfIdentifier(fileColumns, c);
+        if (i < 0)
+            throwOther(QStringLiteral("The table \"%1\" has no column \"%2\".").arg(d.table, c));
+        if (indexOfIdentifier(d.realColumns, c) >= 0)
+            throwOther(QStringLiteral("The column \"%1\" is named twice.").arg(c));
+        d.realColumns << fileColumns[i];
+    }
+    const int sortIndex = indexOfIdentifier(columns, sortColumn);
+    if (sortIndex < 0)
+        throwOther(QStringLiteral("The sort column \"%1\" is not one of the view's columns.").arg(sortColumn));
+
+    // A column of the table may take the name "rowid"; SQLite offers two
+    // more names for the row id.
+    for (const char* alias : {"rowid", "_rowid_", "oid"}) {
+        if (indexOfIdentifier(fileColumns, QLatin1String(alias)) < 0) {
+            d.rowid = QLatin1String(alias);
+            break;
+        }
+    }
+    if (d.rowid.isEmpty())
+        throwOther(QStringLiteral("The table \"%1\" hides its row ids behind columns of the same names.").arg(d.table));
+
+    const QString tableSql = quoted(d.table);
+    QStringList columnSql;
+    for (const QString& c : d.realColumns)
+        columnSql << quoted(c);
+
+    // Read row id and sort value once, in row order, and order the rows by
+    // ICU sort keys compared with memcmp: far cheaper than letting SQLite
+    // call the collation for every comparison.
+    d.dataVersion = Statement(d.db, QStringLiteral("PRAGMA data_version"), d.path);
+    {
+        // Taken before the scan: a change that comes after it, or while it
+        // runs, moves them, and the values kept are not used.
+        const Impl::Stamp stampBefore = d.stamp();
+        Statement scan(d.db,
+                       QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
+                           .arg(d.rowid, quoted(d.realColumns[sortIndex]), tableSql),
+                       d.path);
+        sqlite3_stmt* stmt = scan.get();
+        const Collator collator;
+        CollatedOrder order(collator);
+        std::u16string wide;
+        std::vector<qint64> ids;
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            ids.push_back(sqlite3_column_int64(stmt, 0));
+            // NULL reads as empty text, as everywhere else.
+            const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+            const int length = bytes ? sqlite3_column_bytes(stmt, 1) : 0;
+            order.add(bytes ? bytes : "", static_cast<std::size_t>(length), [&](const char16_t*& text, int& units) {
+                // ASCII widens as it is; anything else takes SQLite's own
+                // conversion, so that every stored byte sequence keys as it
+                // always has.
+                if (isAscii(bytes, length)) {
+                    wide.assign(bytes, bytes + length);
+                    text = wide.data();
+                    units = length;
+                    return;
+                }
+                text = static_cast<const char16_t*>(sqlite3_column_text16(stmt, 1));
+                units = text ? sqlite3_column_bytes16(stmt, 1) / 2 : 0;
+            });
+        }
+        if (rc != SQLITE_DONE)
+            throwSqlite(d.db, rc, d.path);
+        const std::vector<std::uint32_t> sorted = order.order();
+        d.rowids.reserve(ids.size());
+        for (std::uint32_t i : sorted)
+            d.rowids.push_back(ids[i]);
+        if (order.keptValues()) {
+            d.sortValues.values = order.values(sorted);
+            d.sortValues.column = sortIndex;
+            d.sortValues.stamp = stampBefore;
+            d.sortValues.valid = true;
+        }
+    }
+
+    d.readRow = Statement(
+        d.db,
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1").arg(columnSql.join(QLatin1String(", ")), tableSql, d.rowid),
+        d.path);
+    d.readAllRows = Statement(
+        d.db,
+        QStringLiteral("SELECT %3, %1 FROM %2 ORDER BY %3").arg(columnSql.join(QLatin1String(", ")), tableSql, d.rowid),
+        d.path);
+    pos_ = d.rowids.empty() ? -1 : 0;
+}
+
+BookView::~BookView() = default;
+
+int BookView::count() const
+{
+    return static_cast<int>(d_->rowids.size());
+}
+
+bool BookView::atBeginning() const
+{
+    return d_->rowids.empty() || (!currentDeleted_ && pos_ < 0);
+}
+
+bool BookView::atEnd() const
+{
+    return d_->rowids.empty() || (!currentDeleted_ && pos_ >= count());
+}
+
+bool BookView::hasCurrent() const
+{
+    return !adding_ && !currentDeleted_ && pos_ >= 0 && pos_ < count();
+}
+
+void BookView::moveFirst()
+{
+    if (d_->rowids.empty())
+        throwOther(kNoCurrentRecord);
+    pos_ = 0;
+    adding_ = false;
+    currentDeleted_ = false;
+}
+
+void BookView::moveLast()
+{
+    if (d_->rowids.empty())
+        throwOther(kNoCurrentRecord);
+    pos_ = count() - 1;
+    adding_ = false;
+    currentDeleted_ = false;
+}
+
+void BookView::moveNext()
+{
+    if (currentDeleted_) {
+        // The row that followed the deleted one already sits at pos_.
+        currentDeleted_ = false;
+    } else {
+        if (atEnd())
+            throwOther(kNoCurrentRecord);
+        ++pos_;
+    }
+    adding_ = false;
+}
+
+void BookView::movePrevious()
+{
+    if (!currentDeleted_ && atBeginning())
+        throwOther(kNoCurrentRecord);
+    --pos_;
+    currentDeleted_ = false;
+    adding_ = false;
+}
+
+QStringList BookView::currentValues() const
+{
+    if (!hasCurrent())
+        throwOther(kNoCurrentRecord);
+    return valuesAt(pos_);
+}
+
+// A value as SQLite stored it: its type, and its bytes or number.
+struct StoredValue {
+    int type = SQLITE_NULL;
+    QByteArray bytes;  // TEXT (UTF-8 as stored, valid or not) and BLOB
+    qint64 integer = 0;
+    double real = 0;
+
+    static StoredValue of(sqlite3_stmt* stmt, int column)
+    {
+        StoredValue v;
+        v.type = sqlite3_column_type(stmt, column);
+        switch (v.type) {
+        case SQLITE_INTEGER: v.integer = sqlite3_column_int64(stmt, column); break;
+        case SQLITE_FLOAT: v.real = sqlite3_column_double(stmt, column); break;
+        case SQLITE_BLOB:
+        case SQLITE_TEXT: {
+            const void* data = v.type == SQLITE_BLOB ? sqlite3_column_blob(stmt, column)
+                                                     : static_cast<const void*>(sqlite3_column_text(stmt, column));
+            v.bytes = QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(stmt, column));
+            break;
+        }
+        default: break;
+        }
+        return v;
+    }
+    bool operator==(const StoredValue& o) const
+    {
+        return type == o.type && bytes == o.bytes && integer == o.integer
+            && (real == o.real || (real != real && o.real != o.real));
+    }
+    void bind(sqlite3_stmt* stmt, int index) const
+    {
+        switch (type) {
+        case SQLITE_INTEGER: sqlite3_bind_int64(stmt, index, integer); break;
+        case SQLITE_FLOAT: sqlite3_bind_double(stmt, index, real); break;
+        case SQLITE_TEXT:
+            sqlite3_bind_text(stmt, index, bytes.isNull() ? "" : bytes.constData(), static_cast<int>(bytes.size()),
+                              SQLITE_STATIC);
+            break;
+        case SQLITE_BLOB:
+            sqlite3_bind_blob(stmt, index, bytes.isNull() ? "" : bytes.constData(), static_cast<int>(bytes.size()),
+                              SQLITE_STATIC);
+            break;
+        default: sqlite3_bind_null(stmt, index); break;
+        }
+    }
+};
+
+struct StoredRow::Data {
+    qint64 rowid = 0;
+    QStringList values;
+    std::vector<StoredValue> stored;
+};
+
+StoredRow::StoredRow() = default;
+StoredRow::~StoredRow() = default;
+StoredRow::StoredRow(const StoredRow&) = default;
+StoredRow& StoredRow::operator=(const StoredRow&) = default;
+
+const QStringList& StoredRow::values() const
+{
+    static const QStringList none;
+    return d_ ? d_->values : none;
+}
+
+bool StoredRow::sameStored(const StoredRow& other, int column) const
+{
+    if (!d_ || !other.d_ || column < 0 || column >= static_cast<int>(d_->stored.size())
+        || column >= static_cast<int>(other.d_->stored.size()))
+        return false;
+    return d_->stored[static_cast<std::size_t>(column)] == other.d_->stored[static_cast<std::size_t>(column)];
+}
+
+StoredRow StoredRow::withColumnsOf(const StoredRow& other, const std::vector<int>& columns) const
+{
+    if (!d_ || !other.d_)
+        return *this;
+    auto data = std::make_shared<Data>(*d_);
+    for (int c : columns) {
+        if (c < 0 || c >= static_cast<int>(data->stored.size()) || c >= static_cast<int>(other.d_->stored.size()))
+            continue;
+        data->stored[static_cast<std::size_t>(c)] = other.d_->stored[static_cast<std::size_t>(c)];
+        data->values[c] = other.d_->values[c];
+    }
+    StoredRow row;
+    row.d_ = std::move(data);
+    return row;
+}
+
+StoredRow StoredRow::withText(const std::vector<int>& columns, const QStringList& values) const
+{
+    if (!d_)
+        return *this;
+    auto data = std::make_shared<Data>(*d_);
+    for (int c : columns) {
+        if (c < 0 || c >= static_cast<int>(data->stored.size()) || c >= values.size())
+            continue;
+        StoredValue& v = data->stored[static_cast<std::size_t>(c)];
+        v = StoredValue();
+        v.type = SQLITE_TEXT;
+        v.bytes = values[c].toUtf8();
+        data->values[c] = values[c];
+    }
+    StoredRow row;
+    row.d_ = std::move(data);
+    return row;
+}
+
+StoredRow BookView::currentRow() const
+{
+    if (!hasCurrent())
+        throwOther(kNoCurrentRecord);
+    auto data = std::make_shared<StoredRow::Data>();
+    data->rowid = d_->rowids[static_cast<std::size_t>(pos_)];
+    readRowAt(pos_, [&](sqlite3_stmt* stmt) {
+        for (int i = 0; i < columns_.size(); ++i) {
+            // As stored first: reading the value as text may convert it in place.
+            data->stored.push_back(StoredValue::of(stmt, i));
+            data->values << columnText(stmt, i);
+        }
+    });
+    StoredRow row;
+    row.d_ = std::move(data);
+    return row;
+}
+
+bool BookView::updateColumns(const StoredRow& shown, const std::vector<int>& columns, const QStringList& values)
+{
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    if (!shown.isValid() || values.size() != columns_.size())
+        throwOther(QStringLiteral("The view has %1 columns, but %2 values were given.")
+                       .arg(columns_.size())
+                       .arg(values.size()));
+    if (columns.empty())
+        return true;
+    Impl& d = *d_;
+    // One statement sets the columns and checks that each still holds what
+    // was shown, so no other program can write between the check and the
+    // write. "IS" compares as stored: NULL with NULL, a BLOB only with the
+    // same BLOB.
+    QStringList sets;
+    QStringList checks;
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const int c = columns[k];
+        if (c < 0 || c >= columns_.size())
+            throwOther(QStringLiteral("The view has no column %1.").arg(c));
+        const QString name = quoted(d.realColumns[c]);
+        sets << QStringLiteral("%1 = ?%2").arg(name).arg(2 * k + 2);
+        checks << QStringLiteral("%1 IS ?%2").arg(name).arg(2 * k + 3);
+    }
+    Statement write(
+        d.db,
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?1 AND %4")
+            .arg(quoted(d.table), sets.join(QLatin1String(", ")), d.rowid, checks.join(QLatin1String(" AND "))),
+        d.path);
+    std::vector<QByteArray> keep;
+    keep.reserve(columns.size());
+    sqlite3_bind_int64(write.get(), 1, shown.d_->rowid);
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const int c = columns[k];
+        keep.push_back(values[c].toUtf8());
+        bindText(write.get(), static_cast<int>(2 * k + 2), keep.back());
+        shown.d_->stored[static_cast<std::size_t>(c)].bind(write.get(), static_cast<int>(2 * k + 3));
+    }
+    const int rc = sqlite3_step(write.get());
+    if (rc != SQLITE_DONE)
+        throwSqlite(d.db, rc, d.path);
+    if (sqlite3_changes(d.db) > 0)
+        return true;
+    // Nothing written: the row is gone, or one of its columns changed.
+    Statement exists(d.db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?1").arg(quoted(d.table), d.rowid), d.path);
+    sqlite3_bind_int64(exists.get(), 1, shown.d_->rowid);
+    const int found = sqlite3_step(exists.get());
+    if (found == SQLITE_DONE)
+        throw RowDeletedElsewhere();
+    if (found != SQLITE_ROW)
+        throwSqlite(d.db, found, d.path);
+    return false;
+}
+
+QStringList BookView::valuesAt(int index) const
+{
+    QStringList values;
+    readRowAt(index, [&](sqlite3_stmt* stmt) {
+        for (int i = 0; i < columns_.size(); ++i)
+            values << columnText(stmt, i);
+    });
+    return values;
+}
+
+void BookView::readRowAt(int index, const std::function<void(sqlite3_stmt*)>& read) const
+{
+    if (index < 0 || index >= count())
+        throwOther(kNoCurrentRecord);
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    Impl& d = *d_;
+    sqlite3_stmt* stmt = d.readRow.get();
+    ResetOnExit reset(stmt);
+    sqlite3_bind_int64(stmt, 1, d.rowids[static_cast<std::size_t>(index)]);
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE)
+        throwOther(index == pos_ ? QStringLiteral("The current record has been deleted by another program.")
+                                 : QStringLiteral("A record has been deleted by another program."));
+    if (rc != SQLITE_ROW)
+        throwSqlite(d.db, rc, d.path);
+    read(stmt);
+}
+
+// Steps a statement whose first column is the row id, in row id order, and
+// calls row(index) for each row of the view it meets; rows added since the
+// view was made are passed over.
+void BookView::Impl::forViewRows(sqlite3_stmt* stmt, const std::function<void(int index)>& row) const
+{
+    // The view's rows by row id, to meet them in one pass over the table:
+    // far quicker than looking each row up in view order.
+    std::vector<std::pair<qint64, int>> wanted;
+    wanted.reserve(rowids.size());
+    for (std::size_t i = 0; i < rowids.size(); ++i)
+        wanted.emplace_back(rowids[i], static_cast<int>(i));
+    std::sort(wanted.begin(), wanted.end());
+
+    ResetOnExit reset(stmt);
+    std::size_t next = 0;
+    int rc = SQLITE_DONE;
+    while (next < wanted.size() && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const qint64 id = sqlite3_column_int64(stmt, 0);
+        if (id < wanted[next].first)
+            continue;  // added by another program since the view was made
+        if (id > wanted[next].first)
+            throwOther(QStringLiteral("A record has been deleted by another program."));
+        row(wanted[next].second);
+        ++next;
+    }
+    if (next < wanted.size()) {
+        if (rc != SQLITE_DONE)
+            throwSqlite(db, rc, path);
+        throwOther(QStringLiteral("A record has been deleted by another program."));
+    }
+}
+
+void BookView::readAll(const std::function<void(int index, const QStringList& values)>& take) const
+{
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    sqlite3_stmt* stmt = d_->readAllRows.get();
+    QStringList values;
+    d_->forViewRows(stmt, [&](int index) {
+        values.clear();
+        for (int i = 0; i < columns_.size(); ++i)
+            values << columnText(stmt, i + 1);
+        take(index, values);
+    });
+}
+
+void BookView::scanColumns(const QStringList& columns, int passes,
+                           const std::function<void(int pass, int index, const std::string_view* values)>& take) const
+{
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    Impl& d = *d_;
+    QStringList columnSql;
+    for (const QString& c : columns) {
+        const int i = indexOfIdentifier(columns_, c);
+        if (i < 0)
+            throwOther(QStringLiteral("The view has no column \"%1\".").arg(c));
+        columnSql << quoted(d.realColumns[i]);
+    }
+    Statement scan(d.db,
+                   QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
+                       .arg(d.rowid, columnSql.join(QLatin1String(", ")), quoted(d.table)),
+                   d.path);
+    sqlite3_stmt* stmt = scan.get();
+    // Inside a transaction of the caller's the passes already share it.
+    std::optional<Transaction> snapshot;
+    if (sqlite3_get_autocommit(d.db))
+        snapshot.emplace(d.db, d.path, Transaction::Kind::Deferred);
+    std::vector<std::string_view> values(static_cast<std::size_t>(columns.size()));
+    for (int pass = 0; pass < passes; ++pass) {
+        d.forViewRows(stmt, [&](int index) {
+            for (int i = 0; i < columns.size(); ++i) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i + 1));
+                values[static_cast<std::size_t>(i)] = text
+                    ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i + 1)))
+                    : std::string_view();
+            }
+            take(pass, index, values.data());
+        });
+    }
+    if (snapshot)
+        snapshot->commit();
+}
+
+void BookView::readInOrder(const std::function<void(int index, const QStringList& values)>& take) const
+{
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    // A row read by its id costs half as much inside a transaction.
+    Transaction read(d_->db, d_->path, Transaction::Kind::Deferred);
+    for (int i = 0; i < count(); ++i)
+        take(i, valuesAt(i));
+    read.commit();
+}
+
+void BookView::addNew()
+{
+    adding_ = true;
+}
+
+void BookView::cancelNew()
+{
+    adding_ = false;
+}
+
+void BookView::update(const QStringList& values)
+{
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    if (values.size() != columns_.size())
+        throwOther(QStringLiteral("The view has %1 columns, but %2 values were given.")
+                       .arg(columns_.size())
+                       .arg(values.size()));
+    if (!adding_ && !hasCurrent())
+        throwOther(kNoCurrentRecord);
+    Impl& d = *d_;
+    QStringList columnSql;
+    for (const QString& c : d.realColumns)
+        columnSql << quoted(c);
+    std::vector<QByteArray> keep;
+
+    if (adding_) {
+        if (!d.insertRow) {
+            QStringList params;
+            for (int i = 1; i <= columnSql.size(); ++i)
+                params << QStringLiteral("?%1").arg(i);
+            d.insertRow = Statement(
+                d.db,
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(quoted(d.table), columnSql.join(QLatin1String(", ")), params.join(QLatin1String(", "))),
+                d.path);
+        }
+        sqlite3_stmt* stmt = d.insertRow.get();
+        ResetOnExit reset(stmt);
+        d.bindValues(stmt, values, keep);
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE)
+            throwSqlite(d.db, rc, d.path);  // still adding: the caller may correct and retry
+        // Added rows stay at the end of the view until the book is reopened.
+        d.rowids.push_back(sqlite3_last_insert_rowid(d.db));
+        pos_ = count() - 1;
+        adding_ = false;
+        currentDeleted_ = false;
+        return;
+    }
+
+    if (!d.updateRow) {
+        QStringList sets;
+        for (int i = 0; i < columnSql.size(); ++i)
+            sets << QStringLiteral("%1 = ?%2").arg(columnSql[i]).arg(i + 1);
+        d.updateRow = Statement(d.db,
+                                QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4")
+                                    .arg(quoted(d.table), sets.join(QLatin1String(", ")), d.rowid)
+                                    .arg(columnSql.size() + 1),
+                                d.path);
+    }
+    sqlite3_stmt* stmt = d.updateRow.get();
+    ResetOnExit reset(stmt);
+    d.bindValues(stmt, values, keep);
+    sqlite3_bind_int64(stmt, static_cast<int>(columnSql.size()) + 1, d.rowids[static_cast<std::size_t>(pos_)]);
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE)
+        throwSqlite(d.db, rc, d.path);
+    if (sqlite3_changes(d.db) == 0)
+        throwOther(QStringLiteral("The current record has been deleted by another program."));
+}
+
+void BookView::deleteCurrent()
+{
+    if (!hasCurrent())
+        throwOther(kNoCurrentRecord);
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    Impl& d = *d_;
+    if (!d.deleteRow)
+        d.deleteRow =
+            Statement(d.db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(quoted(d.table), d.rowid), d.path);
+    sqlite3_stmt* stmt = d.deleteRow.get();
+    ResetOnExit reset(stmt);
+    sqlite3_bind_int64(stmt, 1, d.rowids[static_cast<std::size_t>(pos_)]);
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE)
+        throwSqlite(d.db, rc, d.path);
+    d.rowids.erase(d.rowids.begin() + pos_);
+    currentDeleted_ = true;
+}
+
+void BookView::forgetRow(int index)
+{
+    if (index < 0 || index >= count())
+        throwOther(kNoCurrentRecord);
+    d_->rowids.erase(d_->rowids.begin() + index);
+    if (index == pos_)
+        currentDeleted_ = true;
+    else if (index < pos_)
+        --pos_;
+}
+
+int BookView::searchStart() const
+{
+    // After a delete the row that followed already sits at pos_.
+    if (currentDeleted_)
+        return pos_;
+    return pos_ < 0 ? 0 : pos_ + 1;
+}
+
+bool BookView::foundAt(int index)
+{
+    pos_ = index;
+    adding_ = false;
+    currentDeleted_ = false;
+    return true;
+}
+
+namespace {
+
+// The pattern of a search, compiled, once the column (its index put in
+// columnIndex) and the pattern are checked and the database is open; else
+// EngineError(Other).
+Pattern searchPattern(const QStringList& columns, const Database& db, const QString& column, const QString& pattern,
+                      int& columnIndex)
+{
+    columnIndex = indexOfIdentifier(columns, column);
+    if (columnIndex < 0)
+        throwOther(QStringLiteral("The view has no column \"%1\".").arg(column));
+    std::optional<Pattern> compiled;
+    try {
+        compiled.emplace(pattern);
+    } catch (const PatternError& e) {
+        throwOther(QString::fromUtf8(e.what()));
+    }
+    if (!db.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    return std::move(*compiled);
+}
+
+}  // namespace
+
+bool BookView::findNext(const QString& column, const QString& pattern)
+{
+    int columnIndex = -1;
+    const Pattern compiled = searchPattern(columns_, db_, column, pattern, columnIndex);
+    Impl& d = *d_;
+
+    // One sequential scan per (column, pattern) finds every matching row;
+    // repeated calls then only walk the keyset.
+    const Impl::Stamp stamp = d.stamp();
+    auto& m = d.matches;
+    if (!m.valid || m.column != columnIndex || m.pattern != pattern || m.stamp != stamp) {
+        m.valid = false;
+        m.rows = d.matchingRows(columnIndex, compiled);
+        m.column = columnIndex;
+        m.pattern = pattern;
+        m.stamp = stamp;
+        m.valid = true;
+    }
+    if (m.rows.empty())
+        return false;
+
+    const int n = count();
+    for (int i = searchStart(); i < n; ++i) {
+        if (m.rows.contains(d.rowids[static_cast<std::size_t>(i)]))
+            return foundAt(i);
+    }
+    return false;
+}
+
+bool BookView::findLast(const QString& column, const QString& pattern)
+{
+    int columnIndex = -1;
+    const Pattern compiled = searchPattern(columns_, db_, column, pattern, columnIndex);
+    Impl& d = *d_;
+    const int n = count();
+    const int start = searchStart();
+    if (start >= n)
+        return false;
+
+    auto& kept = d.sortValues;
+    if (kept.valid && kept.column == columnIndex && kept.values.of.size() == d.rowids.size()
+        && kept.stamp == d.stamp()) {
+        // Each distinct value is matched once; then the keyset from its end.
+        const auto& v = kept.values;
+        std::vector<char> matches(v.starts.size() - 1);
+        for (std::size_t k = 0; k + 1 < v.starts.size(); ++k)
+            matches[k] = compiled.matchesUtf8(v.bytes.data() + v.starts[k], v.starts[k + 1] - v.starts[k]);
+        for (int i = n - 1; i >= start; --i) {
+            if (matches[v.of[static_cast<std::size_t>(i)]])
+                return foundAt(i);
+        }
+        return false;
+    }
+    if (kept.valid) {
+        // The book has changed: the values are out of date for good.
+        kept = {};
+    }
+
+    // Every matching row, then the keyset from its end back to the start,
+    // to the first match met.
+    const RowIdSet matching = d.matchingRows(columnIndex, compiled);
+    if (matching.empty())
+        return false;
+    for (int i = n - 1; i >= start; --i) {
+        if (matching.contains(d.rowids[static_cast<std::size_t>(i)]))
+            return foundAt(i);
+    }
+    return false;
+}
+
+}  // namespace qel

@@ -1,0 +1,253 @@
+#include "engine/patternmatch.h"
+
+#include <QChar>
+
+#include <utility>
+
+namespace qel {
+
+namespace {
+
+// Simple (one-to-one) case folding; ASCII, by far the most common case in an
+// address book, without a table lookup.
+inline char32_t fold(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+    return QChar::toCaseFolded(c);
+}
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Decodes UTF-8 into folded code points. Ill-formed bytes become U+FFFD one
+// byte at a time, so text written by other programs never stops a search.
+void foldUtf8(const unsigned char* s, std::size_t n, std::vector<char32_t>& out)
+{
+    out.clear();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char b = s[i];
+        if (b < 0x80) {
+            out.push_back(fold(b));
+            ++i;
+            continue;
+        }
+        int extra = 0;
+        char32_t c = 0;
+        char32_t min = 0;
+        if ((b & 0xE0) == 0xC0) {
+            extra = 1;
+            c = b & 0x1F;
+            min = 0x80;
+        } else if ((b & 0xF0) == 0xE0) {
+            extra = 2;
+            c = b & 0x0F;
+            min = 0x800;
+        } else if ((b & 0xF8) == 0xF0) {
+            extra = 3;
+            c = b & 0x07;
+            min = 0x10000;
+        } else {
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        bool ok = i + static_cast<std::size_t>(extra) < n;  // all continuation bytes present
+        for (int k = 1; ok && k <= extra; ++k) {
+            const unsigned char cb = s[i + k];
+            if ((cb & 0xC0) != 0x80)
+                ok = false;
+            else
+                c = (c << 6) | (cb & 0x3F);
+        }
+        if (!ok || c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        out.push_back(fold(c));
+        i += 1 + extra;
+    }
+}
+
+void foldUtf16(const QString& s, std::vector<char32_t>& out)
+{
+    out.clear();
+    const QChar* p = s.constData();
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1].unicode())) {
+            out.push_back(fold(QChar::surrogateToUcs4(u, p[i + 1].unicode())));
+            ++i;
+        } else if (QChar::isSurrogate(u)) {
+            out.push_back(kReplacement);
+        } else {
+            out.push_back(fold(u));
+        }
+    }
+}
+
+// One buffer per thread for the folded value: a search looks at every row of
+// the book, and an allocation per row would cost more than the match.
+std::vector<char32_t>& scratch()
+{
+    thread_local std::vector<char32_t> buffer;
+    return buffer;
+}
+
+}  // namespace
+
+struct Pattern::Token {
+    enum Kind : unsigned char {
+        Literal,
+        AnyOne,
+        Digit,
+        Star,
+        List
+    };
+    Kind kind = Literal;
+    bool negated = false;  // List: "[!...]"
+    char32_t ch = 0;  // Literal, folded
+    std::vector<std::pair<char32_t, char32_t>> ranges;  // List, folded, inclusive
+
+    bool matchesOne(char32_t c) const
+    {
+        switch (kind) {
+        case Literal: return c == ch;
+        case AnyOne: return true;
+        case Digit: return c >= '0' && c <= '9';
+        case List: {
+            bool in = false;
+            for (const auto& r : ranges) {
+                if (c >= r.first && c <= r.second) {
+                    in = true;
+                    break;
+                }
+            }
+            return in != negated;
+        }
+        case Star: break;
+        }
+        return false;
+    }
+};
+
+Pattern::Pattern(const QString& pattern)
+{
+    const std::u32string p = pattern.toStdU32String();
+    const std::size_t n = p.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const char32_t c = p[i];
+        Token t;
+        if (c == '*') {
+            ++i;
+            // A run of stars means the same as one.
+            if (!tokens_.empty() && tokens_.back().kind == Token::Star)
+                continue;
+            t.kind = Token::Star;
+        } else if (c == '?') {
+            t.kind = Token::AnyOne;
+            ++i;
+        } else if (c == '#') {
+            t.kind = Token::Digit;
+            ++i;
+        } else if (c == '[') {
+            // Inside a list every character stands for itself ("[*]" is a
+            // star) except a leading '!', a '-' between two characters and
+            // the closing ']'. An empty list matches no character.
+            t.kind = Token::List;
+            std::size_t j = i + 1;
+            if (j < n && p[j] == '!') {
+                t.negated = true;
+                ++j;
+            }
+            while (j < n && p[j] != ']') {
+                const char32_t lo = fold(p[j]);
+                if (j + 2 < n && p[j + 1] == '-' && p[j + 2] != ']') {
+                    const char32_t hi = fold(p[j + 2]);
+                    if (lo > hi)
+                        throw PatternError(
+                            "The search pattern has a range whose first character comes after its last.");
+                    t.ranges.emplace_back(lo, hi);
+                    j += 3;
+                } else {
+                    t.ranges.emplace_back(lo, lo);
+                    ++j;
+                }
+            }
+            if (j >= n)
+                throw PatternError("The search pattern has a '[' without a closing ']'.");
+            i = j + 1;
+        } else {
+            t.kind = Token::Literal;
+            t.ch = fold(c);
+            ++i;
+        }
+        tokens_.push_back(std::move(t));
+    }
+}
+
+Pattern::~Pattern() = default;
+Pattern::Pattern(const Pattern&) = default;
+Pattern& Pattern::operator=(const Pattern&) = default;
+Pattern::Pattern(Pattern&&) noexcept = default;
+Pattern& Pattern::operator=(Pattern&&) noexcept = default;
+
+// Greedy match that remembers only the last star: on a mismatch the star
+// takes one more character and matching resumes after it. Every other token
+// consumes exactly one character, so this finds a match whenever one exists,
+// in at most (value length x pattern length) steps and without recursion.
+bool Pattern::matchFolded(const char32_t* text, std::size_t length) const
+{
+    const std::size_t count = tokens_.size();
+    std::size_t t = 0;
+    std::size_t i = 0;
+    std::size_t starToken = count;  // none yet
+    std::size_t starText = 0;
+    while (i < length) {
+        if (t < count && tokens_[t].kind == Token::Star) {
+            starToken = t++;
+            starText = i;
+        } else if (t < count && tokens_[t].matchesOne(text[i])) {
+            ++t;
+            ++i;
+        } else if (starToken != count) {
+            t = starToken + 1;
+            i = ++starText;
+        } else {
+            return false;
+        }
+    }
+    while (t < count && tokens_[t].kind == Token::Star)
+        ++t;
+    return t == count;
+}
+
+bool Pattern::matches(const QString& value) const
+{
+    std::vector<char32_t>& buffer = scratch();
+    foldUtf16(value, buffer);
+    return matchFolded(buffer.data(), buffer.size());
+}
+
+bool Pattern::matchesUtf8(const char* text, std::size_t length) const
+{
+    // Most patterns begin with a letter that most values do not: say no
+    // before decoding the value.
+    const auto first = static_cast<unsigned char>(length > 0 ? text[0] : 0);
+    if (length > 0 && first < 0x80 && !tokens_.empty() && tokens_.front().kind == Token::Literal
+        && fold(first) != tokens_.front().ch)
+        return false;
+    std::vector<char32_t>& buffer = scratch();
+    foldUtf8(reinterpret_cast<const unsigned char*>(text), length, buffer);
+    return matchFolded(buffer.data(), buffer.size());
+}
+
+bool matchesPattern(const QString& value, const QString& pattern)
+{
+    return Pattern(pattern).matches(value);
+}
+
+}  // namespace qel

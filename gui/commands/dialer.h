@@ -1,0 +1,29 @@
+// The Dial buttons of the main window.
+#pragma once
+
+#include <QObject>
+
+namespace qel {
+
+class MainForm;
+class Preferences;
+class WindowFactory;
+
+// Prepares the calls of the two Dial buttons for the dialer window, which
+// comes from windows, made on its first showing.
+class Dialer : public QObject {
+    Q_OBJECT
+public:
+    Dialer(Preferences& prefs, MainForm& form, WindowFactory& windows, QObject* parent = nullptr);
+
+    // Dial button of number 1 or 2: the dial string goes to the dialer window
+    // and the main window is minimised meanwhile.
+    void prepareCall(int number);
+
+private:
+    Preferences& prefs_;
+    MainForm& form_;
+    WindowFactory& windows_;
+};
+
+}  // namespace qel

@@ -1,0 +1,416 @@
+// The real program run as a command: its summary on standard error, its
+// exit status, and the book it writes, read back with the sqlite3 shell.
+#include "cli/commandline.h"
+#include "core/contacts/contactfile.h"
+#include "engine/bookengine.h"
+#include "support/books.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Outcome run(const QStringList& args, int timeoutMs = 60000, const QString& program = QStringLiteral(QEL_PROGRAM))
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(timeoutMs);
+    Outcome r;
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+class CommandLine : public testing::Test {
+protected:
+    QString path(const char* name) const { return dir_.filePath(QLatin1String(name)); }
+    QString write(const char* name, const QByteArray& bytes) const
+    {
+        QFile f(path(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    }
+    QString sparse(const char* name, qint64 size) const
+    {
+        QFile f(path(name));
+        f.open(QIODevice::WriteOnly);
+        f.resize(size);
+        return f.fileName();
+    }
+    std::string rows(const QString& book) const
+    {
+        return qel::test::sqliteShell(
+                   book, "SELECT LastName, FirstName, Area1, Phone1, Lata1, HPPC1, Memo FROM \"Add\" ORDER BY rowid;")
+            .toStdString();
+    }
+    QTemporaryDir dir_;
+};
+
+TEST(CommandLineWords, TellTheCommandsFromTheWindowsOptions)
+{
+    const struct {
+        std::vector<const char*> args;
+        bool command;
+    } cases[] = {
+        {{}, false},
+        {{"-platform", "offscreen"}, false},
+        {{"--style", "fusion"}, false},
+        {{"export", "--format", "csv", "b.qel"}, true},
+        {{"--format", "csv", "import", "a.csv", "b.qel"}, true},
+        {{"--format=vcard"}, true},
+        {{"-platform", "offscreen", "--version"}, true},
+        {{"frob"}, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<char*> argv{const_cast<char*>("qeladdress")};
+        for (const char* a : c.args)
+            argv.push_back(const_cast<char*>(a));
+        argv.push_back(nullptr);
+        EXPECT_EQ(qel::isCommandLine(int(argv.size()) - 1, argv.data()), c.command)
+            << (c.args.empty() ? "(none)" : c.args.front());
+    }
+}
+
+TEST_F(CommandLine, VersionAndHelp)
+{
+    const Outcome version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "qeladdress 2.0\n");
+    const Outcome help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.contains("qeladdress import --format vcard|csv FILE BOOK")) << help.out.toStdString();
+}
+
+TEST_F(CommandLine, WrongCommandLinesExitWithTwo)
+{
+    const struct {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {{"frob"}, "qeladdress: Unknown command \"frob\"; the commands are export and import.\n"},
+        {{"import", "a", "b"}, "qeladdress: import needs --format vcard or --format csv.\n"},
+        {{"export", "--format", "ldif", "a"}, "qeladdress: Unknown format \"ldif\"; the formats are vcard and csv.\n"},
+        {{"import", "--format", "csv", "a"}, "qeladdress: import takes FILE and BOOK.\n"},
+        {{"export", "--format", "csv", "a", "b", "c"}, "qeladdress: export takes BOOK and an optional FILE.\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args.join(' ').toStdString();
+        EXPECT_EQ(r.err, QString::fromUtf8(c.message) + "Try \"qeladdress --help\".\n");
+    }
+}
+
+TEST_F(CommandLine, BadInputIsSummedUpAndExitsWithOne)
+{
+    const QString file =
+        write("mixed.vcf",
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Oak;Ann\r\nTEL;TYPE=HOME:716-555-0101\r\nORG:Acme\r\nEND:VCARD\r\n"
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Oak;Ann\r\nNOTE:"
+                  + QByteArray(201, 'x')
+                  + "\r\nEND:VCARD\r\n"
+                    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Elm;Bo\r\n");
+    const QString book = path("friends");
+    const Outcome r = run({"import", "--format", "vcard", file, book});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              QStringLiteral("Imported 1 entry from %1 into %2.qel (a new book).\n"
+                             "Skipped 2:\n"
+                             "  card 2 (line 7): Notes is 201 characters long; the book holds 200.\n"
+                             "  card 3 (line 12): the card has no END:VCARD.\n"
+                             "Not imported, having no place in the book: ORG (1 card).\n")
+                  .arg(file, book));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(rows(book + ".qel"), "Oak|Ann|716|555|0101|0|\n");
+}
+
+// Files made to exhaust memory: each is read in a few times its size (the
+// limit is far below what holding every entry, reason or field once took),
+// and the summary lists the first reasons and counts the rest.
+// AddressSanitizer reserves terabytes of address space at start, so a limit
+// on it cannot apply there; the plain build checks the bound, this one the rest.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+TEST_F(CommandLine, HostileFilesAreReadInBoundedMemory)
+{
+    constexpr int kSize = 8 << 20;
+    constexpr int kAddressSpace = 200 << 20;
+    const QString card = QStringLiteral("card %1 (line %1): the card has no END:VCARD.\n");
+    QString unfinished;
+    for (int i = 1; i <= 100; ++i)
+        unfinished += "  " + card.arg(i);
+    QString emptyLines;
+    for (int i = 2; i <= 101; ++i)
+        emptyLines += QStringLiteral("  line %1: nothing in it has a place in the book.\n").arg(i);
+    const struct {
+        const char* name;
+        const char* format;
+        QByteArray bytes;
+        QString skipped;
+        int imported;
+    } cases[] = {
+        {"commas.csv", "csv", "First Name,Last Name\n" + QByteArray(kSize, ','),
+         "Skipped 1:\n  line 2: nothing in it has a place in the book.\n", 0},
+        {"empty-records.csv", "csv", "First Name,Last Name\n" + QByteArray(",\n").repeated(kSize / 2),
+         QStringLiteral("Skipped %1:\n%2  … and %3 more entries skipped.\n")
+             .arg(kSize / 2)
+             .arg(emptyLines)
+             .arg(kSize / 2 - 100),
+         0},
+        {"unfinished.vcf", "vcard", QByteArray("BEGIN:VCARD\n").repeated(kSize / 12),
+         QStringLiteral("Skipped %1:\n%2  … and %3 more entries skipped.\n")
+             .arg(kSize / 12)
+             .arg(unfinished)
+             .arg(kSize / 12 - 100),
+         0},
+        // One card over the limit is passed over; the next is read.
+        {"long.vcf", "vcard",
+         "BEGIN:VCARD\nVERSION:3.0\nFN:Ann Oak\nNOTE:" + QByteArray(kSize, 'x')
+             + "\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\nN:Elm;Bo\nEND:VCARD\n",
+         "Skipped 1:\n  card 1 (line 1): the card is longer than 1 MB.\n", 1},
+    };
+    for (const auto& c : cases) {
+        const QString file = write(c.name, c.bytes);
+        const QString book = path(c.name) + ".qel";
+        const QStringList import{"import", "--format", c.format, file, book};
+        const Outcome r = kAddressSanitizer
+            ? run(import, 60000)
+            : run(QStringList{QStringLiteral("--as=%1").arg(kAddressSpace), QStringLiteral(QEL_PROGRAM)} + import,
+                  60000, QStringLiteral("prlimit"));
+        EXPECT_EQ(r.status, 1) << c.name;
+        // A longer run shows its progress first.
+        static const QRegularExpression progress(QStringLiteral("^\\w+: \\d+%\n"), QRegularExpression::MultilineOption);
+        EXPECT_EQ(QString(r.err).remove(progress),
+                  QStringLiteral("Imported %1 from %2 into %3 (a new book).\n")
+                          .arg(c.imported == 1 ? QStringLiteral("1 entry") : QStringLiteral("0 entries"), file, book)
+                      + c.skipped)
+            << c.name;
+        EXPECT_EQ(rows(book), c.imported == 1 ? "Elm|Bo||||1|\n" : "") << c.name;
+    }
+}
+
+// Every card holds a property of its own name and a line without a colon:
+// the summary names the first hundred of each and counts the rest.
+TEST_F(CommandLine, TheSummaryListsAHundredOfEachRemarkAndCountsTheRest)
+{
+    QByteArray cards;
+    QMap<QString, QString> names;  // in the order the summary gives them
+    QString notes;
+    for (int i = 1; i <= 150; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        cards += "BEGIN:VCARD\nVERSION:3.0\nN:Oak;Ann\nOWN" + n + ":x\nno colon\nEND:VCARD\n";
+        if (i <= 100) {
+            names.insert("OWN" + n, QStringLiteral("OWN%1 (1 card)").arg(i));
+            notes += QStringLiteral("Note: card %1 (line %2): 1 line(s) without a colon were not read.\n")
+                         .arg(i)
+                         .arg(6 * i - 5);
+        }
+    }
+    const QString file = write("own.vcf", cards);
+    const QString book = path("own.qel");
+    const Outcome r = run({"import", "--format", "vcard", file, book});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              QStringLiteral("Imported 150 entries from %1 into %2 (a new book).\n"
+                             "Not imported, having no place in the book: %3, … and more names (50 cards).\n"
+                             "%4Note: … and 50 more notes.\n")
+                  .arg(file, book, names.values().join(", "), notes));
+}
+
+TEST_F(CommandLine, AFileThatCannotBeReadCreatesNoBook)
+{
+    const struct {
+        QString file;
+        QString message;
+    } cases[] = {
+        {path("missing.csv"), QStringLiteral("Cannot read %1: there is no such file.").arg(path("missing.csv"))},
+        {dir_.path(), QStringLiteral("Cannot read %1: it is not a regular file.").arg(dir_.path())},
+        {write("garbage.csv", QByteArray("\x00\x01\x02garbage\xff", 11)),
+         QStringLiteral("Cannot read %1: its first line is no header of columns that an address book writes.")
+             .arg(path("garbage.csv"))},
+        {write("wide.csv", "First Name" + QByteArray(1000, ',') + "\n"),
+         QStringLiteral("Cannot read %1: its first line has 1001 columns, more than the 1000 of any header an import "
+                        "reads.")
+             .arg(path("wide.csv"))},
+        // Zeros one byte past the limit, a sparse file that is never read.
+        {sparse("zeros.csv", qel::kMaxImportBytes + 1),
+         QStringLiteral("Cannot read %1: it is larger than 256 MB, the most an import reads.").arg(path("zeros.csv"))},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run({"import", "--format", "csv", c.file, path("none.qel")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "qeladdress: " + c.message + "\n");
+        EXPECT_FALSE(QFile::exists(path("none.qel")));
+    }
+}
+
+TEST_F(CommandLine, ABookOpenInAnotherProgramIsRefused)
+{
+    const QString book = path("open.qel");
+    qel::test::makeBook(book, {{{"LastName", "Oak"}}});
+    const QString file = write("one.csv", "Last Name\r\nElm\r\n");
+    auto held = qel::Database::open(book);  // as a running QelAddress holds its book
+    const Outcome r = run({"import", "--format", "csv", file, book});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(
+        r.err,
+        QStringLiteral("qeladdress: The book %1 is open in QelAddress or another program; close it there first.\n")
+            .arg(book));
+    held.reset();
+    EXPECT_EQ(rows(book), "Oak||||||\n");
+    EXPECT_EQ(run({"import", "--format", "csv", file, book}).status, 0);
+    EXPECT_EQ(rows(book), "Oak||||||\nElm|||||1|\n");
+}
+
+// The real thing: QelAddress itself running with the book open.
+TEST_F(CommandLine, ABookOpenInARunningQelAddressIsRefused)
+{
+    const QString book = path("default.qel");
+    qel::test::makeBook(book, {{{"LastName", "Oak"}}});
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("program"));
+    const QString program = path("program/qeladdress");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QEL_PROGRAM), program));
+    // Start mode 2: the default book is opened at start-up.
+    write("program/qel20.pre",
+          "\"716\",\"N\",\"" + QFile::encodeName(book)
+              + "\",\"ATH++\",\"ATDT\",\"\",\"2\",\"Ann Oak\",\"9600\",\"\",\"\"\r\n");
+    QProcess running;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", dir_.path());
+    running.setProcessEnvironment(env);
+    running.start(program, {});
+    ASSERT_TRUE(running.waitForStarted(10000));
+    QElapsedTimer clock;
+    clock.start();
+    while (!qel::Database::isInUse(book) && clock.elapsed() < 20000)
+        QThread::msleep(50);
+    ASSERT_TRUE(qel::Database::isInUse(book));
+
+    const QString file = write("one.vcf", "BEGIN:VCARD\nVERSION:3.0\nN:Elm;Bo\nEND:VCARD\n");
+    const Outcome r = run({"import", "--format", "vcard", file, book});
+    running.kill();
+    running.waitForFinished(10000);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(
+        r.err,
+        QStringLiteral("qeladdress: The book %1 is open in QelAddress or another program; close it there first.\n")
+            .arg(book));
+    EXPECT_EQ(rows(book), "Oak||||||\n");
+}
+
+TEST_F(CommandLine, ExportToStandardOutputAndBackIntoAnEmptyBook)
+{
+    const QString book = path("source.qel");
+    qel::test::makeBook(book,
+                        {{{"LastName", "Ünal"},
+                          {"FirstName", "Ada"},
+                          {"Area1", "716"},
+                          {"Phone1", "555"},
+                          {"Lata1", "0101"},
+                          {"HPPC1", "3"},
+                          {"HPPC2", "1"},
+                          {"Memo", "two\nlines, and more"}},
+                         {{"LastName", "Baker"}, {"HPPC1", "1"}, {"HPPC2", "1"}}});
+    for (const char* format : {"vcard", "csv"}) {
+        const Outcome exported = run({"export", "--format", format, book});
+        EXPECT_EQ(exported.status, 0);
+        EXPECT_EQ(exported.err, QStringLiteral("Exported 2 entries from %1 to standard output.\n").arg(book));
+        const QString file = write("out", exported.out.toUtf8());
+        const QString target = path(format) + ".qel";
+        const Outcome imported = run({"import", "--format", format, file, target});
+        EXPECT_EQ(imported.status, 0) << imported.err.toStdString();
+        EXPECT_EQ(rows(target), "Baker|||||1|\nÜnal|Ada|716|555|0101|3|two\nlines, and more\n") << format;
+    }
+    // Never over the book itself.
+    const Outcome self = run({"export", "--format", "csv", book, book});
+    EXPECT_EQ(self.status, 1);
+    EXPECT_EQ(self.err, QStringLiteral("qeladdress: %1 is the book itself; it is not overwritten.\n").arg(book));
+    EXPECT_EQ(rows(book), "Ünal|Ada|716|555|0101|3|two\nlines, and more\nBaker|||||1|\n");
+}
+
+// What a long run writes on standard error when it is no terminal: progress
+// lines of the given stages, in that order, each stage counting up, then the
+// summary.
+void expectProgress(const QString& err, const QStringList& stages, const QString& summary)
+{
+    QStringList lines = err.split('\n');
+    ASSERT_GE(lines.size(), 3) << err.toStdString();
+    EXPECT_EQ(lines.takeLast(), "");
+    EXPECT_EQ(lines.takeLast() + '\n', summary);
+    static const QRegularExpression progress(QStringLiteral("^(\\w+): (\\d+)%$"));
+    qsizetype stage = 0;
+    int percent = 0;
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch m = progress.match(line);
+        ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+        const qsizetype s = stages.indexOf(m.captured(1));
+        ASSERT_GE(s, stage) << line.toStdString();
+        if (s > stage)
+            percent = 0;
+        stage = s;
+        EXPECT_GE(m.captured(2).toInt(), percent) << line.toStdString();
+        EXPECT_LE(m.captured(2).toInt(), 100) << line.toStdString();
+        percent = m.captured(2).toInt();
+    }
+}
+
+// Enough entries for runs of a few seconds, which show their progress.
+TEST_F(CommandLine, ALongRunShowsItsProgressAndKeepsStandardOutputForData)
+{
+    constexpr int kEntries = 1000000;
+    constexpr int kTimeoutMs = 600000;
+    // The export's own columns, names in Last Name order: the export gives
+    // the file back byte for byte.
+    QByteArray csv = "First Name,Last Name,Address,City,State,ZIP Code,Phone 1 Area Code,Phone 1 Exchange,"
+                     "Phone 1 Line,Phone 2 Area Code,Phone 2 Exchange,Phone 2 Line,E-mail Address,Phone 1 Type,"
+                     "Phone 2 Type,Notes\r\n";
+    for (int i = 0; i < kEntries; ++i)
+        csv += "Ann,Oak" + QByteArray::number(i).rightJustified(7, '0') + ",1 Elm St,Buffalo,NY,14201,716,555,"
+            + QByteArray::number(i % 10000).rightJustified(4, '0') + ",,,,,0,1,\r\n";
+    const QString file = write("many.csv", csv);
+    const QString book = path("many.qel");
+
+    const Outcome imported = run({"import", "--format", "csv", file, book}, kTimeoutMs);
+    EXPECT_EQ(imported.status, 0);
+    EXPECT_EQ(imported.out, "");
+    expectProgress(imported.err, {"Reading", "Writing"},
+                   QStringLiteral("Imported 1000000 entries from %1 into %2 (a new book).\n").arg(file, book));
+
+    const Outcome exported = run({"export", "--format", "csv", book}, kTimeoutMs);
+    EXPECT_EQ(exported.status, 0);
+    const QByteArray out = exported.out.toUtf8();
+    EXPECT_EQ(out.size(), csv.size());
+    EXPECT_TRUE(out == csv) << "standard output is not the file's bytes";
+    expectProgress(exported.err, {"Writing"},
+                   QStringLiteral("Exported 1000000 entries from %1 to standard output.\n").arg(book));
+}
+
+}  // namespace

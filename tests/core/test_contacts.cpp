@@ -1,0 +1,345 @@
+// Cards and CSV files as address books write them, and the entries they
+// give; the round trip of a book through both formats into an empty book.
+#include "core/book/bookschema.h"
+#include "core/contacts/contactfile.h"
+#include "core/contacts/phonenumbers.h"
+#include "engine/bookengine.h"
+#include "support/books.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using qel::ContactFormat;
+using qel::Entry;
+
+namespace {
+
+// An entry by its sixteen values in column order; phone types default to "1".
+Entry entry(QStringList values)
+{
+    while (values.size() < 16)
+        values << QString();
+    if (values[13].isEmpty())
+        values[13] = "1";
+    if (values[14].isEmpty())
+        values[14] = "1";
+    return Entry::fromValues(values);
+}
+
+std::string describe(const Entry& e)
+{
+    return e.values().join(" | ").replace('\n', "\\n").replace('\r', "\\r").toStdString();
+}
+
+// Bytes with NULs in them, as a literal holds them.
+template <std::size_t N> QByteArray bytes(const char (&text)[N])
+{
+    return QByteArray(text, N - 1);
+}
+
+struct Case {
+    const char* name;
+    ContactFormat format;
+    QByteArray file;
+    std::vector<Entry> entries;
+    QStringList skipped;
+    QStringList notImported;  // "NAME (count)"
+    QString failure;
+};
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ContactFiles : public testing::TestWithParam<Case> { };
+
+TEST_P(ContactFiles, GiveTheseEntries)
+{
+    const Case& c = GetParam();
+    const qel::ReadContacts read = qel::readContacts(c.format, c.file);
+    EXPECT_EQ(read.skipped, c.skipped);
+    ASSERT_EQ(read.entries.size(), c.entries.size());
+    for (std::size_t i = 0; i < c.entries.size(); ++i)
+        EXPECT_EQ(describe(read.entries[i]), describe(c.entries[i])) << "entry " << i;
+    QStringList names;
+    for (auto it = read.notImported.cbegin(); it != read.notImported.cend(); ++it)
+        names << QStringLiteral("%1 (%2)").arg(it.key()).arg(it.value());
+    EXPECT_EQ(names, c.notImported);
+    EXPECT_EQ(read.failure, c.failure);
+}
+
+const QString kLongName = QStringLiteral("Abcdefghijklmnopqrstuvwxy");  // 25
+
+INSTANTIATE_TEST_SUITE_P(
+    RealWorld, ContactFiles,
+    testing::Values(
+        Case{"vcard21_quoted_printable",
+             ContactFormat::VCard,
+             "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen;;Dr.;\r\n"
+             "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Dr. J=C3=BCrgen M=C3=BCller\r\n"
+             "TEL;HOME;VOICE:(716) 555-1234\r\nTEL;CELL:+1 212 555 9876\r\nTEL;WORK:+49 30 1234567\r\n"
+             "ADR;HOME;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:;;Hauptstra=DFe "
+             "1=0D=0AHinterhaus;Berlin;;10115;Germany\r\n"
+             "EMAIL;PREF;INTERNET:jm@example.de\r\n"
+             "NOTE;ENCODING=QUOTED-PRINTABLE:Met at the fair.=0D=0ALikes =\r\ntea.\r\nEND:VCARD\r\n",
+             {entry({"Jürgen", "Müller", "Hauptstraße 1\nHinterhaus\nGermany", "Berlin", "", "10115", "716", "555",
+                     "1234", "212", "555", "9876", "jm@example.de", "0", "3",
+                     "Met at the fair.\nLikes tea.\nWork: +49 30 1234567"})},
+             {},
+             {"N prefix (1)"},
+             {}},
+        Case{"vcard30_folded_several_tels",
+             ContactFormat::VCard,
+             "BEGIN:VCARD\nVERSION:3.0\nN:Gump;Forrest;;Mr.;\nFN:Forrest Gump\nORG:Bubba Gump Shrimp Co.\n"
+             "TEL;TYPE=WORK,VOICE:(111) 555-1212\nTEL;TYPE=HOME,VOICE:(404) 555-1212\n"
+             "TEL;TYPE=CELL:404-555-3333\nTEL;TYPE=WORK,FAX:111-555-0000\n"
+             "ADR;TYPE=WORK:;;100 Waters Edge;Baytown;LA;30314;United States of America\n"
+             "ADR;TYPE=HOME:;;42 Plantation St.;Baytown;LA;30314;\nEMAIL;TYPE=PREF,INTERNET:forrest@example.com\n"
+             "EMAIL:second@example.com\nNOTE:Folded over two line\n s\\, with a comma.\nEND:VCARD\n",
+             {entry({"Forrest", "Gump", "100 Waters Edge\nUnited States of America", "Baytown", "LA", "30314", "111",
+                     "555", "1212", "404", "555", "1212", "forrest@example.com", "2", "0",
+                     "Folded over two lines, with a comma.\n"
+                     "Cell: 404-555-3333\nWork Fax: 111-555-0000\nHome address: 42 Plantation St., Baytown, LA 30314\n"
+                     "E-mail: second@example.com"})},
+             {},
+             {"N prefix (1)", "ORG (1)"},
+             {}},
+        Case{"vcard40_missing_n_several_cards",
+             ContactFormat::VCard,
+             "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ann Marie "
+             "Oak\r\nTEL;VALUE=uri;TYPE=\"home,voice\":tel:+1-716-555-0101\r\n"
+             "TEL;TYPE=pager:5550102\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:4.0\r\nFN:Doe\\, Jane\r\n"
+             "TEL:555 0103 ext. 7\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:4.0\r\nFN:Prince\r\nEND:VCARD\r\n",
+             {entry({"Ann Marie", "Oak", "", "", "", "", "716", "555", "0101", "", "555", "0102", "", "0", "3"}),
+              entry({"Jane", "Doe", "", "", "", "", "", "", "", "", "", "", "", "1", "1", "Phone: 555 0103 ext. 7"}),
+              entry({"", "Prince"})},
+             {},
+             {},
+             {}},
+        Case{"vcard_too_long_truncated_and_empty",
+             ContactFormat::VCard,
+             "BEGIN:VCARD\nVERSION:3.0\nN:Abcdefghijklmnopqrstuvwxy;Al\nEND:VCARD\n"
+             "BEGIN:VCARD\nVERSION:3.0\nPHOTO;ENCODING=b;TYPE=JPEG:MIICajCCAdOgAwIBAgICBEUwDQYJKoZIhvcN\nEND:VCARD\n"
+             "BEGIN:VCARD\nVERSION:3.0\nN:Ok;Bo\nEND:VCARD\n"
+             "BEGIN:VCARD\nVERSION:3.0\nN:Cut;Off\nTEL:555-1",
+             {entry({"Bo", "Ok"})},
+             {"card 1 (line 1): Last Name is 25 characters long; the book holds 20.",
+              "card 2 (line 5): nothing in it has a place in the book.",
+              "card 4 (line 13): the card has no END:VCARD."},
+             {"PHOTO (1)"},
+             {}},
+        Case{"vcard_empty_file", ContactFormat::VCard, "\r\n  \r\n", {}, {}, {}, {}},
+        Case{"vcard_binary_garbage",
+             ContactFormat::VCard,
+             bytes("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\xff\xfe"),
+             {},
+             {},
+             {},
+             "it holds no vCard (no line BEGIN:VCARD)."},
+        Case{"csv_common_names",
+             ContactFormat::Csv,
+             "First Name,Middle Name,Last Name,Company,E-mail Address,Home Phone,Business Phone,Mobile Phone,"
+             "Home Street,Home Street 2,Home City,Home State,Home Postal Code,Business Street,Business City,Notes\r\n"
+             "Ann,B.,Oak,Acme,ann@example.com,716-555-0101,(212) 555-0102,+1 917 555 0103,1 Elm St,Apt 2,Buffalo,NY,"
+             "14201,5 Wall St,New York,\"Likes \"\"jazz\"\",\r\nand tea\"\r\n"
+             ",,,,,,,,,,,,,,,\r\n",
+             {entry(
+                 {"Ann B.", "Oak", "1 Elm St\nApt 2", "Buffalo", "NY", "14201", "716", "555", "0101", "212", "555",
+                  "0102", "ann@example.com", "0", "2",
+                  "Likes \"jazz\",\r\nand tea\nMobile Phone: +1 917 555 0103\nBusiness address: 5 Wall St, New York"})},
+             {"line 4: nothing in it has a place in the book."},
+             {"Company (1)"},
+             {}},
+        Case{"csv_numbered_columns",
+             ContactFormat::Csv,
+             "Given Name,Family Name,E-mail 1 - Value,Phone 1 - Type,Phone 1 - Value,Phone 2 - Label,Phone 2 - Value,"
+             "Address 1 - Street,Address 1 - City,Address 1 - Region,Address 1 - Postal Code\n"
+             "Bo,Lind,bo@example.com,Mobile,555-0104 ::: 555-0105,Work Fax,555-0106,9 Pine Rd,Salem,OR,97301\n",
+             {entry({"Bo", "Lind", "9 Pine Rd", "Salem", "OR", "97301", "", "555", "0104", "", "555", "0105",
+                     "bo@example.com", "3", "3", "Work Fax: 555-0106"})},
+             {},
+             {},
+             {}},
+        Case{"csv_bad_lines",
+             ContactFormat::Csv,
+             "Last Name,First Name\nOak,Ann\nElm,Bo,extra\nAbcdefghijklmnopqrstuvwxy,Al\nFir,\"Cy\n",
+             {entry({"Ann", "Oak"})},
+             {"line 3: 3 fields, but the header has 2.", "line 4: Last Name is 25 characters long; the book holds 20.",
+              "line 5: the file ends inside a quoted field."},
+             {},
+             {}},
+        Case{"csv_empty_file", ContactFormat::Csv, "", {}, {}, {}, {}},
+        Case{"csv_binary_garbage",
+             ContactFormat::Csv,
+             bytes("\x7f"
+                   "ELF\x02\x01\x01\x00\x00,\x00\x03\x00>\x00\n\x01\x00"),
+             {},
+             {},
+             {},
+             "its first line is no header of columns that an address book writes."}),
+    [](const testing::TestParamInfo<Case>& p) { return p.param.name; });
+
+// ---------------------------------------------------------------------------
+
+class RoundTrip : public testing::TestWithParam<ContactFormat> {
+protected:
+    QTemporaryDir dir_;
+};
+
+TEST_P(RoundTrip, GivesTheSameEntriesFieldForField)
+{
+    const std::vector<Entry> entries = {
+        entry({
+            "Zoë",
+            "Ångström",
+            "Storgatan 1\nLägenhet 3",
+            "Malmö",
+            "Skåne",
+            "211 22",
+            "716",
+            "555",
+            "1234",
+            "212",
+            "555",
+            "9876",
+            "zoe@example.se",
+            "0",
+            "3",
+            "Two lines;\nwith, commas \\ and \"quotes\"",
+        }),
+        entry({"  padded ", "O'Neil", "", "", "", "", "", "", "", "716", "555", "0000", "", "1", "2", "only number 2"}),
+        entry({"Emoji", "😀 Face", "", "", "", "", "", "", "", "", "", "", "", "2", "1", "a type without a number"}),
+        entry({"Odd", "Parts", "", "", "", "", "71", "5 5", "HELP", "", "", "", "", "0", "1",
+               QString(200, QChar(0x00E9))}),
+        entry({"", "Solo"}),
+        entry({"Old", "Windows", "12 Elm Row\r\nFlat 3", "", "", "", "", "", "", "", "", "", "", "1", "1",
+               "a memo\r\nof two lines"}),
+    };
+    const QString source = dir_.filePath("source.qel");
+    std::vector<qel::test::Row> rows;
+    for (const Entry& e : entries) {
+        qel::test::Row row;
+        for (const qel::FieldInfo& f : qel::entryFields())
+            row[QLatin1String(f.column)] = e.*f.value;
+        rows.push_back(row);
+    }
+    qel::test::makeBook(source, rows);
+
+    QByteArray out;
+    const qel::ExportReport exported = qel::exportContacts(GetParam(), source, out);
+    ASSERT_EQ(exported.failure, "");
+    ASSERT_EQ(exported.exported, 6);
+    const QString file = dir_.filePath("contacts");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(out);
+    f.close();
+
+    const QString target = dir_.filePath("target.qel");
+    const qel::ImportReport imported = qel::importContacts(GetParam(), file, target);
+    ASSERT_EQ(imported.failure, "");
+    EXPECT_EQ(imported.read.skipped, QStringList());
+    EXPECT_TRUE(imported.created);
+    EXPECT_EQ(imported.imported, 6);
+
+    // In Last Name order both ways: the export's order is the book's.
+    auto book = qel::test::openBook(target);
+    std::vector<Entry> back;
+    for (int i = 0; i < book.view->count(); ++i)
+        back.push_back(Entry::fromValues(book.view->valuesAt(i)));
+    auto original = qel::test::openBook(source);
+    ASSERT_EQ(back.size(), entries.size());
+    for (int i = 0; i < original.view->count(); ++i)
+        EXPECT_EQ(describe(back[std::size_t(i)]), describe(Entry::fromValues(original.view->valuesAt(i))));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFormats, RoundTrip, testing::Values(ContactFormat::VCard, ContactFormat::Csv),
+                         [](const testing::TestParamInfo<ContactFormat>& p) {
+                             return p.param == ContactFormat::VCard ? "vCard" : "CSV";
+                         });
+
+TEST(ContactExport, WritesOneVCard40CardPerEntryInLastNameOrder)
+{
+    QTemporaryDir dir;
+    const QString book = dir.filePath("b.qel");
+    qel::test::makeBook(book,
+                        {{{"LastName", "Young"}, {"FirstName", "Amy"}, {"HPPC1", "1"}, {"HPPC2", "1"}},
+                         {{"LastName", "adams"},
+                          {"FirstName", "Bo"},
+                          {"Area1", "716"},
+                          {"Phone1", "555"},
+                          {"Lata1", "1234"},
+                          {"HPPC1", "2"},
+                          {"HPPC2", "1"},
+                          {"City", "Salem"},
+                          {"Memo", "a, b\nc"}}});
+    QByteArray out;
+    const qel::ExportReport r = qel::exportContacts(ContactFormat::VCard, book, out);
+    EXPECT_EQ(r.exported, 2);
+    EXPECT_EQ(out,
+              "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bo adams\r\nN:adams;Bo;;;\r\nADR:;;;Salem;;;\r\n"
+              "TEL;TYPE=work:(716) 555-1234\r\nNOTE:a\\, b\\nc\r\nEND:VCARD\r\n"
+              "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Amy Young\r\nN:Young;Amy;;;\r\nEND:VCARD\r\n");
+}
+
+// What vCard cannot say as the book holds it is counted on the way out,
+// and reads back as the notes say; CR LF breaks alone read back as they were.
+TEST(ContactExport, CountsWhatAVCardChanges)
+{
+    QTemporaryDir dir;
+    const QString book = dir.filePath("b.qel");
+    qel::test::makeBook(book,
+                        {{{"LastName", "Crlf"},
+                          {"Address", "1 Main St\r\nApt 2"},
+                          {"Area1", "716"},
+                          {"Phone1", "55-"},
+                          {"Lata1", "1234"},
+                          {"HPPC1", "7"},
+                          {"HPPC2", "1"},
+                          {"Memo", "one\r\ntwo\nthree\rfour"}}});
+    QByteArray out;
+    const qel::ExportReport r = qel::exportContacts(ContactFormat::VCard, book, out);
+    EXPECT_EQ(r.notes.mixedLineBreaks, 1);
+    EXPECT_EQ(r.notes.otherPhoneTypes, 1);
+    EXPECT_EQ(r.notes.unsplittableNumbers, 1);
+    EXPECT_TRUE(out.contains("\r\nADR;X-QEL-LINEBREAK=CRLF:;;1 Main St\\nApt 2;;;;\r\n")) << out.constData();
+    const qel::ReadContacts back = qel::readContacts(ContactFormat::VCard, out);
+    ASSERT_EQ(back.entries.size(), 1u);
+    EXPECT_EQ(describe(back.entries[0]),
+              describe(entry({"", "Crlf", "1 Main St\r\nApt 2", "", "", "", "", "", "", "", "", "", "", "1", "1",
+                              "one\ntwo\nthree\nfour\nPhone: (716) 55--1234"})));
+}
+
+TEST(SplitNumber, SplitsAsThePhoneBoxesHoldNumbers)
+{
+    const struct {
+        const char* text;
+        const char* parts;  // "area|exchange|line", or "" when it does not split
+    } cases[] = {
+        {"(716) 555-1234", "716|555|1234"},
+        {"716-555-1234", "716|555|1234"},
+        {"716.555.1234", "716|555|1234"},
+        {"+1 716 555 1234", "716|555|1234"},
+        {"1-716-555-1234", "716|555|1234"},
+        {"tel:+1-716-555-1234", "716|555|1234"},
+        {"555-1234", "|555|1234"},
+        {"5551234", "|555|1234"},
+        {"(800) FLO-WERS", "800|FLO|WERS"},
+        {"+44 20 7946 0958", ""},
+        {"555-1234 x12", ""},
+        {"12345", ""},
+        {"+7 716 555 1234", ""},
+    };
+    for (const auto& c : cases) {
+        const auto parts = qel::splitNumber(QString::fromUtf8(c.text));
+        const QString got = parts ? QStringList{parts->area, parts->exchange, parts->line}.join('|') : QString();
+        EXPECT_EQ(got, QString::fromUtf8(c.parts)) << c.text;
+    }
+}
+
+}  // namespace

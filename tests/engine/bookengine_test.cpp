@@ -1,0 +1,580 @@
+// The book engine on real files: schema, limits, order, the keyset's moves,
+// writes and search, with the sqlite3 shell reading and writing the same
+// files from outside.
+#include "booktestsupport.h"
+
+#include "engine/bookengine.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <functional>
+
+using qel::BookView;
+using qel::Database;
+using qel::EngineError;
+using qel::EngineFailure;
+using namespace qeltest;
+
+namespace {
+
+const QString kNoCurrent = QStringLiteral("No current record.");
+
+class BookEngine : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        path_ = dir_.filePath("book.qel");
+        createBook(path_);
+    }
+
+    // Appends rows through the shell; each row names (column, value) pairs,
+    // other columns stay NULL as another program would leave them.
+    void insertRows(const std::vector<std::vector<std::pair<QString, QString>>>& rows)
+    {
+        QString sql = "BEGIN;\n";
+        for (const auto& row : rows) {
+            QStringList cols, vals;
+            for (const auto& [c, v] : row) {
+                cols << '"' + c + '"';
+                vals << sqlText(v);
+            }
+            sql += QStringLiteral("INSERT INTO \"Add\" (%1) VALUES (%2);\n").arg(cols.join(','), vals.join(','));
+        }
+        sql += "COMMIT;\n";
+        shellLines(path_, sql);
+    }
+
+    void insertLastNames(const QStringList& names)
+    {
+        std::vector<std::vector<std::pair<QString, QString>>> rows;
+        int n = 0;
+        for (const QString& name : names)
+            rows.push_back({{"LastName", name}, {"Memo", QString::number(++n)}});
+        insertRows(rows);
+    }
+
+    std::unique_ptr<BookView> openView(const QString& sort = "LastName")
+    {
+        if (!db_)
+            db_ = Database::open(path_);
+        return std::make_unique<BookView>(*db_, "Add", addressColumnNames(), sort);
+    }
+
+    // "LastName/Memo" of every row, walking the view from its first row.
+    static QStringList walk(BookView& view, const QString& column = "LastName")
+    {
+        QStringList seen;
+        if (view.count() == 0)
+            return seen;
+        view.moveFirst();
+        while (!view.atEnd()) {
+            const QStringList v = view.currentValues();
+            seen << v[columnIndex(column)] + '/' + v[columnIndex("Memo")];
+            view.moveNext();
+        }
+        return seen;
+    }
+
+    static QStringList rowWith(const QString& column, const QString& value)
+    {
+        QStringList values;
+        for (int i = 0; i < addressColumnNames().size(); ++i)
+            values << QString();
+        values[columnIndex(column)] = value;
+        return values;
+    }
+
+    static void expectNoCurrent(const std::function<void()>& action)
+    {
+        try {
+            action();
+            ADD_FAILURE() << "no error";
+        } catch (const EngineError& e) {
+            EXPECT_EQ(e.kind(), EngineFailure::Other);
+            EXPECT_EQ(e.message(), kNoCurrent);
+        }
+    }
+
+    QTemporaryDir dir_;
+    QString path_;
+    std::unique_ptr<Database> db_;
+};
+
+TEST_F(BookEngine, NewBookHoldsExactlyTableAddWithTheSixteenColumnsInOrder)
+{
+    EXPECT_EQ(shellLines(path_, "SELECT type || ' ' || name FROM sqlite_master;"), QStringList{"table Add"});
+    QStringList expected;
+    for (const auto& c : addressColumns())
+        expected << c.name + "|TEXT|0|0";  // no NOT NULL, no primary key
+    EXPECT_EQ(shellLines(path_, "SELECT name, type, \"notnull\", pk FROM pragma_table_info('Add');"), expected);
+    EXPECT_EQ(shellLines(path_, "SELECT count(*) FROM \"Add\";"), QStringList{"0"});
+    const QStringList mark = shellLines(path_, "PRAGMA application_id;");
+    ASSERT_EQ(mark.size(), 1);
+    EXPECT_NE(mark[0], "0");
+
+    auto db = Database::open(path_);
+    EXPECT_EQ(db->tableNames(), QStringList{"Add"});
+    EXPECT_EQ(db->columnNames("Add"), addressColumnNames());
+    BookView view(*db, "Add", addressColumnNames(), "LastName");
+    EXPECT_EQ(view.count(), 0);
+}
+
+TEST_F(BookEngine, ValuesUpToTheirColumnLengthAreKeptAndLongerOnesRefused)
+{
+    auto view = openView();
+    for (const auto& c : addressColumns()) {
+        SCOPED_TRACE(c.name.toStdString());
+        // Lengths count characters, not bytes.
+        const QString longest(c.maxLength, QChar(0x00E9));
+        view->addNew();
+        view->update(rowWith(c.name, longest));
+        EXPECT_EQ(view->currentValues()[columnIndex(c.name)], longest);
+
+        view->addNew();
+        try {
+            view->update(rowWith(c.name, longest + 'x'));
+            ADD_FAILURE() << "accepted";
+        } catch (const EngineError& e) {
+            EXPECT_EQ(e.kind(), EngineFailure::Other);
+            EXPECT_EQ(e.code(), SQLITE_CONSTRAINT_CHECK);
+            EXPECT_EQ(
+                e.message(),
+                QStringLiteral("%1 can hold at most %2 characters; the value is longer.").arg(c.name).arg(c.maxLength));
+        }
+        EXPECT_TRUE(view->isAdding());  // a refused row stays pending, to be corrected
+        view->cancelNew();
+    }
+    EXPECT_EQ(shellLines(path_, "SELECT count(*) FROM \"Add\";"), QStringList{"16"});
+    // The limit lives in the file: another program is held to it as well.
+    const ShellResult r = runShell(path_, "INSERT INTO \"Add\" (Zip) VALUES ('12345678901');");
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains("CHECK constraint failed")) << r.err.toStdString();
+}
+
+TEST_F(BookEngine, SortsByTheEnglishOrderIgnoringCaseKeepingAccentsAndRowOrderOnTies)
+{
+    insertLastNames({"Cedarwood", "cedar", "résumé", "Birch", "Resume", "ash", "Cedar", "resume", "Ash"});
+    insertRows({{{"Memo", "10"}}});  // LastName NULL, as another program may leave it
+    auto view = openView();
+    EXPECT_EQ(walk(*view),
+              (QStringList{"/10", "ash/6", "Ash/9", "Birch/4", "cedar/2", "Cedar/7", "Cedarwood/1", "Resume/5",
+                           "resume/8", "résumé/3"}));
+}
+
+TEST_F(BookEngine, TheCollationIsAvailableToSqlOnTheEnginesConnections)
+{
+    auto db = Database::open(path_);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db->handle(),
+                           "SELECT 'cedar' = 'Cedar' COLLATE qel_english, 'resume' < 'résumé' COLLATE qel_english, "
+                           "'résumé' < 'resumes' COLLATE qel_english, 'Birch' < 'ash' COLLATE qel_english",
+                           -1, &stmt, nullptr),
+        SQLITE_OK)
+        << sqlite3_errmsg(db->handle());
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), 1);
+    EXPECT_EQ(sqlite3_column_int(stmt, 1), 1);
+    EXPECT_EQ(sqlite3_column_int(stmt, 2), 1);
+    EXPECT_EQ(sqlite3_column_int(stmt, 3), 0);
+    sqlite3_finalize(stmt);
+}
+
+TEST_F(BookEngine, TheSearchsMarkingMatchIsTheProgramsOwn)
+{
+    shellLines(path_, "CREATE VIEW marked AS SELECT qel_match('a', LastName, rowid) FROM \"Add\";");
+    auto db = Database::open(path_);
+    const struct {
+        const char* sql;
+        int rc;
+    } cases[] = {
+        {"SELECT qel_match('*', 'x', 1)", SQLITE_ROW},  // no marks bound: matches nothing
+        {"SELECT * FROM marked", SQLITE_ERROR},  // never from the book's own SQL
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db->handle(), c.sql, -1, &stmt, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(stmt);
+        EXPECT_EQ(rc, c.rc) << sqlite3_errmsg(db->handle());
+        if (rc == SQLITE_ROW) {
+            EXPECT_EQ(sqlite3_column_int(stmt, 0), 0);
+        } else {
+            EXPECT_EQ(QString::fromUtf8(sqlite3_errmsg(db->handle())), "unsafe use of qel_match()");
+        }
+        sqlite3_finalize(stmt);
+    }
+}
+
+TEST_F(BookEngine, SortsByTheChosenColumn)
+{
+    insertRows({{{"LastName", "Ash"}, {"City", "Zurich"}, {"Memo", "1"}},
+                {{"LastName", "Birch"}, {"City", "albany"}, {"Memo", "2"}},
+                {{"LastName", "Cedar"}, {"City", "Boston"}, {"Memo", "3"}}});
+    auto view = openView("City");
+    EXPECT_EQ(walk(*view, "City"), (QStringList{"albany/2", "Boston/3", "Zurich/1"}));
+}
+
+TEST_F(BookEngine, ViewRefusesNamesTheTableDoesNotHave)
+{
+    auto db = Database::open(path_);
+    const struct {
+        QStringList columns;
+        QString sort;
+        QString message;
+    } cases[] = {
+        {{"FirstName", "LastName"}, "City", "The sort column \"City\" is not one of the view's columns."},
+        {{"FirstName", "Nickname"}, "FirstName", "The table \"Add\" has no column \"Nickname\"."},
+        {{"FirstName", "\"; DROP TABLE \"Add"},
+         "FirstName",
+         "The table \"Add\" has no column \"\"; DROP TABLE \"Add\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        try {
+            BookView view(*db, "Add", c.columns, c.sort);
+            ADD_FAILURE() << "accepted";
+        } catch (const EngineError& e) {
+            EXPECT_EQ(e.kind(), EngineFailure::Other);
+            EXPECT_EQ(e.message(), c.message);
+        }
+    }
+    EXPECT_EQ(db->tableNames(), QStringList{"Add"});
+}
+
+TEST_F(BookEngine, AddedRowsStayAtTheEndUntilTheBookIsOpenedAgain)
+{
+    insertLastNames({"Birch", "Cedar"});
+    auto view = openView();
+    view->addNew();
+    EXPECT_FALSE(view->hasCurrent());
+    QStringList ash = rowWith("LastName", "Ash");
+    ash[columnIndex("Memo")] = "3";
+    view->update(ash);
+    EXPECT_FALSE(view->isAdding());
+    EXPECT_EQ(view->position(), 2);
+    EXPECT_EQ(view->currentValues(), ash);
+    EXPECT_EQ(walk(*view), (QStringList{"Birch/1", "Cedar/2", "Ash/3"}));
+
+    // Changing a row writes it through to the file, in place.
+    view->moveFirst();
+    QStringList birch = view->currentValues();
+    birch[columnIndex("City")] = "Albany";
+    view->update(birch);
+    EXPECT_EQ(view->position(), 0);
+    EXPECT_EQ(shellLines(path_, "SELECT LastName, City FROM \"Add\" ORDER BY rowid;"),
+              (QStringList{"Birch|Albany", "Cedar|", "Ash|"}));
+
+    view.reset();
+    EXPECT_EQ(walk(*openView()), (QStringList{"Ash/3", "Birch/1", "Cedar/2"}));
+}
+
+TEST_F(BookEngine, DeletedRowsLeaveTheFileAndTheView)
+{
+    insertLastNames({"Ash", "Birch", "Cedar"});
+    auto view = openView();
+    view->moveNext();
+    view->deleteCurrent();
+    EXPECT_FALSE(view->hasCurrent());
+    expectNoCurrent([&] { view->currentValues(); });
+    EXPECT_EQ(view->count(), 2);
+    EXPECT_EQ(shellLines(path_, "SELECT LastName FROM \"Add\" ORDER BY rowid;"), (QStringList{"Ash", "Cedar"}));
+    view->moveNext();  // to the row that followed the deleted one
+    EXPECT_EQ(view->currentValues()[columnIndex("LastName")], "Cedar");
+
+    view->deleteCurrent();  // the last row: moving on reaches the end
+    view->moveNext();
+    EXPECT_TRUE(view->atEnd());
+    view->moveLast();
+    EXPECT_EQ(view->currentValues()[columnIndex("LastName")], "Ash");
+
+    view->deleteCurrent();  // the only row: the view is empty
+    EXPECT_TRUE(view->atBeginning());
+    EXPECT_TRUE(view->atEnd());
+    expectNoCurrent([&] { view->moveLast(); });
+    EXPECT_EQ(shellLines(path_, "SELECT count(*) FROM \"Add\";"), QStringList{"0"});
+}
+
+TEST_F(BookEngine, AnUpdateOfARowAnotherProgramDeletedIsRefusedAndStoresNothing)
+{
+    insertLastNames({"Ash", "Birch"});
+    auto view = openView();
+    view->moveNext();  // Birch
+    shellLines(path_, "DELETE FROM \"Add\" WHERE LastName = 'Birch';");
+    try {
+        view->update(rowWith("LastName", "Beech"));
+        ADD_FAILURE() << "no error";
+    } catch (const EngineError& e) {
+        EXPECT_EQ(e.kind(), EngineFailure::Other);
+        EXPECT_EQ(e.message(), "The current record has been deleted by another program.");
+    }
+    // The entry is neither written back nor stored anew.
+    EXPECT_EQ(shellLines(path_, "SELECT LastName FROM \"Add\" ORDER BY rowid;"), QStringList{"Ash"});
+    EXPECT_EQ(view->count(), 2);
+}
+
+TEST_F(BookEngine, ReadingEveryRowGivesEachWithItsPlaceInTheView)
+{
+    insertLastNames({"Cedar", "ash", "Birch"});
+    auto view = openView();
+    view->addNew();
+    view->update(rowWith("LastName", "Alder"));  // appended, stays last
+    view->moveFirst();
+    view->moveNext();
+    const auto readAll = [&] {
+        QStringList byPlace(view->count());
+        view->readAll([&](int index, const QStringList& values) {
+            byPlace[index] = values[columnIndex("LastName")] + '/' + values[columnIndex("Memo")];
+        });
+        return byPlace;
+    };
+    EXPECT_EQ(readAll(), (QStringList{"ash/2", "Birch/3", "Cedar/1", "Alder/"}));
+    EXPECT_EQ(view->position(), 1);  // nothing moved
+    EXPECT_EQ(view->valuesAt(3)[columnIndex("LastName")], "Alder");
+    expectNoCurrent([&] { view->valuesAt(4); });
+
+    // A row another program added since is not the view's; one it deleted
+    // is missed.
+    insertLastNames({"Aspen"});
+    EXPECT_EQ(readAll(), (QStringList{"ash/2", "Birch/3", "Cedar/1", "Alder/"}));
+    shellLines(path_, "DELETE FROM \"Add\" WHERE LastName = 'Birch';");
+    view->moveFirst();
+    for (const std::function<void()>& read :
+         std::vector<std::function<void()>>{[&] { readAll(); }, [&] { view->valuesAt(1); }}) {
+        try {
+            read();
+            ADD_FAILURE() << "no error";
+        } catch (const EngineError& e) {
+            EXPECT_EQ(e.message(), "A record has been deleted by another program.");
+        }
+    }
+}
+
+TEST_F(BookEngine, MovesAndTheBeginningAndEndTests)
+{
+    insertLastNames({"Ash", "Birch"});
+    auto view = openView();
+    // Opens on its first row.
+    EXPECT_EQ(view->position(), 0);
+    EXPECT_TRUE(view->hasCurrent());
+    EXPECT_FALSE(view->atBeginning());
+    EXPECT_FALSE(view->atEnd());
+
+    view->movePrevious();
+    EXPECT_EQ(view->position(), -1);
+    EXPECT_TRUE(view->atBeginning());
+    EXPECT_FALSE(view->atEnd());
+    EXPECT_FALSE(view->hasCurrent());
+    expectNoCurrent([&] { view->movePrevious(); });
+    expectNoCurrent([&] { view->currentValues(); });
+
+    view->moveNext();
+    EXPECT_EQ(view->currentValues()[columnIndex("LastName")], "Ash");
+    view->moveLast();
+    EXPECT_EQ(view->position(), 1);
+    view->moveNext();  // past the last row
+    EXPECT_EQ(view->position(), 2);
+    EXPECT_TRUE(view->atEnd());
+    EXPECT_FALSE(view->atBeginning());
+    expectNoCurrent([&] { view->moveNext(); });
+    view->movePrevious();
+    EXPECT_EQ(view->currentValues()[columnIndex("LastName")], "Birch");
+}
+
+TEST_F(BookEngine, AnEmptyViewIsAtBothEndsAndRefusesEveryMove)
+{
+    auto view = openView();
+    EXPECT_EQ(view->count(), 0);
+    EXPECT_TRUE(view->atBeginning());
+    EXPECT_TRUE(view->atEnd());
+    EXPECT_FALSE(view->hasCurrent());
+    expectNoCurrent([&] { view->moveFirst(); });
+    expectNoCurrent([&] { view->moveLast(); });
+    expectNoCurrent([&] { view->moveNext(); });
+    expectNoCurrent([&] { view->movePrevious(); });
+    expectNoCurrent([&] { view->deleteCurrent(); });
+    expectNoCurrent([&] { view->update(rowWith("LastName", "Ash")); });
+    EXPECT_FALSE(view->findNext("LastName", "*"));
+}
+
+TEST_F(BookEngine, APendingRowIsDroppedByCancelAndByAnyMove)
+{
+    insertLastNames({"Ash", "Birch"});
+    auto view = openView();
+    view->moveLast();
+    view->addNew();
+    EXPECT_TRUE(view->isAdding());
+    EXPECT_FALSE(view->hasCurrent());
+    view->cancelNew();
+    EXPECT_EQ(view->currentValues()[columnIndex("LastName")], "Birch");
+
+    view->addNew();
+    view->moveFirst();
+    EXPECT_FALSE(view->isAdding());
+    EXPECT_EQ(view->count(), 2);
+    EXPECT_EQ(shellLines(path_, "SELECT count(*) FROM \"Add\";"), QStringList{"2"});
+}
+
+// The Search button: from the first entry, find next until nothing is found;
+// findLast must end on the same row in one call.
+QString searchEndsOn(BookView& view, const QString& column, const QString& pattern)
+{
+    view.moveFirst();
+    view.findLast(column, pattern);
+    const QString inOnePass = view.currentValues()[columnIndex("LastName")];
+    view.moveFirst();
+    while (view.findNext(column, pattern)) {
+    }
+    const QString stepByStep = view.currentValues()[columnIndex("LastName")];
+    EXPECT_EQ(inOnePass, stepByStep) << "findLast and repeated findNext part";
+    return stepByStep;
+}
+
+TEST_F(BookEngine, SearchEndsOnTheLastMatchOrStaysWhereItStarted)
+{
+    insertRows({{{"LastName", "Cedarwood"}, {"City", "Reno"}},
+                {{"LastName", "Ash"}, {"City", "Boston"}},
+                {{"LastName", "O'Neil"}, {"City", "Dover"}},
+                {{"LastName", "Cedar"}, {"City", "Bangor"}},
+                {{"LastName", "Birch"}}});  // City NULL
+    auto view = openView();
+    const struct {
+        QString column, pattern, endsOn;
+    } cases[] = {
+        {"LastName", "Cedar*", "Cedarwood"},
+        {"LastName", "Cedar", "Cedar"},
+        {"LastName", "cedar", "Cedar"},
+        {"LastName", "Oak", "Ash"},  // no match: the first entry stays
+        {"LastName", "Ash", "Ash"},  // a match on the first entry only
+        {"LastName", "O'Neil", "O'Neil"},  // a quote is part of the pattern
+        {"LastName", "[ab]*", "Birch"},
+        {"City", "B*", "Cedar"},
+        {"City", "", "Birch"},  // the empty pattern finds NULL, as empty text
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.column + " " + c.pattern).toStdString());
+        EXPECT_EQ(searchEndsOn(*view, c.column, c.pattern), c.endsOn);
+    }
+}
+
+TEST_F(BookEngine, FindNextStartsAfterTheCurrentRowAndKeepsThePositionWhenNothingFollows)
+{
+    insertLastNames({"Ash", "Birch", "Ash"});
+    auto view = openView();  // Ash/1, Ash/3, Birch/2
+    view->movePrevious();  // at the beginning: the first row counts
+    EXPECT_TRUE(view->findNext("LastName", "Ash"));
+    EXPECT_EQ(view->position(), 0);
+    EXPECT_TRUE(view->findNext("LastName", "Ash"));
+    EXPECT_EQ(view->position(), 1);
+    EXPECT_FALSE(view->findNext("LastName", "Ash"));
+    EXPECT_EQ(view->position(), 1);
+    EXPECT_TRUE(view->hasCurrent());
+}
+
+TEST_F(BookEngine, FindLastLooksOnlyAfterTheCurrentRow)
+{
+    insertLastNames({"Ash", "Birch", "Ash", "Cedar", "Ash"});
+    auto view = openView();  // Ash/1, Ash/3, Ash/5, Birch/2, Cedar/4
+    const struct {
+        const char* name;
+        std::function<void(BookView&)> placeView;
+        QString pattern;
+        bool found;
+        int endsAt;
+    } cases[] = {
+        {"from the beginning the first row counts",
+         [](BookView& v) {
+             v.moveFirst();
+             v.movePrevious();
+         },
+         "Ash", true, 2},
+        {"from the first row", [](BookView& v) { v.moveFirst(); }, "Ash", true, 2},
+        {"a match only before the current row", [](BookView& v) { v.moveLast(); }, "Ash", false, 4},
+        {"the current row itself does not count",
+         [](BookView& v) {
+             v.moveFirst();
+             v.moveNext();
+             v.moveNext();
+         },
+         "Ash", false, 2},
+        {"from a row in the middle",
+         [](BookView& v) {
+             v.moveFirst();
+             v.moveNext();
+         },
+         "[ac]*", true, 4},
+        {"from the end",
+         [](BookView& v) {
+             v.moveLast();
+             v.moveNext();
+         },
+         "*", false, 5},
+        // After a delete the row that followed sits at the deleted row's place
+        // and counts, as it does for findNext.
+        {"after a delete",
+         [](BookView& v) {
+             v.moveFirst();
+             v.moveNext();
+             v.deleteCurrent();
+         },
+         "Ash", true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shellLines(path_, "DELETE FROM \"Add\";");
+        insertLastNames({"Ash", "Birch", "Ash", "Cedar", "Ash"});
+        view = openView();
+        c.placeView(*view);
+        EXPECT_EQ(view->findLast("LastName", c.pattern), c.found);
+        EXPECT_EQ(view->position(), c.endsAt);
+    }
+}
+
+TEST_F(BookEngine, SearchSeesChangesMadeThroughTheViewAndByOtherPrograms)
+{
+    insertLastNames({"Ash", "Birch", "Cedar"});
+    auto view = openView();
+    EXPECT_EQ(searchEndsOn(*view, "LastName", "Birch"), "Birch");
+
+    QStringList values = view->currentValues();
+    values[columnIndex("LastName")] = "Elm";
+    view->update(values);
+    EXPECT_EQ(searchEndsOn(*view, "LastName", "Birch"), "Ash");
+
+    shellLines(path_, "UPDATE \"Add\" SET LastName = 'Birch' WHERE LastName = 'Cedar';");
+    EXPECT_EQ(searchEndsOn(*view, "LastName", "Birch"), "Birch");
+}
+
+TEST_F(BookEngine, FindNextRefusesABadPatternOrColumnAndStaysPut)
+{
+    insertLastNames({"Ash", "Birch"});
+    auto view = openView();
+    view->moveLast();
+    const struct {
+        QString column, pattern, message;
+    } cases[] = {
+        {"LastName", "[abc", "The search pattern has a '[' without a closing ']'."},
+        {"Nickname", "*", "The view has no column \"Nickname\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        for (auto find : {&BookView::findNext, &BookView::findLast}) {
+            try {
+                ((*view).*find)(c.column, c.pattern);
+                ADD_FAILURE() << "accepted";
+            } catch (const EngineError& e) {
+                EXPECT_EQ(e.kind(), EngineFailure::Other);
+                EXPECT_EQ(e.message(), c.message);
+            }
+            EXPECT_EQ(view->position(), 1);
+        }
+    }
+}
+
+}  // namespace
