@@ -2,7 +2,8 @@
 // and vCard, import of each into an empty book, beside the sqlite3 shell's
 // own CSV import of the same CSV file (".import --csv").
 //   bench/bench_contacts --benchmark_counters_tabular=true
-#include "core/contacts/contactfile.h"
+#include "core/contacts/contactexport.h"
+#include "core/contacts/contactimport.h"
 #include "generatedbooks.h"
 
 #include <QFile>

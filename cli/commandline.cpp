@@ -1,162 +1,20 @@
 #include "cli/commandline.h"
 
-#include "core/contacts/contactfile.h"
+#include "cli/commands.h"
+#include "cli/output.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
-#include <cstdio>
 #include <cstring>
 
-#include <unistd.h>
-
 namespace qel {
+
+using cli::usageError;
 
 namespace {
 
 const char* const kCommands[] = {"import", "export"};
-
-void say(const QString& text)
-{
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stderr);
-}
-
-int usageError(const QString& text)
-{
-    say(QStringLiteral("qeladdress: %1\nTry \"qeladdress --help\".\n").arg(text));
-    return 2;
-}
-
-// One line on standard error, rewritten in place on a terminal, once a run
-// has taken a second.
-class ProgressLine {
-public:
-    ProgressLine() : terminal_(::isatty(STDERR_FILENO) == 1) { clock_.start(); }
-    ~ProgressLine() { finish(); }
-
-    void operator()(const char* stage, qint64 done, qint64 total)
-    {
-        if (clock_.elapsed() < 1000 || (shown_ && last_.elapsed() < 500))
-            return;
-        last_.start();
-        shown_ = true;
-        const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 0;
-        say(QStringLiteral("%1%2: %3%").arg(QLatin1String(terminal_ ? "\r" : ""), QLatin1String(stage)).arg(percent)
-            + QLatin1String(terminal_ ? "   " : "\n"));
-    }
-    void finish()
-    {
-        if (shown_ && terminal_)
-            say(QStringLiteral("\n"));
-        shown_ = false;
-    }
-
-private:
-    bool terminal_;
-    bool shown_ = false;
-    QElapsedTimer clock_;
-    QElapsedTimer last_;
-};
-
-QString plural(int n, const char* one, const char* many)
-{
-    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
-}
-
-int runImport(ContactFormat format, const QString& file, const QString& book)
-{
-    ProgressLine progress;
-    const ImportReport r = importContacts(format, file, book, std::ref(progress));
-    progress.finish();
-    if (!r.failure.isEmpty()) {
-        say(QStringLiteral("qeladdress: %1\n").arg(r.failure));
-        return 1;
-    }
-    QString text = QStringLiteral("Imported %1 from %2 into %3%4.\n")
-                       .arg(plural(r.imported, "entry", "entries"), file, r.bookPath,
-                            r.created ? QStringLiteral(" (a new book)") : QString());
-    if (!r.read.skipped.isEmpty()) {
-        text += QStringLiteral("Skipped %1:\n").arg(r.read.skippedCount);
-        for (const QString& s : r.read.skipped)
-            text += QLatin1String("  ") + s + QLatin1Char('\n');
-        const int more = r.read.skippedCount - int(r.read.skipped.size());
-        if (more > 0)
-            text += QStringLiteral("  … and %1 skipped.\n").arg(plural(more, "more entry", "more entries"));
-    }
-    if (!r.read.notImported.isEmpty()) {
-        const bool cards = format == ContactFormat::VCard;
-        const auto held = [cards](int n) { return cards ? plural(n, "card", "cards") : plural(n, "line", "lines"); };
-        QStringList names;
-        for (auto it = r.read.notImported.cbegin(); it != r.read.notImported.cend(); ++it)
-            names << QStringLiteral("%1 (%2)").arg(it.key(), held(it.value()));
-        if (r.read.otherNamesNotImported > 0)
-            names << QStringLiteral("… and more names (%1)").arg(held(r.read.otherNamesNotImported));
-        text += QStringLiteral("Not imported, having no place in the book: %1.\n").arg(names.join(QLatin1String(", ")));
-    }
-    for (const QString& note : r.read.notes)
-        text += QStringLiteral("Note: %1\n").arg(note);
-    if (r.read.notesLeftOut > 0)
-        text += QStringLiteral("Note: … and %1.\n").arg(plural(r.read.notesLeftOut, "more note", "more notes"));
-    say(text);
-    return r.read.skippedCount == 0 ? 0 : 1;
-}
-
-bool sameFile(const QString& a, const QString& b)
-{
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
-}
-
-int runExport(ContactFormat format, const QString& book, const QString& file)
-{
-    if (!file.isEmpty() && sameFile(book, file)) {
-        say(QStringLiteral("qeladdress: %1 is the book itself; it is not overwritten.\n").arg(file));
-        return 1;
-    }
-    ProgressLine progress;
-    QByteArray out;
-    const ExportReport r = exportContacts(format, book, out, std::ref(progress));
-    progress.finish();
-    if (!r.failure.isEmpty()) {
-        say(QStringLiteral("qeladdress: %1\n").arg(r.failure));
-        return 1;
-    }
-    // A file is replaced whole or not at all.
-    if (file.isEmpty()) {
-        QFile standardOutput;
-        if (!standardOutput.open(stdout, QIODevice::WriteOnly) || standardOutput.write(out) != out.size()
-            || !standardOutput.flush()) {
-            say(QStringLiteral("qeladdress: Cannot write to standard output: %1.\n").arg(standardOutput.errorString()));
-            return 1;
-        }
-    } else {
-        QSaveFile saved(file);
-        if (!saved.open(QIODevice::WriteOnly) || saved.write(out) != out.size() || !saved.commit()) {
-            say(QStringLiteral("qeladdress: Cannot write %1: %2.\n").arg(file, saved.errorString()));
-            return 1;
-        }
-    }
-    QString text = QStringLiteral("Exported %1 from %2 to %3.\n")
-                       .arg(plural(r.exported, "entry", "entries"), book,
-                            file.isEmpty() ? QStringLiteral("standard output") : file);
-    if (r.notes.mixedLineBreaks > 0)
-        text += QStringLiteral("Note: %1 mixed kinds of line break (LF, CR LF, CR); vCard has one kind, so they read "
-                               "back as LF.\n")
-                    .arg(plural(r.notes.mixedLineBreaks, "value", "values"));
-    if (r.notes.unsplittableNumbers > 0)
-        text += QStringLiteral("Note: %1 held \"(\", \")\" or \"-\" in its parts; it reads back into the memo.\n")
-                    .arg(plural(r.notes.unsplittableNumbers, "number", "numbers"));
-    if (r.notes.otherPhoneTypes > 0)
-        text += QStringLiteral("Note: %1 other than 0, 1, 2 and 3 read back as 1 (no type).\n")
-                    .arg(plural(r.notes.otherPhoneTypes, "phone-type code", "phone-type codes"));
-    say(text);
-    return 0;
-}
 
 }  // namespace
 
@@ -240,11 +98,11 @@ int runCommandLine(int argc, char* argv[])
     if (command == QLatin1String("export")) {
         if (args.size() < 2 || args.size() > 3)
             return usageError(QStringLiteral("export takes BOOK and an optional FILE."));
-        return runExport(format, args[1], args.value(2));
+        return cli::runExport(format, args[1], args.value(2));
     }
     if (args.size() != 3)
         return usageError(QStringLiteral("import takes FILE and BOOK."));
-    return runImport(format, args[1], args[2]);
+    return cli::runImport(format, args[1], args[2]);
 }
 
 }  // namespace qel

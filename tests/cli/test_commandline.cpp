@@ -1,7 +1,7 @@
 // The real program run as a command: its summary on standard error, its
 // exit status, and the book it writes, read back with the sqlite3 shell.
 #include "cli/commandline.h"
-#include "core/contacts/contactfile.h"
+#include "core/contacts/contactimport.h"
 #include "engine/bookengine.h"
 #include "support/books.h"
 

@@ -1,7 +1,8 @@
 // Cards and CSV files as address books write them, and the entries they
 // give; the round trip of a book through both formats into an empty book.
 #include "core/book/bookschema.h"
-#include "core/contacts/contactfile.h"
+#include "core/contacts/contactexport.h"
+#include "core/contacts/contactimport.h"
 #include "core/contacts/phonenumbers.h"
 #include "engine/bookengine.h"
 #include "support/books.h"

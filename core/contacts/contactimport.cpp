@@ -1,8 +1,9 @@
-#include "core/contacts/contactfile.h"
+#include "core/contacts/contactimport.h"
 
 #include "core/book/bookschema.h"
 #include "core/contacts/csvmapping.h"
 #include "core/contacts/csvsyntax.h"
+#include "core/contacts/vcardmapping.h"
 #include "core/contacts/vcardsyntax.h"
 #include "engine/bookengine.h"
 #include "engine/codepage.h"
@@ -333,48 +334,6 @@ ImportReport importContacts(ContactFormat format, const QString& filePath, const
     } catch (const EngineError& e) {
         report.failure = QStringLiteral("Nothing was imported: %1").arg(e.message());
     }
-    return report;
-}
-
-ExportReport exportContacts(ContactFormat format, const QString& bookPath, QByteArray& out, const ProgressFn& progress)
-{
-    ExportReport report;
-    const QFileInfo info(bookPath);
-    if (info.exists() && !info.isFile()) {
-        report.failure = bookFailure(bookPath, QStringLiteral("is not a regular file."));
-        return report;
-    }
-    std::vector<Entry> entries;
-    try {
-        auto db = Database::open(bookPath);
-        const BookView view(*db, kBookTable, bookColumnNames(), columnName(Field::LastName));
-        entries.resize(static_cast<std::size_t>(view.count()));
-        view.readAll([&](int index, const QStringList& values) {
-            entries[static_cast<std::size_t>(index)] = Entry::fromValues(values);
-        });
-    } catch (const EngineError& e) {
-        report.failure = e.message();
-        return report;
-    }
-    const qint64 total = static_cast<qint64>(entries.size());
-    qint64 done = 0;
-    if (format == ContactFormat::VCard) {
-        for (const Entry& e : entries) {
-            appendCard(out, e, report.notes);
-            if (progress && ++done % kProgressEvery == 0)
-                progress("Writing", done, total);
-        }
-    } else {
-        QString text;
-        appendCsvRecord(text, csvHeader());
-        for (const Entry& e : entries) {
-            appendCsvRecord(text, csvRecord(e));
-            if (progress && ++done % kProgressEvery == 0)
-                progress("Writing", done, total);
-        }
-        out += text.toUtf8();
-    }
-    report.exported = static_cast<int>(total);
     return report;
 }
 

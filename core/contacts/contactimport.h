@@ -1,27 +1,19 @@
-// Import of a vCard or CSV file into a book, and export of a book to one.
-// Nothing is cut: an entry that cannot be stored whole is reported and left
-// out; what has no place in the book is named.
+// Import of a vCard or CSV file into a book. Nothing is cut: an entry that
+// cannot be stored whole is reported and left out; what has no place in the
+// book is named.
 #pragma once
 
-#include "core/contacts/vcardmapping.h"
+#include "core/book/entry.h"
+#include "core/contacts/contactformat.h"
 
 #include <QByteArray>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <vector>
 
 namespace qel {
-
-enum class ContactFormat {
-    VCard,
-    Csv
-};
-
-// Called now and then during long work: what is done of how much.
-using ProgressFn = std::function<void(const char* stage, qint64 done, qint64 total)>;
 
 // How many of each kind of remark a summary lists; the rest are counted.
 constexpr int kMaxListed = 100;
@@ -59,15 +51,6 @@ struct ImportReport {
 // transaction (all of them or none), creating the book when it is missing. A book that a running program has
 // open is refused, and so is a file larger than kMaxImportBytes.
 ImportReport importContacts(ContactFormat format, const QString& filePath, const QString& bookPath,
-                            const ProgressFn& progress = {});
-
-struct ExportReport {
-    int exported = 0;
-    CardNotes notes;
-    QString failure;
-};
-// Every entry of the book in Last Name order, appended to out.
-ExportReport exportContacts(ContactFormat format, const QString& bookPath, QByteArray& out,
                             const ProgressFn& progress = {});
 
 }  // namespace qel

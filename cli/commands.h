@@ -1,0 +1,17 @@
+// The commands without a window, each given its checked arguments; each
+// says what it did on standard error and gives the exit status.
+#pragma once
+
+#include "core/contacts/contactformat.h"
+
+#include <QString>
+
+namespace qel::cli {
+
+// Adds the entries of file to book (created when missing).
+int runImport(ContactFormat format, const QString& file, const QString& book);
+// Writes every entry of book to file, or to standard output when file is
+// empty.
+int runExport(ContactFormat format, const QString& book, const QString& file);
+
+}  // namespace qel::cli
