@@ -2,6 +2,7 @@
 
 #include "cli/output.h"
 #include "core/contacts/contactexport.h"
+#include "core/contacts/importsummary.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -20,11 +20,6 @@ int usageError(const QString& text)
     return 2;
 }
 
-QString plural(int n, const char* one, const char* many)
-{
-    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
-}
-
 ProgressLine::ProgressLine() : terminal_(::isatty(STDERR_FILENO) == 1)
 {
     clock_.start();

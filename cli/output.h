@@ -11,8 +11,6 @@ void say(const QString& text);
 // "qeladdress: text" and the hint to --help; gives the exit status of a
 // wrong command line.
 int usageError(const QString& text);
-// "1 entry", "2 entries".
-QString plural(int n, const char* one, const char* many);
 
 // One line on standard error, rewritten in place on a terminal, once a run
 // has taken a second.
