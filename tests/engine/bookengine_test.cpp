@@ -587,17 +587,19 @@ TEST_F(BookEngine, SearchOfAnotherColumnSeesEveryChange)
 // index them: both are searched by a scan, with the same results.
 TEST_F(BookEngine, SearchOfManyDistinctValuesOrScatteredRowIds)
 {
-    shellLines(path_, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
-                      "INSERT INTO \"Add\" (LastName, Address) SELECT printf('N%05d', i), printf('%d Oak Street', i) "
-                      "FROM n;");
+    shellLines(path_,
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+               "INSERT INTO \"Add\" (LastName, Address) SELECT printf('N%05d', i), printf('%d Oak Street', i) "
+               "FROM n;");
     auto view = openView();
     EXPECT_EQ(searchEndsOn(*view, "Address", "59?? Oak*"), "N05999");
     EXPECT_EQ(searchEndsOn(*view, "Address", "*7 oak street"), "N05997");
     shellLines(path_, "UPDATE \"Add\" SET Address = '1 Elm Road' WHERE LastName = 'N05998';");
     EXPECT_EQ(searchEndsOn(*view, "Address", "* Elm *"), "N05998");
 
-    shellLines(path_, "DELETE FROM \"Add\"; INSERT INTO \"Add\" (rowid, LastName, City) VALUES "
-                      "(3, 'Ash', 'Boston'), (4000000000, 'Birch', 'Bangor'), (-7, 'Cedar', 'Dover');");
+    shellLines(path_,
+               "DELETE FROM \"Add\"; INSERT INTO \"Add\" (rowid, LastName, City) VALUES "
+               "(3, 'Ash', 'Boston'), (4000000000, 'Birch', 'Bangor'), (-7, 'Cedar', 'Dover');");
     view = openView();
     EXPECT_EQ(searchEndsOn(*view, "City", "B*"), "Birch");
     EXPECT_EQ(searchEndsOn(*view, "City", "Dover"), "Cedar");
