@@ -691,17 +691,8 @@ RowIdSet BookView::Impl::learnOrMatch(int columnIndex, const Pattern& pattern, c
         }
     };
 
-    Statement scan(
-        db, QStringLiteral("SELECT %1, %2 FROM %3").arg(rowid, quoted(realColumns[columnIndex]), quoted(table)), path);
-    sqlite3_stmt* stmt = scan.get();
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const qint64 id = sqlite3_column_int64(stmt, 0);
-        // NULL reads as empty text, as everywhere else.
-        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-        const std::size_t length = bytes ? static_cast<std::size_t>(sqlite3_column_bytes(stmt, 1)) : 0;
-        if (!bytes)
-            bytes = "";
+    // Each value visited inside the engine, which hands out no row.
+    const auto visit = [&](const char* bytes, std::size_t length, qint64 id) {
         if (learning) {
             // A row outside the keyset's ids (added since the view was read)
             // cannot be indexed by id: the rest is matched row by row.
@@ -709,7 +700,7 @@ RowIdSet BookView::Impl::learnOrMatch(int columnIndex, const Pattern& pattern, c
                 const std::uint32_t k = values.intern(bytes, length);
                 if (values.size() <= maxDistinct) {
                     learnt.ofId[static_cast<std::size_t>(id)] = static_cast<std::uint16_t>(k);
-                    continue;
+                    return;
                 }
                 learnt.starts.pop_back();
                 learnt.bytes.resize(learnt.starts.back());
@@ -719,8 +710,21 @@ RowIdSet BookView::Impl::learnOrMatch(int columnIndex, const Pattern& pattern, c
         }
         if (pattern.matchesUtf8(bytes, length))
             matched.push_back(id);
-    }
-    if (rc != SQLITE_DONE)
+    };
+    using Visit = decltype(visit);
+    MatchMarks marks;
+    marks.context = const_cast<void*>(static_cast<const void*>(&visit));
+    marks.visit = [](void* context, const char* text, std::size_t length, qint64 id) {
+        (*static_cast<const Visit*>(context))(text, length, id);
+    };
+    Statement scan(db,
+                   QStringLiteral("SELECT count(*) FROM %1 WHERE %2(?1, %3, %4)")
+                       .arg(quoted(table), QLatin1String(kMatchFunction), quoted(realColumns[columnIndex]), rowid),
+                   path);
+    sqlite3_stmt* stmt = scan.get();
+    sqlite3_bind_pointer(stmt, 1, &marks, kMatchMarks, nullptr);
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW)
         throwSqlite(db, rc, path);
 
     if (learning) {

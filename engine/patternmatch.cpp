@@ -236,14 +236,18 @@ int Pattern::matchAsciiShape(const char* text, std::size_t length) const
             return 1;
         return static_cast<unsigned char>(text[m]) >= 0x80 ? -1 : 0;
     }
+    // One pass: candidates start where the first letter does.
     bool ascii = true;
-    for (std::size_t i = 0; i < length; ++i)
-        if (static_cast<unsigned char>(text[i]) >= 0x80) {
+    const char first = needle_[0];
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x80) {
             ascii = false;
-            break;
+            continue;
         }
-    for (std::size_t i = 0; i + m <= length; ++i) {
-        std::size_t j = 0;
+        if (lower(b) != first || i + m > length)
+            continue;
+        std::size_t j = 1;
         while (j < m && lower(static_cast<unsigned char>(text[i + j])) == needle_[j])
             ++j;
         if (j == m)
