@@ -229,6 +229,48 @@ void searchRows(Window& w, const QString& path)
     }
 }
 
+// Searches of columns the book is not sorted by: the first after opening
+// scans the column (and learns its values where they repeat); a search
+// again on the unchanged book uses what the first learnt.
+void otherColumnSearchRows(Window& w, const QString& path)
+{
+    struct Case {
+        int criterion;  // in the Criteria list
+        const char* column;
+        const char* pattern;
+        const char* like;
+        double againGoal;  // a column of mostly distinct values is scanned each time
+    };
+    for (const Case& c : {Case{3, "City", "Z*", "z%", 0.2}, Case{3, "City", "S*", "s%", 0.2},
+                          Case{6, "Memo", "*dentist*", "%dentist%", 1.0}}) {
+        const QString pattern = QLatin1String(c.pattern);
+        const auto prepare = [&] {
+            w.ui.Combo1->setCurrentIndex(c.criterion);
+            w.ui.fldSearchBox->setText(pattern);
+            w.dialogs.boxes.clear();
+            QCoreApplication::processEvents();
+        };
+        const auto click = [&] {
+            w.ui.SearchBut->click();
+            QCoreApplication::processEvents();
+        };
+        const double first = bestSeconds(
+            [&] {
+                w.main.bookFiles().OpenBook(path, QStringLiteral("LastName"));
+                prepare();
+            },
+            click);
+        const double again = bestSeconds(prepare, click);
+        const double shell = shellSeconds(path,
+                                          QStringLiteral("SELECT count(*) FROM \"Add\" WHERE %1 LIKE '%2'")
+                                              .arg(QLatin1String(c.column), QLatin1String(c.like)));
+        const QString name = QStringLiteral("Search %1 %2, sorted by LastName").arg(QLatin1String(c.column), pattern);
+        printRow(name + QStringLiteral(", first"), first, shell, 1.0,
+                 QStringLiteral("ends on %1").arg(shownName(w.ui)));
+        printRow(name + QStringLiteral(", again"), again, shell, c.againGoal);
+    }
+}
+
 void copyRows(Window& w, const QString& path)
 {
     w.main.bookFiles().OpenBook(path, QStringLiteral("LastName"));
@@ -346,6 +388,7 @@ int main(int argc, char** argv)
             sortRows(path);
             enginePassRows(path);
             searchRows(w, path);
+            otherColumnSearchRows(w, path);
             copyRows(w, path);
             w.main.bookFiles().OpenBook(emptyBook, QStringLiteral("LastName"));
         }

@@ -107,6 +107,21 @@ struct BookView::Impl {
         CollatedOrder::Values values;
     } sortValues;
 
+    static constexpr std::uint16_t kNoLearntValue = std::numeric_limits<std::uint16_t>::max();
+    // A searched column's distinct values, learnt by its first search and
+    // kept until the data changes: a later search matches each distinct
+    // value once instead of scanning the table. Row ids index which value
+    // each row holds. A column of mostly distinct values is not learnt.
+    struct {
+        bool valid = false;
+        int column = -1;
+        Stamp stamp;
+        bool tooDistinct = false;  // searches of it scan
+        std::vector<char> bytes;  // the distinct values, one after another
+        std::vector<std::uint32_t> starts{0};  // where each begins, and one past the last
+        std::vector<std::uint16_t> ofId;  // by row id; kNoLearntValue: no such row
+    } learnt;
+
     // Rows matching the last search, kept until the data changes.
     struct {
         bool valid = false;
@@ -143,6 +158,28 @@ struct BookView::Impl {
         RowIdSet rows;
         rows.assign(std::move(marks.ids));
         return rows;
+    }
+
+    RowIdSet learnOrMatch(int columnIndex, const Pattern& pattern, const Stamp& stamp);
+    // Whether each learnt value matches the pattern.
+    std::vector<char> learntMatches(const Pattern& pattern) const
+    {
+        std::vector<char> byValue(learnt.starts.size() - 1);
+        for (std::size_t k = 0; k < byValue.size(); ++k)
+            byValue[k] =
+                pattern.matchesUtf8(learnt.bytes.data() + learnt.starts[k], learnt.starts[k + 1] - learnt.starts[k]);
+        return byValue;
+    }
+    bool learntMatch(const std::vector<char>& byValue, qint64 id) const
+    {
+        if (id < 0 || static_cast<std::size_t>(id) >= learnt.ofId.size())
+            return false;
+        const std::uint16_t k = learnt.ofId[static_cast<std::size_t>(id)];
+        return k != kNoLearntValue && byValue[k];
+    }
+    bool hasLearnt(int columnIndex, const Stamp& stamp) const
+    {
+        return learnt.valid && learnt.column == columnIndex && learnt.stamp == stamp && !learnt.tooDistinct;
     }
 
     void forViewRows(sqlite3_stmt* stmt, const std::function<void(int index)>& row) const;
@@ -550,6 +587,162 @@ void BookView::readRowAt(int index, const std::function<void(sqlite3_stmt*)>& re
 // Steps a statement whose first column is the row id, in row id order, and
 // calls row(index) for each row of the view it meets; rows added since the
 // view was made are passed over.
+namespace {
+
+// The distinct values of a column as a scan meets them: an open-addressing
+// table over their bytes, which are kept one after another.
+class ValueTable {
+public:
+    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+    ValueTable(std::vector<char>& bytes, std::vector<std::uint32_t>& starts) : bytes_(bytes), starts_(starts)
+    {
+        slots_.assign(1024, kNone);
+    }
+    std::size_t size() const { return starts_.size() - 1; }
+
+    // The index of the value, added when new.
+    std::uint32_t intern(const char* value, std::size_t length)
+    {
+        const std::uint64_t h = hash(value, length);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            const std::uint32_t k = slots_[i];
+            if (k == kNone) {
+                const auto index = static_cast<std::uint32_t>(size());
+                bytes_.insert(bytes_.end(), value, value + length);
+                starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+                slots_[i] = index;
+                if (size() * 2 > slots_.size())
+                    grow();
+                return index;
+            }
+            if (starts_[k + 1] - starts_[k] == length && std::memcmp(bytes_.data() + starts_[k], value, length) == 0)
+                return k;
+        }
+    }
+
+private:
+    static std::uint64_t hash(const char* value, std::size_t length)
+    {
+        std::uint64_t h = 14695981039346656037ull;
+        for (std::size_t i = 0; i < length; ++i)
+            h = (h ^ static_cast<unsigned char>(value[i])) * 1099511628211ull;
+        return h ^ (h >> 29);
+    }
+    void grow()
+    {
+        slots_.assign(slots_.size() * 2, kNone);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::uint32_t k = 0; k < size(); ++k) {
+            std::size_t i = hash(bytes_.data() + starts_[k], starts_[k + 1] - starts_[k]) & mask;
+            while (slots_[i] != kNone)
+                i = (i + 1) & mask;
+            slots_[i] = k;
+        }
+    }
+
+    std::vector<char>& bytes_;
+    std::vector<std::uint32_t>& starts_;
+    std::vector<std::uint32_t> slots_;
+};
+
+}  // namespace
+
+// One scan of the column that learns its distinct values while they repeat
+// enough to be worth it, and gives the rows that match either way. Once the
+// values turn out mostly distinct the scan matches every further row itself,
+// so the first search of a column costs one scan, learnt or not.
+RowIdSet BookView::Impl::learnOrMatch(int columnIndex, const Pattern& pattern, const Stamp& stamp)
+{
+    const bool knownDistinct = learnt.column == columnIndex && learnt.stamp == stamp && learnt.tooDistinct;
+    learnt.valid = false;
+    learnt.bytes.clear();
+    learnt.starts.assign(1, 0);
+    learnt.ofId.clear();
+    const qint64 maxId = rowids.empty() ? 0 : *std::max_element(rowids.begin(), rowids.end());
+    const auto rows = static_cast<qint64>(rowids.size());
+    // Row ids far apart (a table whose ids were chosen by hand) would make
+    // the index by id large for few rows; then the table is only scanned.
+    const bool dense = maxId >= 0 && maxId <= 4 * rows + 1024;
+    if (!dense || knownDistinct) {
+        learnt.column = columnIndex;
+        learnt.stamp = stamp;
+        learnt.tooDistinct = true;
+        learnt.valid = true;
+        return matchingRows(columnIndex, pattern);
+    }
+
+    // Mostly distinct: more values than a small share of the rows, or more
+    // than the 16-bit index holds.
+    const auto maxDistinct =
+        static_cast<std::size_t>(std::min<qint64>(kNoLearntValue - 1, std::max<qint64>(4096, rows / 16)));
+    learnt.ofId.assign(static_cast<std::size_t>(maxId + 1), kNoLearntValue);
+    ValueTable values(learnt.bytes, learnt.starts);
+    std::vector<qint64> matched;
+    bool learning = true;
+    // Which learnt values match, for the rows met while learning.
+    const auto matchLearnt = [&] {
+        const std::vector<char> byValue = learntMatches(pattern);
+        for (std::size_t id = 0; id < learnt.ofId.size(); ++id) {
+            const std::uint16_t k = learnt.ofId[id];
+            if (k != kNoLearntValue && byValue[k])
+                matched.push_back(static_cast<qint64>(id));
+        }
+    };
+
+    // Each value visited inside the engine, which hands out no row.
+    const auto visit = [&](const char* bytes, std::size_t length, qint64 id) {
+        if (learning) {
+            // A row outside the keyset's ids (added since the view was read)
+            // cannot be indexed by id: the rest is matched row by row.
+            if (id >= 0 && id <= maxId) {
+                const std::uint32_t k = values.intern(bytes, length);
+                if (values.size() <= maxDistinct) {
+                    learnt.ofId[static_cast<std::size_t>(id)] = static_cast<std::uint16_t>(k);
+                    return;
+                }
+                learnt.starts.pop_back();
+                learnt.bytes.resize(learnt.starts.back());
+            }
+            learning = false;
+            matchLearnt();
+        }
+        if (pattern.matchesUtf8(bytes, length))
+            matched.push_back(id);
+    };
+    using Visit = decltype(visit);
+    MatchMarks marks;
+    marks.context = const_cast<void*>(static_cast<const void*>(&visit));
+    marks.visit = [](void* context, const char* text, std::size_t length, qint64 id) {
+        (*static_cast<const Visit*>(context))(text, length, id);
+    };
+    Statement scan(db,
+                   QStringLiteral("SELECT count(*) FROM %1 WHERE %2(?1, %3, %4)")
+                       .arg(quoted(table), QLatin1String(kMatchFunction), quoted(realColumns[columnIndex]), rowid),
+                   path);
+    sqlite3_stmt* stmt = scan.get();
+    sqlite3_bind_pointer(stmt, 1, &marks, kMatchMarks, nullptr);
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW)
+        throwSqlite(db, rc, path);
+
+    if (learning) {
+        matchLearnt();
+    } else {
+        learnt.bytes = {};
+        learnt.starts.assign(1, 0);
+        learnt.ofId = {};
+    }
+    learnt.tooDistinct = !learning;
+    learnt.column = columnIndex;
+    learnt.stamp = stamp;
+    learnt.valid = true;
+    RowIdSet result;
+    result.assign(std::move(matched));
+    return result;
+}
+
 void BookView::Impl::forViewRows(sqlite3_stmt* stmt, const std::function<void(int index)>& row) const
 {
     // The view's rows by row id, to meet them in one pass over the table:
@@ -794,10 +987,18 @@ bool BookView::findNext(const QString& column, const QString& pattern)
     // One sequential scan per (column, pattern) finds every matching row;
     // repeated calls then only walk the keyset.
     const Impl::Stamp stamp = d.stamp();
+    const int n = count();
+    if (d.hasLearnt(columnIndex, stamp)) {
+        const std::vector<char> byValue = d.learntMatches(compiled);
+        for (int i = searchStart(); i < n; ++i)
+            if (d.learntMatch(byValue, d.rowids[static_cast<std::size_t>(i)]))
+                return foundAt(i);
+        return false;
+    }
     auto& m = d.matches;
     if (!m.valid || m.column != columnIndex || m.pattern != pattern || m.stamp != stamp) {
         m.valid = false;
-        m.rows = d.matchingRows(columnIndex, compiled);
+        m.rows = d.learnOrMatch(columnIndex, compiled, stamp);
         m.column = columnIndex;
         m.pattern = pattern;
         m.stamp = stamp;
@@ -806,7 +1007,6 @@ bool BookView::findNext(const QString& column, const QString& pattern)
     if (m.rows.empty())
         return false;
 
-    const int n = count();
     for (int i = searchStart(); i < n; ++i) {
         if (m.rows.contains(d.rowids[static_cast<std::size_t>(i)]))
             return foundAt(i);
@@ -824,9 +1024,9 @@ bool BookView::findLast(const QString& column, const QString& pattern)
     if (start >= n)
         return false;
 
+    const Impl::Stamp stamp = d.stamp();
     auto& kept = d.sortValues;
-    if (kept.valid && kept.column == columnIndex && kept.values.of.size() == d.rowids.size()
-        && kept.stamp == d.stamp()) {
+    if (kept.valid && kept.column == columnIndex && kept.values.of.size() == d.rowids.size() && kept.stamp == stamp) {
         // Each distinct value is matched once; then the keyset from its end.
         const auto& v = kept.values;
         std::vector<char> matches(v.starts.size() - 1);
@@ -843,9 +1043,17 @@ bool BookView::findLast(const QString& column, const QString& pattern)
         kept = {};
     }
 
+    if (d.hasLearnt(columnIndex, stamp)) {
+        const std::vector<char> byValue = d.learntMatches(compiled);
+        for (int i = n - 1; i >= start; --i)
+            if (d.learntMatch(byValue, d.rowids[static_cast<std::size_t>(i)]))
+                return foundAt(i);
+        return false;
+    }
+
     // Every matching row, then the keyset from its end back to the start,
     // to the first match met.
-    const RowIdSet matching = d.matchingRows(columnIndex, compiled);
+    const RowIdSet matching = d.learnOrMatch(columnIndex, compiled, stamp);
     if (matching.empty())
         return false;
     for (int i = n - 1; i >= start; --i) {

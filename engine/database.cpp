@@ -33,7 +33,12 @@ void markFunction(sqlite3_context* context, int, sqlite3_value** argv)
             if (marks != nullptr)
                 sqlite3_set_auxdata(context, 0, marks, nullptr);
         }
-        if (marks != nullptr && marks->pattern != nullptr) {
+        if (marks != nullptr && marks->visit != nullptr) {
+            const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+            const int bytes = sqlite3_value_bytes(argv[1]);
+            marks->visit(marks->context, value ? value : "", static_cast<std::size_t>(bytes),
+                         sqlite3_value_int64(argv[2]));
+        } else if (marks != nullptr && marks->pattern != nullptr) {
             const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
             const int bytes = sqlite3_value_bytes(argv[1]);
             if (marks->pattern->matchesUtf8(value ? value : "", static_cast<std::size_t>(bytes)))

@@ -2,6 +2,8 @@
 
 #include <QChar>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace qel {
@@ -187,6 +189,71 @@ Pattern::Pattern(const QString& pattern)
         }
         tokens_.push_back(std::move(t));
     }
+    findShape();
+}
+
+void Pattern::findShape()
+{
+    const std::size_t n = tokens_.size();
+    const bool leadingStar = n > 0 && tokens_.front().kind == Token::Star;
+    const bool trailingStar = n > 1 && tokens_.back().kind == Token::Star;
+    const std::size_t first = leadingStar ? 1 : 0;
+    const std::size_t last = trailingStar ? n - 1 : n;
+    if (first >= last)
+        return;
+    std::string needle;
+    for (std::size_t i = first; i < last; ++i) {
+        if (tokens_[i].kind != Token::Literal || tokens_[i].ch >= 0x80)
+            return;
+        needle += static_cast<char>(tokens_[i].ch);
+    }
+    if (leadingStar && !trailingStar)
+        return;
+    shape_ = leadingStar ? Shape::Infix : trailingStar ? Shape::Prefix : Shape::Exact;
+    needle_ = std::move(needle);
+}
+
+int Pattern::matchAsciiShape(const char* text, std::size_t length) const
+{
+    const auto lower = [](unsigned char b) { return (b >= 'A' && b <= 'Z') ? char(b + ('a' - 'A')) : char(b); };
+    const std::size_t m = needle_.size();
+    // A character beyond ASCII may fold to an ASCII letter (the Kelvin sign
+    // to k): wherever one could take part, the general match decides.
+    if (shape_ != Shape::Infix) {
+        const std::size_t k = std::min(m, length);
+        for (std::size_t i = 0; i < k; ++i) {
+            const auto b = static_cast<unsigned char>(text[i]);
+            if (b >= 0x80)
+                return -1;
+            if (lower(b) != needle_[i])
+                return 0;
+        }
+        if (length < m)
+            return 0;
+        if (shape_ == Shape::Prefix)
+            return 1;
+        if (length == m)
+            return 1;
+        return static_cast<unsigned char>(text[m]) >= 0x80 ? -1 : 0;
+    }
+    // One pass: candidates start where the first letter does.
+    bool ascii = true;
+    const char first = needle_[0];
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x80) {
+            ascii = false;
+            continue;
+        }
+        if (lower(b) != first || i + m > length)
+            continue;
+        std::size_t j = 1;
+        while (j < m && lower(static_cast<unsigned char>(text[i + j])) == needle_[j])
+            ++j;
+        if (j == m)
+            return 1;
+    }
+    return ascii ? 0 : -1;
 }
 
 Pattern::~Pattern() = default;
@@ -234,6 +301,11 @@ bool Pattern::matches(const QString& value) const
 
 bool Pattern::matchesUtf8(const char* text, std::size_t length) const
 {
+    if (shape_ != Shape::General) {
+        const int shaped = matchAsciiShape(text, length);
+        if (shaped >= 0)
+            return shaped == 1;
+    }
     // Most patterns begin with a letter that most values do not: say no
     // before decoding the value.
     const auto first = static_cast<unsigned char>(length > 0 ? text[0] : 0);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace qel {
@@ -36,7 +37,20 @@ public:
 private:
     struct Token;
     bool matchFolded(const char32_t* text, std::size_t length) const;
+    // The common shapes "text", "text*" and "*text*" with ASCII text, matched
+    // on ASCII values without decoding them: 1 match, 0 no match, -1 the
+    // value needs the general match.
+    int matchAsciiShape(const char* text, std::size_t length) const;
+    void findShape();
+    enum class Shape : unsigned char {
+        General,
+        Exact,
+        Prefix,
+        Infix
+    };
     std::vector<Token> tokens_;
+    Shape shape_ = Shape::General;
+    std::string needle_;  // folded, for the shapes
 };
 
 // One-off match; throws PatternError like Pattern's constructor.

@@ -29,6 +29,9 @@ inline constexpr const char* kMatchMarks = "qel_match_marks";
 struct MatchMarks {
     const Pattern* pattern = nullptr;
     std::vector<qint64> ids;
+    // Set, each value is handed here with its row id in place of the match.
+    void (*visit)(void* context, const char* text, std::size_t length, qint64 id) = nullptr;
+    void* context = nullptr;
 };
 
 // The path as SQLite is given it; never read as a URI.

@@ -551,6 +551,60 @@ TEST_F(BookEngine, SearchSeesChangesMadeThroughTheViewAndByOtherPrograms)
     EXPECT_EQ(searchEndsOn(*view, "LastName", "Birch"), "Birch");
 }
 
+// A column the view is not sorted by has its distinct values learnt by its
+// first search; every later search must still see each change, whoever made
+// it, and the rows the view holds only.
+TEST_F(BookEngine, SearchOfAnotherColumnSeesEveryChange)
+{
+    insertRows({{{"LastName", "Ash"}, {"City", "Boston"}},
+                {{"LastName", "Birch"}, {"City", "Dover"}},
+                {{"LastName", "Cedar"}, {"City", "Bangor"}},
+                {{"LastName", "Elm"}}});  // City NULL
+    auto view = openView();
+    EXPECT_EQ(searchEndsOn(*view, "City", "B*"), "Cedar");
+    EXPECT_EQ(searchEndsOn(*view, "City", "b*"), "Cedar");  // the learnt values, matched again
+    EXPECT_EQ(searchEndsOn(*view, "City", ""), "Elm");
+
+    view->moveFirst();
+    view->moveNext();
+    view->moveNext();  // Cedar
+    QStringList values = view->currentValues();
+    values[columnIndex("City")] = "Salem";
+    view->update(values);
+    EXPECT_EQ(searchEndsOn(*view, "City", "B*"), "Ash");
+
+    shellLines(path_, "UPDATE \"Add\" SET City = 'Bath' WHERE LastName = 'Birch';");
+    EXPECT_EQ(searchEndsOn(*view, "City", "B*"), "Birch");
+    // A row another program adds is not in the view; one it deletes is gone.
+    shellLines(path_, "INSERT INTO \"Add\" (LastName, City) VALUES ('Fir', 'Boston');");
+    EXPECT_EQ(searchEndsOn(*view, "City", "B*"), "Birch");
+    shellLines(path_, "DELETE FROM \"Add\" WHERE LastName = 'Birch';");
+    EXPECT_EQ(searchEndsOn(*view, "City", "Bath"), "Ash");
+    EXPECT_EQ(searchEndsOn(*view, "City", "Boston"), "Ash");
+}
+
+// Mostly distinct values are not worth learning, row ids far apart cannot
+// index them: both are searched by a scan, with the same results.
+TEST_F(BookEngine, SearchOfManyDistinctValuesOrScatteredRowIds)
+{
+    shellLines(path_,
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+               "INSERT INTO \"Add\" (LastName, Address) SELECT printf('N%05d', i), printf('%d Oak Street', i) "
+               "FROM n;");
+    auto view = openView();
+    EXPECT_EQ(searchEndsOn(*view, "Address", "59?? Oak*"), "N05999");
+    EXPECT_EQ(searchEndsOn(*view, "Address", "*7 oak street"), "N05997");
+    shellLines(path_, "UPDATE \"Add\" SET Address = '1 Elm Road' WHERE LastName = 'N05998';");
+    EXPECT_EQ(searchEndsOn(*view, "Address", "* Elm *"), "N05998");
+
+    shellLines(path_,
+               "DELETE FROM \"Add\"; INSERT INTO \"Add\" (rowid, LastName, City) VALUES "
+               "(3, 'Ash', 'Boston'), (4000000000, 'Birch', 'Bangor'), (-7, 'Cedar', 'Dover');");
+    view = openView();
+    EXPECT_EQ(searchEndsOn(*view, "City", "B*"), "Birch");
+    EXPECT_EQ(searchEndsOn(*view, "City", "Dover"), "Cedar");
+}
+
 TEST_F(BookEngine, FindNextRefusesABadPatternOrColumnAndStaysPut)
 {
     insertLastNames({"Ash", "Birch"});

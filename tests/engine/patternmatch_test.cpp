@@ -85,6 +85,25 @@ INSTANTIATE_TEST_SUITE_P(Case, PatternMatchTable,
                                          MatchCase{"Q*", "quinlan", true}, MatchCase{"q*", "Ash", false},
                                          MatchCase{"é*", "e", false}));
 
+// Plain text, text* and *text* are matched on ASCII values without decoding
+// them; a value beyond ASCII must still match as the general match has it.
+INSTANTIATE_TEST_SUITE_P(AsciiShapes, PatternMatchTable,
+                         testing::Values(MatchCase{"*dentist*", "Call the DENTIST at six", true},
+                                         MatchCase{"*dentist*", "dentis", false},
+                                         MatchCase{"*dentist*", "dentist", true},
+                                         MatchCase{"*kilo*", "5 \u212Ailo", true},  // only the general match folds it
+                                         MatchCase{"*kilo*", "5 Ki\u0301lo", false},
+                                         MatchCase{"*ste*", "Müller Ste", true},  // found before any decoding
+                                         MatchCase{"*x*", "Ḿüller", false}, MatchCase{"kilo*", "\u212Ailo", true},
+                                         MatchCase{"kilo", "\u212Ailo", true}, MatchCase{"ab", "ab\u0301", false},
+                                         MatchCase{"ab", "abc", false}, MatchCase{"ab*", "a", false},
+                                         MatchCase{"abc", "ABC", true},
+                                         MatchCase{"ab*", "ab\xff", true},  // ill-formed bytes are characters too
+                                         MatchCase{"*b*",
+                                                   "\xff"
+                                                   "b\xfe",
+                                                   true}));
+
 TEST(PatternMatch, MalformedPatternsAreRefusedWithAClearMessage)
 {
     const struct {
