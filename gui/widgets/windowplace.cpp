@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QPushButton>
@@ -16,6 +17,18 @@ void fillBackground(QWidget* window, const QColor& colour)
     palette.setColor(QPalette::Window, colour);
     window->setPalette(palette);
     window->setAutoFillBackground(true);
+}
+
+void drawNow(QWidget* window)
+{
+    // A window manager may take a moment to map the window; past half a
+    // second the work goes ahead, drawn or not.
+    QElapsedTimer clock;
+    clock.start();
+    while (window->windowHandle() && !window->windowHandle()->isExposed() && clock.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    window->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void showAbove(QWidget* window, QWidget* owner)

@@ -14,6 +14,10 @@ void fillBackground(QWidget* window, const QColor& colour);
 // keyboard.
 void showAbove(QWidget* window, QWidget* owner);
 
+// Draws the shown window now, before the work that follows keeps the event
+// loop away: waits briefly for the window system to show it, then paints.
+void drawNow(QWidget* window);
+
 // Enter (and the keypad's Enter) presses the command button that has the
 // keyboard focus, in every window, as on the platform the program comes
 // from; Qt does that only in dialogs. Installed on the application while it

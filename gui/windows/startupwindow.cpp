@@ -55,6 +55,8 @@ StartUpWindow::~StartUpWindow()
 void StartUpWindow::run()
 {
     show();
+    // A large default book takes seconds to open: the window is seen first.
+    drawNow(this);
     // The preferences window is made now and stays hidden for the run.
     windows_.prefsWindow();
     Preferences& prefs = prefs_;

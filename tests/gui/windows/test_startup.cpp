@@ -77,6 +77,32 @@ TEST_F(StartUpTest, TheWindowIsAWhiteBorderlessPictureWithItsButton)
     EXPECT_TRUE(main().isVisible());
 }
 
+// A large default book takes seconds to open: the start-up window is drawn
+// before, not left blank meanwhile.
+TEST_F(StartUpTest, TheWindowIsDrawnBeforeTheDefaultBookOpens)
+{
+    const QString book = books.filePath("friends.qel");
+    makeBook(book, {{{"LastName", "Ash"}}});
+    writePrefs("2", book);
+    app = std::make_unique<App>(App::Services{&dialogs, &help, programDir.path()});
+    struct PaintSeen : QObject {
+        bool painted = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            painted = painted || event->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    startUp().installEventFilter(&paints);
+    bool paintedBeforeOpen = false;
+    QObject::connect(&app->session(), &BookSession::stateChanged, [&](BookSession::State state) {
+        paintedBeforeOpen = paintedBeforeOpen || (state == BookSession::State::Browsing && paints.painted);
+    });
+    app->start();
+    EXPECT_EQ(app->session().state(), BookSession::State::Browsing);
+    EXPECT_TRUE(paintedBeforeOpen);
+}
+
 TEST_F(StartUpTest, DefaultBookIsOpenedByLastName)
 {
     const QString book = books.filePath("friends.qel");
