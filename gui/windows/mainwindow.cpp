@@ -160,7 +160,11 @@ void MainWindow::wireCommands()
     connect(ui.Ringie1, &QPushButton::clicked, this, [this] { dialer_->prepareCall(1); });
     connect(ui.Ringie2, &QPushButton::clicked, this, [this] { dialer_->prepareCall(2); });
 
-    // The book session and the navigation bar.
+    // The book session and the navigation bar. The window watches the
+    // session: each state it reports, and each entry it makes current (a move
+    // or a reopened book keeps the state but shows afresh), sets the display.
+    connect(&session_, &BookSession::stateChanged, this, &MainWindow::applyState);
+    connect(&session_, &BookSession::currentChanged, this, [this] { applyState(session_.state()); });
     connect(&session_, &BookSession::validate, this, [this](DataAction action) {
         if (action == DataAction::AddNew)
             focusLastName();
@@ -215,7 +219,8 @@ void MainWindow::applyLook()
 void MainWindow::load()
 {
     helpFile_ = QDir(dataDir_).filePath(QStringLiteral("qelhelp.html"));
-    applyState(BookSession::State::NoBook);
+    // The session as it stands when the window begins to watch it.
+    applyState(session_.state());
     for (const Criterion& c : searchCriteria())
         ui_->Combo1->addItem(QLatin1String(c.caption));
     ui_->Combo1->setCurrentIndex(1);
