@@ -9,6 +9,7 @@
 #include "gui/windows/startupwindow.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QFont>
 #include <QIcon>
@@ -99,6 +100,9 @@ StartUpWindow& App::startUpWindow()
 
 void App::start()
 {
+    // The program folder is the current folder of the run: file dialogs and
+    // relative paths (a default book named without its folder) start there.
+    QDir::setCurrent(programDir());
     startUpWindow().run();
 }
 

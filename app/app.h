@@ -62,7 +62,8 @@ public:
     DialerView& dialerView() override;
     DefaultFillView& defaultFillView() override;
 
-    // Begins the run with the start-up window.
+    // Begins the run with the start-up window, in the program folder as the
+    // current folder.
     void start();
     // Ends the run at once.
     void quit() override;

@@ -40,11 +40,6 @@ void BookSession::setForm(EntryForm* form)
     form_ = form ? form : &ownForm_;
 }
 
-void BookSession::createBook(const QString& path)
-{
-    createBookFile(path);
-}
-
 void BookSession::open(const QString& path, const QString& sortColumn)
 {
     // What was typed into the entry shown goes into its own book first, before
@@ -121,11 +116,6 @@ void BookSession::showCurrent()
 {
     stored_ = view_ && view_->hasCurrent() ? view_->currentRow() : StoredRow();
     show(stored_.isValid() ? Entry::fromValues(stored_.values()) : Entry());
-}
-
-void BookSession::showStored()
-{
-    showCurrent();
 }
 
 void BookSession::addShownAsNew()
@@ -215,11 +205,6 @@ void BookSession::saveChanged()
     }
     if (view_->hasCurrent() && isChanged())
         update();
-}
-
-void BookSession::saveIfChanged()
-{
-    saveChanged();
 }
 
 void BookSession::unload()

@@ -18,16 +18,13 @@ namespace qel {
 
 // What the session is about to do, reported before it does it.
 enum class DataAction {
-    Cancel = 0,
     MoveFirst = 1,
     MovePrevious = 2,
     MoveNext = 3,
     MoveLast = 4,
     AddNew = 5,
-    Update = 6,
     Delete = 7,
     Find = 8,
-    Bookmark = 9,
     Close = 10,
     Unload = 11,
 };
@@ -102,9 +99,6 @@ public:
     void setForm(EntryForm* form);
     EntryForm& form() const { return *form_; }
 
-    // Creates a new, empty book at path and closes it again. Never replaces an
-    // existing file (FileExists).
-    static void createBook(const QString& path);
     // Binds the book at path sorted by sortColumn (one of the book's columns).
     // The entry shown is saved first if it was changed; the book bound before
     // is released (reported as Close). The first entry becomes current.
@@ -166,7 +160,7 @@ public:
     void update();
     // Shows the current entry as the book holds it now; what was typed is
     // dropped (the user asked for the other program's values).
-    void showStored();
+    void showCurrent();
     // Another program has deleted the current entry (a save threw
     // RowDeletedElsewhere): what the form shows is stored as a new entry at
     // the end of the view and becomes current; the deleted one leaves the
@@ -175,7 +169,7 @@ public:
     void addShownAsNew();
     // Saves the current entry if it was changed; a new entry left untouched is
     // dropped, never stored.
-    void saveIfChanged();
+    void saveChanged();
     // The program ends: reported as Unload, then the changed entry is saved.
     void unload();
 
@@ -197,9 +191,7 @@ signals:
 private:
     void report(DataAction action);
     void move(DataAction action, void (BookView::*step)());
-    void saveChanged();
     void show(const Entry& entry);
-    void showCurrent();
     void settle();
 
     std::unique_ptr<Database> db_;

@@ -5,22 +5,25 @@ namespace qel {
 const std::array<FieldInfo, kFieldCount>& entryFields()
 {
     static const std::array<FieldInfo, kFieldCount> fields = {{
-        {Field::FirstName, "FirstName", 20, "FldFirstName", 1, &Entry::firstName},
-        {Field::LastName, "LastName", 20, "FldLastName", 2, &Entry::lastName},
-        {Field::Address, "Address", 150, "FldAddress", 3, &Entry::address},
-        {Field::City, "City", 20, "FldCity", 4, &Entry::city},
-        {Field::State, "State", 20, "FldState", 5, &Entry::state},
-        {Field::Zip, "Zip", 10, "FldZip", 6, &Entry::zip},
-        {Field::Area1, "Area1", 3, "FldArea1", 7, &Entry::area1},
-        {Field::Phone1, "Phone1", 3, "FldPre1", 8, &Entry::phone1},
-        {Field::Lata1, "Lata1", 4, "FldLata1", 9, &Entry::lata1},
-        {Field::Area2, "Area2", 3, "FldArea2", 10, &Entry::area2},
-        {Field::Phone2, "Phone2", 3, "FldPre2", 11, &Entry::phone2},
-        {Field::Lata2, "Lata2", 4, "FldLata2", 12, &Entry::lata2},
-        {Field::Email, "Email", 100, "FldEmail", 14, &Entry::email},
-        {Field::HPPC1, "HPPC1", 1, "OptBox1", -1, &Entry::hppc1},
-        {Field::HPPC2, "HPPC2", 1, "OptBox2", -1, &Entry::hppc2},
-        {Field::Memo, "Memo", 200, "FldNotes", 13, &Entry::memo},
+        // The memo box takes less than its column: a longer memo comes only
+        // from elsewhere, and is shown and kept whole. The hidden boxes of the
+        // phone-type codes are the program's to fill.
+        {Field::FirstName, "FirstName", 20, "FldFirstName", 1, 20, &Entry::firstName},
+        {Field::LastName, "LastName", 20, "FldLastName", 2, 20, &Entry::lastName},
+        {Field::Address, "Address", 150, "FldAddress", 3, 150, &Entry::address},
+        {Field::City, "City", 20, "FldCity", 4, 20, &Entry::city},
+        {Field::State, "State", 20, "FldState", 5, 20, &Entry::state},
+        {Field::Zip, "Zip", 10, "FldZip", 6, 10, &Entry::zip},
+        {Field::Area1, "Area1", 3, "FldArea1", 7, 3, &Entry::area1},
+        {Field::Phone1, "Phone1", 3, "FldPre1", 8, 3, &Entry::phone1},
+        {Field::Lata1, "Lata1", 4, "FldLata1", 9, 4, &Entry::lata1},
+        {Field::Area2, "Area2", 3, "FldArea2", 10, 3, &Entry::area2},
+        {Field::Phone2, "Phone2", 3, "FldPre2", 11, 3, &Entry::phone2},
+        {Field::Lata2, "Lata2", 4, "FldLata2", 12, 4, &Entry::lata2},
+        {Field::Email, "Email", 100, "FldEmail", 14, 100, &Entry::email},
+        {Field::HPPC1, "HPPC1", 1, "OptBox1", -1, 0, &Entry::hppc1},
+        {Field::HPPC2, "HPPC2", 1, "OptBox2", -1, 0, &Entry::hppc2},
+        {Field::Memo, "Memo", 200, "FldNotes", 13, 150, &Entry::memo},
     }};
     return fields;
 }

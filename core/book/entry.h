@@ -1,8 +1,11 @@
 // An entry of a book: its sixteen values by name, and the one table that ties
 // each field to its column of table "Add", its length, the main window's
-// control that shows it and that control's focus code. The telephone numbers,
-// their phone types and the search criteria are tables here too; nothing else
-// restates these facts.
+// control that shows it, that control's focus code and how much the user may
+// type into it. The telephone numbers, their phone types and the search
+// criteria are tables here too. Nothing else restates these facts: the book's
+// schema and the main window's lists are built from the table, and what cannot
+// be (the layout's bound controls, the contacts' field names) is checked
+// against it by the tests.
 #pragma once
 
 #include <QString>
@@ -67,6 +70,7 @@ struct FieldInfo {
     int maxLength;  // of the column, in characters
     const char* control;  // the main window's bound control
     int focusCode;  // the control's focus code; -1 for the hidden boxes
+    int typingLimit;  // what the user may type into the control; 0: no limit
     QString Entry::*value;
 };
 

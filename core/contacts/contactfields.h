@@ -18,7 +18,8 @@ struct ContactField {
     const char* property;  // the vCard property that holds it ("TEL": see numberFields)
     int component;  // its part of a structured value (N, ADR), else -1
 };
-// All sixteen, in column order.
+// All sixteen, in the order of the entry's table (entryFields()), which a
+// test holds them to.
 const std::array<ContactField, kFieldCount>& contactFields();
 const ContactField& contactField(Field field);
 

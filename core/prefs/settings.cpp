@@ -106,7 +106,6 @@ QString formatPreferences(const Settings& settings)
 
 std::optional<Settings> loadPreferences(const QString& programDir)
 {
-    QDir::setCurrent(programDir);
     QFile file(QDir(programDir).filePath(kPrefsFileName));
     // Reading a FIFO would wait for a writer: only a regular file is read.
     if (!QFileInfo(file.fileName()).isFile() || !file.open(QIODevice::ReadOnly))
@@ -134,7 +133,6 @@ std::optional<QString> savePreferences(const QString& programDir, const Settings
     if (std::optional<QString> problem = unstorableValue(settings))
         return problem;
     const std::optional<QByteArray> bytes = toCp1252(formatPreferences(settings));
-    QDir::setCurrent(programDir);
     QSaveFile file(QDir(programDir).filePath(kPrefsFileName));
     // The explicit flush matters: on a full disk commit() alone can report
     // success after a failed final write and leave an empty file behind.

@@ -49,8 +49,9 @@ QString formatPreferences(const Settings& settings);
 // double quote, or a character outside code page 1252. Nothing when all is well.
 std::optional<QString> unstorableValue(const Settings& settings);
 
-// Reading and writing the file in the program folder. Both first make the
-// program folder the current folder.
+// Reading and writing the file in the program folder, by its full path: the
+// current folder is left as it is (the program makes the program folder
+// current once, as it starts).
 std::optional<Settings> loadPreferences(const QString& programDir);
 // Replaces the file whole or not at all. On failure, returns what failed.
 std::optional<QString> savePreferences(const QString& programDir, const Settings& settings);

@@ -1,5 +1,6 @@
 #include "gui/commands/bookfiles.h"
 
+#include "core/book/bookschema.h"
 #include "core/book/booksession.h"
 #include "core/book/entry.h"
 #include "gui/commands/mainform.h"
@@ -52,28 +53,21 @@ BookFiles::BookFiles(BookSession& session, Dialogs& dialogs, MainForm& form, QOb
 {
 }
 
-void BookFiles::bind(const QString& path, const QString& sortColumn, bool defaultBook)
+void BookFiles::OpenBook(const QString& path, const QString& sortColumn)
 {
     {
         // Sorting a large book takes a while.
         const BusyPointer busy;
         session_.open(path, sortColumn);
     }
-    if (defaultBook)
-        form_.setDefaultBookPath(path);
     form_.showFileLine(path);
-    ShowBookState();
-}
-
-void BookFiles::OpenBook(const QString& path, const QString& sortColumn)
-{
-    bind(path, sortColumn, false);
 }
 
 bool BookFiles::OpenDefaultBook(const QString& path)
 {
     try {
-        bind(path, columnName(Field::LastName), true);
+        OpenBook(path, columnName(Field::LastName));
+        form_.setDefaultBookPath(path);
         return true;
     } catch (const EngineError&) {
         dialogs_.notice(form_.owner(), QStringLiteral("Startup File Error"),
@@ -87,15 +81,10 @@ void ShowBookState(const BookSession& session, MainForm& form)
     form.applyState(session.isEmpty() ? BookSession::State::Empty : BookSession::State::Browsing);
 }
 
-void BookFiles::ShowBookState()
-{
-    qel::ShowBookState(session_, form_);
-}
-
 bool BookFiles::saveShownEntry(const QString& title)
 {
     try {
-        session_.saveIfChanged();
+        session_.saveChanged();
         return true;
     } catch (const EngineError& e) {
         tellSaveFailure(dialogs_, form_.owner(), session_, title,
@@ -122,7 +111,7 @@ void BookFiles::createNewBook()
             return;
         for (;;) {  // after "Yes" to the overwrite question, again with the same path
             try {
-                BookSession::createBook(path);
+                createBookFile(path);  // closed again at once
                 OpenBook(path, columnName(Field::LastName));
                 return;
             } catch (const EngineError& e) {

@@ -26,7 +26,7 @@ void EntryEditing::addNewEntry()
     try {
         // The entry shown is saved before it is left; if that fails it stays
         // as typed and no new entry begins.
-        session_.saveIfChanged();
+        session_.saveChanged();
     } catch (const EngineError& e) {
         tellSaveFailure(dialogs_, window, session_, title,
                         QStringLiteral("The entry shown could not be saved, so no new entry was started: %1"), e);
@@ -37,13 +37,15 @@ void EntryEditing::addNewEntry()
     } catch (const EngineError&) {
         // An empty book has no last entry; the new one is started all the same.
     }
-    // The fields are shown before the new entry starts, so that it can take
-    // the focus.
+    // The display runs ahead of the session here: the fields are shown before
+    // the new entry starts, so that it can take the focus when the session
+    // reports the adding.
     form_.applyState(BookSession::State::Adding);
     try {
         session_.addNew();
     } catch (const EngineError& e) {
         dialogs_.notice(window, title, QStringLiteral("A new entry could not be started: %1").arg(e.message()));
+        // The session never went into the adding: the display comes back.
         ShowBookState(session_, form_);
         return;
     }
@@ -78,7 +80,6 @@ void EntryEditing::updateEntry()
                         QStringLiteral("The entry could not be saved: %1"), e);
         return;
     }
-    form_.applyState(session_.state());
     form_.focusLastName();
 }
 
@@ -90,25 +91,23 @@ void EntryEditing::deleteCurrentEntry()
                          QStringLiteral("Are You Sure You Want to Delete This Entry?"))
         != BoxAnswer::Yes)
         return;
-    // An empty book has nothing to delete; the book's state sets the display.
-    if (!session_.isEmpty()) {
-        try {
-            session_.deleteCurrent();
-        } catch (const EngineError& e) {
-            // The book refused: the entry is still there, and so is its display.
-            dialogs_.notice(window, title, QStringLiteral("The entry could not be deleted: %1").arg(e.message()));
-            return;
-        }
-        try {
-            session_.moveLast();
-        } catch (const EngineError&) {
-            dialogs_.notice(window, title, QStringLiteral("No More Entries to Delete."));
-            // The entry is gone all the same; nothing is left to show.
-            form_.applyState(BookSession::State::Empty);
-            return;
-        }
+    // An empty book has nothing to delete. The display follows the book's
+    // state as the session reports it.
+    if (session_.isEmpty())
+        return;
+    try {
+        session_.deleteCurrent();
+    } catch (const EngineError& e) {
+        // The book refused: the entry is still there, and so is its display.
+        dialogs_.notice(window, title, QStringLiteral("The entry could not be deleted: %1").arg(e.message()));
+        return;
     }
-    ShowBookState(session_, form_);
+    try {
+        session_.moveLast();
+    } catch (const EngineError&) {
+        // The entry is gone all the same; nothing is left to show.
+        dialogs_.notice(window, title, QStringLiteral("No More Entries to Delete."));
+    }
 }
 
 }  // namespace qel

@@ -38,7 +38,9 @@ public:
     // The default book opened at start-up (the hidden FileNameBox).
     virtual void setDefaultBookPath(const QString& path) = 0;
 
-    // Every enabled and shown state that follows the session's state.
+    // Every enabled and shown state that follows the session's state. The
+    // window applies it itself as the session reports; a command calls it only
+    // where the display must run ahead of the session.
     virtual void applyState(BookSession::State state) = 0;
     // "Add New Entry" stays off until a book is bound (a start without one).
     virtual void disableAdding() = 0;

@@ -35,7 +35,7 @@ void tellSaveFailure(Dialogs& dialogs, QWidget* owner, BookSession& session, con
                                              "writes it over the other program's values. No shows the other "
                                              "program's values."))
         == BoxAnswer::No)
-        session.showStored();
+        session.showCurrent();
 }
 
 }  // namespace qel

@@ -2,7 +2,6 @@
 
 #include "core/book/booksession.h"
 #include "core/book/entry.h"
-#include "gui/commands/bookfiles.h"
 #include "gui/commands/mainform.h"
 #include "gui/commands/savefailure.h"
 #include "gui/widgets/busypointer.h"
@@ -36,9 +35,9 @@ void SearchBrowse::search()
         session_.searchLast(form_.sortColumn(), form_.searchPattern());
     } catch (const EngineError& e) {
         // A new entry left untouched in an empty book is dropped by the move:
-        // nothing is left to search, and the display goes back to the empty book.
+        // nothing is left to search, and the session takes the display back to
+        // the empty book.
         if (session_.isEmpty() && !session_.view()->isAdding()) {
-            ShowBookState(session_, form_);
             dialogs_.notice(window, title, QStringLiteral("Entire Address Book Searched"));
             return;
         }

@@ -30,23 +30,48 @@ namespace qel {
 namespace {
 
 struct Look {
-    const char* name;
     qreal points;
     bool bold;
     bool red;
 };
 
 // Point sizes such as 9.75 cannot be written in a layout file, so every sized
-// font is set here; the rest keep the program's default font.
-const Look kLooks[] = {
-    {"FldLastName", 12, true, true},  {"FldFirstName", 12, true, true}, {"FldAddress", 9.75, false, false},
-    {"FldCity", 9.75, false, false},  {"FldState", 9.75, false, false}, {"FldZip", 9.75, false, false},
-    {"FldArea1", 9.75, true, true},   {"FldPre1", 9.75, true, true},    {"FldLata1", 9.75, true, true},
-    {"FldArea2", 9.75, true, true},   {"FldPre2", 9.75, true, true},    {"FldLata2", 9.75, true, true},
-    {"FldNotes", 9.75, false, false}, {"FldEmail", 9.75, false, false}, {"Label6", 12, true, false},
-    {"Label5", 12, true, false},      {"Label4", 13.5, true, false},    {"Label3", 12, true, false},
-    {"Label2", 12, true, false},      {"Label1", 13.5, true, false},
+// font is set here; the rest keep the program's default font. Of the entry's
+// fields the names are the largest; they and the telephone numbers are bold
+// and red.
+Look fieldLook(Field field)
+{
+    if (field == Field::FirstName || field == Field::LastName)
+        return {12, true, true};
+    for (int number = 1; number <= 2; ++number) {
+        const NumberFields& n = numberFields(number);
+        if (field == n.area || field == n.exchange || field == n.line)
+            return {9.75, true, true};
+    }
+    return {9.75, false, false};
+}
+
+// The parentheses and dashes of the telephone numbers.
+const struct {
+    const char* name;
+    Look look;
+} kLabelLooks[] = {
+    {"Label6", {12, true, false}}, {"Label5", {12, true, false}}, {"Label4", {13.5, true, false}},
+    {"Label3", {12, true, false}}, {"Label2", {12, true, false}}, {"Label1", {13.5, true, false}},
 };
+
+void setLook(QWidget* w, const Look& look)
+{
+    QFont font = w->font();
+    font.setPointSizeF(look.points);
+    font.setBold(look.bold);
+    w->setFont(font);
+    if (look.red) {
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::Text, Qt::red);
+        w->setPalette(palette);
+    }
+}
 
 const QColor kGrey(192, 192, 192);
 
@@ -72,12 +97,11 @@ MainWindow::MainWindow(const Services& services)
                    ui_->menu9,  ui_->menu50};
     // The entry fields are the controls of the entry's table that the user
     // sees (the hidden boxes have no focus code), in its order.
-    std::size_t shown = 0;
     for (const FieldInfo& f : qel::entryFields()) {
         QWidget* control = findChild<QWidget*>(QLatin1String(f.control));
         controls_[static_cast<std::size_t>(f.field)] = control;
         if (f.focusCode > 0)
-            entryFields_.at(shown++) = control;
+            entryFields_.push_back(control);
     }
     applyLook();
 
@@ -160,7 +184,11 @@ void MainWindow::wireCommands()
     connect(ui.Ringie1, &QPushButton::clicked, this, [this] { dialer_->prepareCall(1); });
     connect(ui.Ringie2, &QPushButton::clicked, this, [this] { dialer_->prepareCall(2); });
 
-    // The book session and the navigation bar.
+    // The book session and the navigation bar. The window watches the
+    // session: each state it reports, and each entry it makes current (a move
+    // or a reopened book keeps the state but shows afresh), sets the display.
+    connect(&session_, &BookSession::stateChanged, this, &MainWindow::applyState);
+    connect(&session_, &BookSession::currentChanged, this, [this] { applyState(session_.state()); });
     connect(&session_, &BookSession::validate, this, [this](DataAction action) {
         if (action == DataAction::AddNew)
             focusLastName();
@@ -178,18 +206,11 @@ void MainWindow::applyLook()
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(240 / 15, 825 / 15);
 
-    for (const Look& look : kLooks) {
-        auto* w = findChild<QWidget*>(QLatin1String(look.name));
-        QFont font = w->font();
-        font.setPointSizeF(look.points);
-        font.setBold(look.bold);
-        w->setFont(font);
-        if (look.red) {
-            QPalette palette = w->palette();
-            palette.setColor(QPalette::Text, Qt::red);
-            w->setPalette(palette);
-        }
-    }
+    for (const FieldInfo& f : qel::entryFields())
+        if (f.focusCode > 0)
+            setLook(control(f.field), fieldLook(f.field));
+    for (const auto& label : kLabelLooks)
+        setLook(findChild<QWidget*>(QLatin1String(label.name)), label.look);
     // The parenthesis and dash labels are as large as their text.
     for (QLabel* label : {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4, ui_->Label5, ui_->Label6})
         label->adjustSize();
@@ -215,7 +236,8 @@ void MainWindow::applyLook()
 void MainWindow::load()
 {
     helpFile_ = QDir(dataDir_).filePath(QStringLiteral("qelhelp.html"));
-    applyState(BookSession::State::NoBook);
+    // The session as it stands when the window begins to watch it.
+    applyState(session_.state());
     for (const Criterion& c : searchCriteria())
         ui_->Combo1->addItem(QLatin1String(c.caption));
     ui_->Combo1->setCurrentIndex(1);

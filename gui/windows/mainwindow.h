@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QAction;
 class QKeyEvent;
@@ -74,8 +75,9 @@ public:
     // the three options without running the click handling.
     void selectPhoneType(int number, int index);
 
-    // The entry fields, in the order the display switches them.
-    const std::array<QWidget*, 14>& entryFields() const { return entryFields_; }
+    // The entry fields the user sees (the controls of the entry's table with a
+    // focus code), in the table's order, as the display switches them.
+    const std::vector<QWidget*>& entryFields() const { return entryFields_; }
     // The menu items that need an entry, in the order they are switched.
     const std::array<QAction*, 12>& entryMenus() const { return entryMenus_; }
 
@@ -130,7 +132,7 @@ private:
     QString dataDir_;
     std::unique_ptr<Ui::QelAddress> ui_;
     QString helpFile_;
-    std::array<QWidget*, 14> entryFields_{};
+    std::vector<QWidget*> entryFields_;
     std::array<QAction*, 12> entryMenus_{};
     std::array<std::array<QRadioButton*, 3>, 2> radios_{};
     std::array<QWidget*, kFieldCount> controls_{};

@@ -35,9 +35,13 @@ const QByteArray kFirstRunLine =
 TEST(PreferencesFile, FirstRunValuesAreWrittenByteForByte)
 {
     QTemporaryDir dir;
+    const QString current = QDir::currentPath();
     ASSERT_EQ(savePreferences(dir.path(), firstRunSettings(QString())), std::nullopt);
     EXPECT_EQ(readBytes(dir.filePath("qel20.pre")), kFirstRunLine);
-    EXPECT_EQ(QDir::currentPath(), QDir(dir.path()).canonicalPath());
+    // The file is found by its full path; the current folder is the program's
+    // to choose (it makes the program folder current as it starts).
+    ASSERT_TRUE(loadPreferences(dir.path()));
+    EXPECT_EQ(QDir::currentPath(), current);
 
     ASSERT_EQ(savePreferences(dir.path(), firstRunSettings("Margaret Ashworth")), std::nullopt);
     EXPECT_EQ(readBytes(dir.filePath("qel20.pre")),

@@ -65,7 +65,7 @@ TEST_F(TwoProgramsTest, ASaveNeverUndoesAnotherProgramsSave)
     expectSaved(again, 1);
     form.entry.city = "Oslo";
     EXPECT_THROW(session.update(), ChangedElsewhere);
-    session.showStored();
+    session.showCurrent();
     EXPECT_EQ(form.entry.city, "Troy");
     EXPECT_EQ(form.entry.zip, "12207");
     EXPECT_FALSE(session.isChanged());

@@ -152,29 +152,27 @@ TEST_F(MainWindowTest, ControlsStandWhereTheLayoutPutsThem)
     }
 }
 
+// The layout binds the controls that the entry's table names, each to its
+// column and with its typing limit, and nothing else.
 TEST_F(MainWindowTest, FieldsAreBoundWithTheirLimits)
 {
-    const struct {
-        const char* name;
-        const char* column;
-        int limit;
-    } fields[] = {
-        {"FldLastName", "LastName", 20}, {"FldFirstName", "FirstName", 20}, {"FldAddress", "Address", 150},
-        {"FldCity", "City", 20},         {"FldState", "State", 20},         {"FldZip", "Zip", 10},
-        {"FldArea1", "Area1", 3},        {"FldPre1", "Phone1", 3},          {"FldLata1", "Lata1", 4},
-        {"FldArea2", "Area2", 3},        {"FldPre2", "Phone2", 3},          {"FldLata2", "Lata2", 4},
-        {"FldNotes", "Memo", 150},       {"FldEmail", "Email", 100},        {"OptBox1", "HPPC1", 0},
-        {"OptBox2", "HPPC2", 0},
-    };
-    int bound = 0;
+    QStringList bound;
     for (QWidget* c : w.findChildren<QWidget*>())
-        bound += c->property("dataField").isValid();
-    EXPECT_EQ(bound, 16);
-    for (const auto& f : fields) {
-        QWidget* c = child(f.name);
-        EXPECT_EQ(c->property("dataField").toString(), f.column) << f.name;
-        EXPECT_EQ(c->property("typingLimit").toInt(), f.limit) << f.name;
+        if (c->property("dataField").isValid())
+            bound << c->objectName();
+    QStringList named;
+    for (const FieldInfo& f : entryFields()) {
+        SCOPED_TRACE(f.control);
+        named << QLatin1String(f.control);
+        QWidget* c = child(f.control);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->property("dataField").toString(), f.column);
+        EXPECT_EQ(c->property("typingLimit").toInt(), f.typingLimit);
     }
+    bound.sort();
+    named.sort();
+    EXPECT_EQ(bound, named);
+    EXPECT_EQ(bound.size(), kFieldCount);
 }
 
 TEST_F(MainWindowTest, FontsAndColoursFollowTheLayout)

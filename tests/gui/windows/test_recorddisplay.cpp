@@ -92,6 +92,54 @@ TEST_F(RecordDisplayTest, GotrecordShowsTheBarOnlyWhileBrowsing)
     EXPECT_TRUE(ui.menu11->isEnabled());
 }
 
+// The window watches the session: what the session does, by whatever way,
+// sets the display, with no command in between.
+TEST_F(RecordDisplayTest, TheDisplayFollowsTheSessionByItself)
+{
+    const auto expectDisplay = [&](bool fields, bool entryMenus, bool adding, bool updating) {
+        for (QWidget* f : w.entryFields())
+            EXPECT_EQ(f->isHidden(), !fields) << f->objectName().toStdString();
+        EXPECT_EQ(ui.SearchBut->isEnabled(), fields);
+        for (QAction* a : w.entryMenus()) {
+            if (a != ui.menu12) {
+                EXPECT_EQ(a->isEnabled(), entryMenus) << a->text().toStdString();
+            }
+        }
+        EXPECT_EQ(ui.menu11->isEnabled(), adding);
+        EXPECT_EQ(ui.menu12->isEnabled(), updating);
+    };
+    ui.menu50->setChecked(true);
+    test::makeBook(path, {{{"LastName", "Ash"}}, {{"LastName", "Birch"}}});
+    const QString empty = dir.filePath("empty.qel");
+    test::makeBook(empty, {});
+    BookSession& session = app.session();
+
+    session.open(path, "LastName");
+    expectDisplay(true, true, true, true);
+    EXPECT_FALSE(ui.Data1->isHidden());
+    // Each entry made current is shown with the display of the state, even
+    // where the state stays as it was.
+    w.ShowNoFields();
+    w.Norecord();
+    session.moveNext();
+    expectDisplay(true, true, true, true);
+    session.addNew();
+    expectDisplay(true, false, false, true);
+    EXPECT_TRUE(ui.Data1->isHidden());
+    ui.FldLastName->setText("Cedar");
+    session.update();
+    expectDisplay(true, true, true, true);
+    EXPECT_FALSE(ui.Data1->isHidden());
+    session.open(empty, "LastName");
+    expectDisplay(false, false, true, false);
+    session.addNew();
+    expectDisplay(true, false, false, true);
+    session.saveChanged();  // the untouched new entry is dropped: the book is empty again
+    expectDisplay(false, false, true, false);
+    session.close();
+    expectDisplay(false, false, true, false);
+}
+
 TEST_F(RecordDisplayTest, FocusCodeNamesTheFieldLastEntered)
 {
     w.ShowAllFields();
