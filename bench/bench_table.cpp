@@ -288,13 +288,15 @@ void copyRows(Window& w, const QString& path)
             w.ui.menu24->trigger();
             const long peak = statusKb("VmHWM");
             peakAbove = static_cast<double>(peak - before) / 1024.0;
+            // The hand-over: a reader takes the text (in this process on the
+            // offscreen platform; a reader on X adds the transfer).
+            characters = QGuiApplication::clipboard()->text().size();
         });
-    characters = QGuiApplication::clipboard()->text().size();
     const double shell = shellSeconds(path,
                                       QStringLiteral("SELECT LastName, FirstName, Address, City, State, Zip, "
                                                      "HPPC1, Area1, Phone1, Lata1, HPPC2, Area2, Phone2, Lata2 "
                                                      "FROM \"Add\" ORDER BY LastName COLLATE NOCASE"));
-    printRow(QStringLiteral("Copy All Records To > Clipboard"), program, shell, 1.5,
+    printRow(QStringLiteral("Copy All Records To > Clipboard, and read"), program, shell, 1.0,
              QStringLiteral("%1 characters").arg(characters));
     const double textMb = static_cast<double>(characters) * 2 / (1024.0 * 1024.0);
     const double times = textMb > 0 ? peakAbove / textMb : 0;
@@ -303,7 +305,7 @@ void copyRows(Window& w, const QString& path)
                     .arg(peakAbove, 0, 'f', 1)
                     .arg(textMb, 0, 'f', 1)
                     .arg(times, 0, 'f', 2),
-                QStringLiteral("<= 1.6x"), times <= 1.6);
+                QStringLiteral("<= 1.1x"), times <= 1.1);
     QGuiApplication::clipboard()->clear();
 }
 

@@ -11,9 +11,14 @@
 #include "platform/programstart.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 
@@ -51,6 +56,58 @@ void removeSelection(QWidget* field)
         }
     }
 }
+
+// The progress of a long copy: a box with Cancel once the copy has taken a
+// while, modal to the main window, so nothing else moves the book meanwhile.
+class CopyProgress {
+public:
+    CopyProgress(QWidget* owner, const QString& title, int delayMs) : owner_(owner), title_(title), delay_(delayMs)
+    {
+        clock_.start();
+    }
+    ~CopyProgress()
+    {
+        if (arrow_)
+            QGuiApplication::restoreOverrideCursor();
+        delete box_;
+    }
+    CopyProgress(const CopyProgress&) = delete;
+    CopyProgress& operator=(const CopyProgress&) = delete;
+
+    // False once the user has cancelled.
+    bool operator()(qint64 done, qint64 total)
+    {
+        if (!box_ && clock_.elapsed() >= delay_) {
+            box_ = new QProgressDialog(owner_);
+            box_->setObjectName(QStringLiteral("CopyProgress"));
+            box_->setWindowTitle(title_);
+            box_->setLabelText(QStringLiteral("Copying the book..."));
+            box_->setCancelButtonText(QStringLiteral("Cancel"));
+            box_->setRange(0, 1000);
+            box_->setMinimumDuration(0);
+            box_->setAutoClose(false);
+            box_->setAutoReset(false);
+            box_->setWindowModality(Qt::WindowModal);
+            box_->show();
+            // Cancel is to be clicked: the pointer over the box is no hourglass.
+            QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+            arrow_ = true;
+        }
+        if (!box_)
+            return true;
+        box_->setValue(total > 0 ? static_cast<int>(done * 1000 / total) : 0);
+        QCoreApplication::processEvents();
+        return box_ && !box_->wasCanceled();
+    }
+
+private:
+    QWidget* owner_;
+    QString title_;
+    int delay_;
+    QElapsedTimer clock_;
+    QPointer<QProgressDialog> box_;
+    bool arrow_ = false;
+};
 
 }  // namespace
 
@@ -90,8 +147,7 @@ void CopyAndLaunch::copySingleRecord()
     clipboard->setText(entryText(shownEntry(), kLF));
 }
 
-bool CopyAndLaunch::renderBook(QChar lineBreak, QString& text, const QString& title,
-                               const std::function<void(const QString&)>& onLaterFailure)
+bool CopyAndLaunch::startAtFirstEntry(const QString& title)
 {
     BookSession& session = book_;
     if (!session.view() || session.view()->count() == 0)
@@ -105,12 +161,20 @@ bool CopyAndLaunch::renderBook(QChar lineBreak, QString& text, const QString& ti
                         QStringLiteral("The shown entry could not be saved, so nothing was copied: %1"), e);
         return false;
     }
+    return true;
+}
+
+bool CopyAndLaunch::renderBook(QChar lineBreak, QString& text, const QString& title,
+                               const std::function<void(const QString&)>& onLaterFailure)
+{
+    if (!startAtFirstEntry(title))
+        return false;
     // The rows are read straight from the book and rendered as the boxes
     // would show them: walking the boxes themselves through a large book
     // takes far too long. The window stays on the first entry.
     try {
         const BusyPointer busy;
-        text += bookText(session, lineBreak);
+        text += bookText(book_, lineBreak);
     } catch (const std::exception& e) {
         onLaterFailure(QString::fromUtf8(e.what()));
         return false;
@@ -121,15 +185,26 @@ bool CopyAndLaunch::renderBook(QChar lineBreak, QString& text, const QString& ti
 void CopyAndLaunch::copyAllToClipboard()
 {
     const QString title = QStringLiteral("Helper: Copy to Clipboard");
-    QString text;
-    if (!renderBook(kLF, text, title, [&](const QString& reason) {
-            notice(title, QStringLiteral("The book could not be copied: %1").arg(reason));
-        }))
+    if (!startAtFirstEntry(title))
+        return;
+    // Built once, in UTF-8, the encoding the clipboard hands over: no copy
+    // of a large book in another encoding is ever held beside it.
+    std::optional<QByteArray> text;
+    const BusyPointer busy;
+    try {
+        CopyProgress progress(form_.owner(), title, copyProgressDelay_);
+        text = bookTextUtf8(book_, kLF, std::ref(progress));
+    } catch (const std::exception& e) {
+        notice(title, QStringLiteral("The book could not be copied: %1").arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    // Cancelled: the clipboard keeps what it held.
+    if (!text)
         return;
     // Only the text is set; this command does not empty the clipboard first.
-    // Handing a large text over takes a moment too.
-    const BusyPointer busy;
-    QGuiApplication::clipboard()->setText(text);
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/plain"), *text);
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 void CopyAndLaunch::copyAllToWrite()

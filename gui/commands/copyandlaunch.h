@@ -58,6 +58,8 @@ public:
     void setKeymapHold(int milliseconds) { keymapHold_ = milliseconds; }
     // How long a started manager is watched for a failure of its starter.
     void setStartGrace(int milliseconds) { startGrace_ = milliseconds; }
+    // How long a copy to the clipboard runs before it shows its progress.
+    void setCopyProgressDelay(int milliseconds) { copyProgressDelay_ = milliseconds; }
     TypingSession* typingSession() const { return session_; }
 
 signals:
@@ -72,6 +74,9 @@ private:
         QString message;  // when it fails
     };
     void copyAllToEditor(const Editor& editor);
+    // Moves to the first entry, which saves the shown one; false (its failure
+    // told) when that fails or there is no entry.
+    bool startAtFirstEntry(const QString& title);
     void startManager(const QString& file, const QString& title, const QString& message);
     // Renders every entry of the book view from its first row to its end,
     // after moving to the first entry (which saves the shown one). A failure
@@ -90,6 +95,7 @@ private:
     QString dataDir_;  // holds windows/
     QPointer<TypingSession> session_;
     int waitLimit_ = 30000;
+    int copyProgressDelay_ = 1000;
     int keymapHold_ = 10000;
     int startGrace_ = 2000;
 };

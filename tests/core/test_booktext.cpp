@@ -63,4 +63,43 @@ TEST(BookText, TheBookInViewOrderAsItsFormShowsIt)
     EXPECT_EQ(form.entry.lastName, "Alder");  // nothing moved
 }
 
+// The clipboard's copy is built in UTF-8 directly: it must be the same text,
+// every character beyond ASCII included, and a progress that gives up ends
+// it with nothing.
+TEST(BookText, InUtf8TheSameTextAndGivenUpOnRequest)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("names.qel");
+    test::makeBook(path,
+                   {{{"LastName", "Müller"}, {"FirstName", "Jürgen"}, {"City", "Łódź"}},
+                    {{"LastName", "Guðmundsdóttir"}, {"Address", "1 Straße\r\n2 中文"}, {"HPPC2", "0"}},
+                    {{"LastName", "😀 Smile"}, {"State", "ß"}}});
+    BookSession session;
+    session.open(path, "LastName");
+    for (QChar lineBreak : {QChar(10), QChar(13)}) {
+        const std::optional<QByteArray> utf8 = bookTextUtf8(session, lineBreak);
+        ASSERT_TRUE(utf8.has_value());
+        EXPECT_EQ(*utf8, bookText(session, lineBreak).toUtf8());
+    }
+
+    session.close();
+    ASSERT_EQ(test::sqliteShell(path,
+                                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                                "INSERT INTO \"Add\" (LastName) SELECT 'N' || i FROM n;"),
+              "");
+    session.open(path, "LastName");
+    ASSERT_EQ(session.view()->count(), 5003);
+    int calls = 0;
+    qint64 lastTotal = 0;
+    const auto keepGoing = [&](qint64, qint64 total) {
+        lastTotal = total;
+        return ++calls < 2;
+    };
+    EXPECT_FALSE(bookTextUtf8(session, QChar(10), keepGoing).has_value());
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(lastTotal, 2 * 5003);  // two passes over every entry
+    EXPECT_EQ(bookTextUtf8(session, QChar(10), [](qint64, qint64) { return true; })->size(),
+              bookText(session, QChar(10)).toUtf8().size());
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 // "Copy Single Record to Clipboard" and "Copy All Records To...", offscreen.
 #include "exportfixture.h"
 
+#include <QProgressDialog>
+#include <QTimer>
+
 #include "core/text/entrytext.h"
 #include "gui/widgets/boundfields.h"
 #include "gui/widgets/datacontrol.h"
@@ -86,6 +89,41 @@ TEST_F(CopyTest, AllRecordsToTheClipboardInViewOrder)
     EXPECT_EQ(app.session().view()->position(), 0);
     EXPECT_EQ(ui.FldLastName->text(), "Ash");
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A long copy shows its progress with Cancel, modal to the main window; a
+// cancelled copy leaves the clipboard as it was.
+TEST_F(CopyTest, ALongCopyShowsItsProgressAndCanBeCancelled)
+{
+    openEntries(kTrees);
+    ASSERT_EQ(shell("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                    "INSERT INTO \"Add\" (LastName) SELECT 'N' || i FROM n;"),
+              "");
+    w.bookFiles().OpenBook(bookPath(), "LastName");
+    commands.setCopyProgressDelay(0);
+    QGuiApplication::clipboard()->setText("before");
+
+    bool modal = false;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto* box = w.findChild<QProgressDialog*>("CopyProgress");
+        ASSERT_NE(box, nullptr);
+        modal = box->windowModality() == Qt::WindowModal && box->isVisible();
+        title = box->windowTitle();
+        box->cancel();
+    });
+    ui.menu24->trigger();
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(title, "Helper: Copy to Clipboard");
+    EXPECT_EQ(clipboardText(), "before");
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(w.findChild<QProgressDialog*>("CopyProgress"), nullptr);  // gone with the copy
+
+    // Not cancelled, the same copy completes, its box gone.
+    ui.menu24->trigger();
+    EXPECT_TRUE(clipboardText().startsWith(kAsh));
+    EXPECT_TRUE(clipboardText().endsWith("N9999, \n\n\n"));
+    EXPECT_EQ(w.findChild<QProgressDialog*>("CopyProgress"), nullptr);
 }
 
 TEST_F(CopyTest, WalkFollowsTheSortColumnThenEntriesAddedSince)
