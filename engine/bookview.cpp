@@ -415,41 +415,6 @@ bool StoredRow::sameStored(const StoredRow& other) const
     return d_ && other.d_ && d_->stored == other.d_->stored;
 }
 
-StoredRow StoredRow::withColumnsOf(const StoredRow& other, const std::vector<int>& columns) const
-{
-    if (!d_ || !other.d_)
-        return *this;
-    auto data = std::make_shared<Data>(*d_);
-    for (int c : columns) {
-        if (c < 0 || c >= static_cast<int>(data->stored.size()) || c >= static_cast<int>(other.d_->stored.size()))
-            continue;
-        data->stored[static_cast<std::size_t>(c)] = other.d_->stored[static_cast<std::size_t>(c)];
-        data->values[c] = other.d_->values[c];
-    }
-    StoredRow row;
-    row.d_ = std::move(data);
-    return row;
-}
-
-StoredRow StoredRow::withText(const std::vector<int>& columns, const QStringList& values) const
-{
-    if (!d_)
-        return *this;
-    auto data = std::make_shared<Data>(*d_);
-    for (int c : columns) {
-        if (c < 0 || c >= static_cast<int>(data->stored.size()) || c >= values.size())
-            continue;
-        StoredValue& v = data->stored[static_cast<std::size_t>(c)];
-        v = StoredValue();
-        v.type = SQLITE_TEXT;
-        v.bytes = values[c].toUtf8();
-        data->values[c] = values[c];
-    }
-    StoredRow row;
-    row.d_ = std::move(data);
-    return row;
-}
-
 StoredRow BookView::currentRow() const
 {
     if (!hasCurrent())
@@ -536,6 +501,9 @@ bool BookView::updateColumns(const StoredRow& shown, const std::vector<int>& col
     const int rc = sqlite3_step(write.get());
     if (rc != SQLITE_DONE)
         throwSqlite(d.db, rc, d.path);
+    // As stored, which a column of another type than TEXT may have converted.
+    if (found && !readStored(shown.d_->rowid, *found))
+        throw RowDeletedElsewhere();  // a trigger of the book's own
     if (transaction)
         transaction->commit();
     return true;

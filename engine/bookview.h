@@ -33,11 +33,6 @@ public:
     bool sameStored(const StoredRow& other, int column) const;
     // True when every column holds exactly what it holds in other.
     bool sameStored(const StoredRow& other) const;
-    // A copy with these columns as other holds them.
-    StoredRow withColumnsOf(const StoredRow& other, const std::vector<int>& columns) const;
-    // A copy with these columns holding these texts (one per column of the
-    // view), as a write of them stores them.
-    StoredRow withText(const std::vector<int>& columns, const QStringList& values) const;
 
 private:
     friend class BookView;
@@ -129,11 +124,12 @@ public:
     // program's change is never undone, and a row another program added
     // under the id of a deleted one (SQLite reuses the highest id) is never
     // written to. Check and write are one transaction. Returns false, writing
-    // nothing, when the row holds something else (then *found, if given,
-    // gets the row as it was found); throws RowDeletedElsewhere when there is
-    // no row under the id, or EngineError when the engine refuses a value.
-    // The other columns keep their stored bytes. With no columns to write
-    // nothing is looked at.
+    // nothing, when the row holds something else; *found, if given, then gets
+    // the row as it was found, and after a write the row as written. Throws
+    // RowDeletedElsewhere when there is no row under the id, or EngineError
+    // when the engine refuses a value. The other columns keep their stored
+    // bytes. With no columns to write nothing is looked at, and *found is
+    // left as it is.
     bool updateColumns(const StoredRow& shown, const std::vector<int>& columns, const QStringList& values,
                        StoredRow* found = nullptr);
 

@@ -2,6 +2,8 @@
 
 #include "core/book/bookschema.h"
 
+#include <QScopedValueRollback>
+
 #include <vector>
 
 namespace qel {
@@ -179,6 +181,8 @@ void BookSession::takeBaseline()
 
 void BookSession::update()
 {
+    if (refreshing_)
+        return;
     if (!view_ || (!view_->hasCurrent() && !view_->isAdding()))
         noCurrentRecord();
     const Entry entry = form_->shownEntry();
@@ -204,12 +208,19 @@ void BookSession::update()
             Entry keep = theirs;
             for (int c : changed)
                 keep[static_cast<Field>(c)] = entry[static_cast<Field>(c)];
-            baseline_ = form_->showEntry(keep);
+            {
+                // Shown values can set off a save (a phone type in a book
+                // without a path): it would write what the user has not yet
+                // been asked about.
+                const QScopedValueRollback<bool> refreshing(refreshing_, true);
+                baseline_ = form_->showEntry(keep);
+            }
             for (int c : changed)
                 baseline_[static_cast<Field>(c)] = theirs[static_cast<Field>(c)];
             throw ChangedElsewhere(differ);
         }
-        stored_ = stored_.withText(changed, typed);
+        if (now.isValid())
+            stored_ = now;
     }
     loaded_ = entry;
     baseline_ = entry;

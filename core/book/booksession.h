@@ -179,7 +179,8 @@ public:
     // columns changed in the form since the entry was shown are written, and
     // only while the row under its id still holds what was shown; otherwise
     // ChangedElsewhere is thrown and nothing is written. The other columns
-    // keep their stored bytes, whatever they hold.
+    // keep their stored bytes, whatever they hold. A save set off while the
+    // form shows the row a refused save found does nothing.
     void update();
     // Shows the current entry as the book holds it now; what was typed is
     // dropped (the user asked for the other program's values).
@@ -227,6 +228,7 @@ private:
     Entry baseline_;  // as the form showed it
     StoredRow stored_;  // the current entry as stored when it was shown
     bool adding_ = false;
+    bool refreshing_ = false;  // showing the row as found by a refused save
     State reported_ = State::NoBook;
 };
 

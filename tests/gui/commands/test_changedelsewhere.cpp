@@ -79,6 +79,24 @@ TEST_F(ChangedElsewhereTest, UpdateEntryAsksAndKeepsOrShowsTheOtherProgramsValue
     EXPECT_EQ(shell("SELECT City FROM \"Add\";"), "Troy\n");
 }
 
+// The boxes showing the other program's values set off no save of their own:
+// a phone type shown is saved at once in a book without a path, and would
+// write what was typed before the user is asked.
+TEST_F(ChangedElsewhereTest, ShowingTheOtherProgramsValuesSavesNothing)
+{
+    openEntries({{{"LastName", "Ash"}, {"City", "Rome"}, {"HPPC1", "0"}}});
+    ui.FileNm->setText("File: ");
+    otherProgramSets("HPPC1", "2");
+    ui.FldCity->setText("Utica");
+    dialogs.answers = {BoxAnswer::Yes};
+    ui.menu12->trigger();
+    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{asked("HPPC1")});
+    EXPECT_EQ(shell("SELECT City, HPPC1 FROM \"Add\";"), "Rome|2\n");
+    EXPECT_EQ(ui.OptBox1->text(), "2");
+    EXPECT_TRUE(ui.RadioPhone1_1->isChecked());
+    EXPECT_EQ(ui.FldCity->text(), "Utica");
+}
+
 }  // namespace
 
 namespace {
