@@ -367,22 +367,6 @@ struct StoredValue {
         return type == o.type && bytes == o.bytes && integer == o.integer
             && (real == o.real || (real != real && o.real != o.real));
     }
-    void bind(sqlite3_stmt* stmt, int index) const
-    {
-        switch (type) {
-        case SQLITE_INTEGER: sqlite3_bind_int64(stmt, index, integer); break;
-        case SQLITE_FLOAT: sqlite3_bind_double(stmt, index, real); break;
-        case SQLITE_TEXT:
-            sqlite3_bind_text(stmt, index, bytes.isNull() ? "" : bytes.constData(), static_cast<int>(bytes.size()),
-                              SQLITE_STATIC);
-            break;
-        case SQLITE_BLOB:
-            sqlite3_bind_blob(stmt, index, bytes.isNull() ? "" : bytes.constData(), static_cast<int>(bytes.size()),
-                              SQLITE_STATIC);
-            break;
-        default: sqlite3_bind_null(stmt, index); break;
-        }
-    }
 };
 
 struct StoredRow::Data {
@@ -419,17 +403,11 @@ StoredRow BookView::currentRow() const
 {
     if (!hasCurrent())
         throwOther(kNoCurrentRecord);
-    auto data = std::make_shared<StoredRow::Data>();
-    data->rowid = d_->rowids[static_cast<std::size_t>(pos_)];
-    readRowAt(pos_, [&](sqlite3_stmt* stmt) {
-        for (int i = 0; i < columns_.size(); ++i) {
-            // As stored first: reading the value as text may convert it in place.
-            data->stored.push_back(StoredValue::of(stmt, i));
-            data->values << columnText(stmt, i);
-        }
-    });
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
     StoredRow row;
-    row.d_ = std::move(data);
+    if (!readStored(d_->rowids[static_cast<std::size_t>(pos_)], row))
+        throwOther(QStringLiteral("The current record has been deleted by another program."));
     return row;
 }
 
@@ -447,6 +425,7 @@ bool BookView::readStored(qint64 rowid, StoredRow& row) const
     auto data = std::make_shared<StoredRow::Data>();
     data->rowid = rowid;
     for (int i = 0; i < columns_.size(); ++i) {
+        // As stored first: reading the value as text may convert it in place.
         data->stored.push_back(StoredValue::of(stmt, i));
         data->values << columnText(stmt, i);
     }
