@@ -404,22 +404,6 @@ struct StoredValue {
         return type == o.type && bytes == o.bytes && integer == o.integer
             && (real == o.real || (real != real && o.real != o.real));
     }
-    void bind(sqlite3_stmt* stmt, int index) const
-    {
-        switch (type) {
-        case SQLITE_INTEGER: sqlite3_bind_int64(stmt, index, integer); break;
-        case SQLITE_FLOAT: sqlite3_bind_double(stmt, index, real); break;
-        case SQLITE_TEXT:
-            sqlite3_bind_text(stmt, index, bytes.isNull() ? "" : bytes.constData(), static_cast<int>(bytes.size()),
-                              SQLITE_STATIC);
-            break;
-        case SQLITE_BLOB:
-            sqlite3_bind_blob(stmt, index, bytes.isNull() ? "" : bytes.constData(), static_cast<int>(bytes.size()),
-                              SQLITE_STATIC);
-            break;
-        default: sqlite3_bind_null(stmt, index); break;
-        }
-    }
 };
 
 struct StoredRow::Data {
@@ -447,60 +431,47 @@ bool StoredRow::sameStored(const StoredRow& other, int column) const
     return d_->stored[static_cast<std::size_t>(column)] == other.d_->stored[static_cast<std::size_t>(column)];
 }
 
-StoredRow StoredRow::withColumnsOf(const StoredRow& other, const std::vector<int>& columns) const
+bool StoredRow::sameStored(const StoredRow& other) const
 {
-    if (!d_ || !other.d_)
-        return *this;
-    auto data = std::make_shared<Data>(*d_);
-    for (int c : columns) {
-        if (c < 0 || c >= static_cast<int>(data->stored.size()) || c >= static_cast<int>(other.d_->stored.size()))
-            continue;
-        data->stored[static_cast<std::size_t>(c)] = other.d_->stored[static_cast<std::size_t>(c)];
-        data->values[c] = other.d_->values[c];
-    }
-    StoredRow row;
-    row.d_ = std::move(data);
-    return row;
-}
-
-StoredRow StoredRow::withText(const std::vector<int>& columns, const QStringList& values) const
-{
-    if (!d_)
-        return *this;
-    auto data = std::make_shared<Data>(*d_);
-    for (int c : columns) {
-        if (c < 0 || c >= static_cast<int>(data->stored.size()) || c >= values.size())
-            continue;
-        StoredValue& v = data->stored[static_cast<std::size_t>(c)];
-        v = StoredValue();
-        v.type = SQLITE_TEXT;
-        v.bytes = values[c].toUtf8();
-        data->values[c] = values[c];
-    }
-    StoredRow row;
-    row.d_ = std::move(data);
-    return row;
+    return d_ && other.d_ && d_->stored == other.d_->stored;
 }
 
 StoredRow BookView::currentRow() const
 {
     if (!hasCurrent())
         throwOther(kNoCurrentRecord);
-    auto data = std::make_shared<StoredRow::Data>();
-    data->rowid = d_->rowids[static_cast<std::size_t>(pos_)];
-    readRowAt(pos_, [&](sqlite3_stmt* stmt) {
-        for (int i = 0; i < columns_.size(); ++i) {
-            // As stored first: reading the value as text may convert it in place.
-            data->stored.push_back(StoredValue::of(stmt, i));
-            data->values << columnText(stmt, i);
-        }
-    });
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
     StoredRow row;
-    row.d_ = std::move(data);
+    if (!readStored(d_->rowids[static_cast<std::size_t>(pos_)], row))
+        throwOther(QStringLiteral("The current record has been deleted by another program."));
     return row;
 }
 
-bool BookView::updateColumns(const StoredRow& shown, const std::vector<int>& columns, const QStringList& values)
+bool BookView::readStored(qint64 rowid, StoredRow& row) const
+{
+    Impl& d = *d_;
+    sqlite3_stmt* stmt = d.readRow.get();
+    ResetOnExit reset(stmt);
+    sqlite3_bind_int64(stmt, 1, rowid);
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE)
+        return false;
+    if (rc != SQLITE_ROW)
+        throwSqlite(d.db, rc, d.path);
+    auto data = std::make_shared<StoredRow::Data>();
+    data->rowid = rowid;
+    for (int i = 0; i < columns_.size(); ++i) {
+        // As stored first: reading the value as text may convert it in place.
+        data->stored.push_back(StoredValue::of(stmt, i));
+        data->values << columnText(stmt, i);
+    }
+    row.d_ = std::move(data);
+    return true;
+}
+
+bool BookView::updateColumns(const StoredRow& shown, const std::vector<int>& columns, const QStringList& values,
+                             StoredRow* found)
 {
     if (!db_.isOpen())
         throwOther(QStringLiteral("The database is closed."));
@@ -511,48 +482,47 @@ bool BookView::updateColumns(const StoredRow& shown, const std::vector<int>& col
     if (columns.empty())
         return true;
     Impl& d = *d_;
-    // One statement sets the columns and checks that each still holds what
-    // was shown, so no other program can write between the check and the
-    // write. "IS" compares as stored: NULL with NULL, a BLOB only with the
-    // same BLOB.
     QStringList sets;
-    QStringList checks;
     for (std::size_t k = 0; k < columns.size(); ++k) {
         const int c = columns[k];
         if (c < 0 || c >= columns_.size())
             throwOther(QStringLiteral("The view has no column %1.").arg(c));
-        const QString name = quoted(d.realColumns[c]);
-        sets << QStringLiteral("%1 = ?%2").arg(name).arg(2 * k + 2);
-        checks << QStringLiteral("%1 IS ?%2").arg(name).arg(2 * k + 3);
+        sets << QStringLiteral("%1 = ?%2").arg(quoted(d.realColumns[c])).arg(k + 2);
     }
     Statement write(
         d.db,
-        QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?1 AND %4")
-            .arg(quoted(d.table), sets.join(QLatin1String(", ")), d.rowid, checks.join(QLatin1String(" AND "))),
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?1").arg(quoted(d.table), sets.join(QLatin1String(", ")), d.rowid),
         d.path);
+    // The row is read and compared, whole, under the write lock, so no other
+    // program can write between the check and the write. The row id alone
+    // says nothing: the row under it may be another one now.
+    std::optional<Transaction> transaction;
+    if (sqlite3_get_autocommit(d.db))
+        transaction.emplace(d.db, d.path, Transaction::Kind::Immediate);
+    StoredRow now;
+    if (!readStored(shown.d_->rowid, now))
+        throw RowDeletedElsewhere();
+    if (!now.sameStored(shown)) {
+        if (found)
+            *found = now;
+        return false;
+    }
     std::vector<QByteArray> keep;
     keep.reserve(columns.size());
     sqlite3_bind_int64(write.get(), 1, shown.d_->rowid);
     for (std::size_t k = 0; k < columns.size(); ++k) {
-        const int c = columns[k];
-        keep.push_back(values[c].toUtf8());
-        bindText(write.get(), static_cast<int>(2 * k + 2), keep.back());
-        shown.d_->stored[static_cast<std::size_t>(c)].bind(write.get(), static_cast<int>(2 * k + 3));
+        keep.push_back(values[columns[k]].toUtf8());
+        bindText(write.get(), static_cast<int>(k + 2), keep.back());
     }
     const int rc = sqlite3_step(write.get());
     if (rc != SQLITE_DONE)
         throwSqlite(d.db, rc, d.path);
-    if (sqlite3_changes(d.db) > 0)
-        return true;
-    // Nothing written: the row is gone, or one of its columns changed.
-    Statement exists(d.db, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?1").arg(quoted(d.table), d.rowid), d.path);
-    sqlite3_bind_int64(exists.get(), 1, shown.d_->rowid);
-    const int found = sqlite3_step(exists.get());
-    if (found == SQLITE_DONE)
-        throw RowDeletedElsewhere();
-    if (found != SQLITE_ROW)
-        throwSqlite(d.db, found, d.path);
-    return false;
+    // As stored, which a column of another type than TEXT may have converted.
+    if (found && !readStored(shown.d_->rowid, *found))
+        throw RowDeletedElsewhere();  // a trigger of the book's own
+    if (transaction)
+        transaction->commit();
+    return true;
 }
 
 QStringList BookView::valuesAt(int index) const
@@ -913,18 +883,53 @@ void BookView::deleteCurrent()
         throwOther(kNoCurrentRecord);
     if (!db_.isOpen())
         throwOther(QStringLiteral("The database is closed."));
+    deleteFromFile(d_->rowids[static_cast<std::size_t>(pos_)]);
+    d_->rowids.erase(d_->rowids.begin() + pos_);
+    currentDeleted_ = true;
+}
+
+bool BookView::deleteCurrent(const StoredRow& shown, StoredRow* found)
+{
+    if (!hasCurrent())
+        throwOther(kNoCurrentRecord);
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    Impl& d = *d_;
+    if (!shown.isValid() || shown.d_->rowid != d.rowids[static_cast<std::size_t>(pos_)])
+        throwOther(QStringLiteral("The entry shown is not the current record."));
+    // As for a save: checked and deleted under one write lock.
+    std::optional<Transaction> transaction;
+    if (sqlite3_get_autocommit(d.db))
+        transaction.emplace(d.db, d.path, Transaction::Kind::Immediate);
+    StoredRow now;
+    if (readStored(shown.d_->rowid, now)) {
+        if (!now.sameStored(shown)) {
+            if (found)
+                *found = now;
+            return false;
+        }
+        deleteFromFile(shown.d_->rowid);
+    }
+    // A row gone already: what the user asked for is done.
+    if (transaction)
+        transaction->commit();
+    d.rowids.erase(d.rowids.begin() + pos_);
+    currentDeleted_ = true;
+    return true;
+}
+
+void BookView::deleteFromFile(qint64 rowid)
+{
     Impl& d = *d_;
     if (!d.deleteRow)
         d.deleteRow =
             Statement(d.db, QStringLiteral("DELETE FROM %1 WHERE %2 = ?1").arg(quoted(d.table), d.rowid), d.path);
     sqlite3_stmt* stmt = d.deleteRow.get();
     ResetOnExit reset(stmt);
-    sqlite3_bind_int64(stmt, 1, d.rowids[static_cast<std::size_t>(pos_)]);
+    sqlite3_bind_int64(stmt, 1, rowid);
     const int rc = sqlite3_step(stmt);
     if (rc != SQLITE_DONE)
         throwSqlite(d.db, rc, d.path);
-    d.rowids.erase(d.rowids.begin() + pos_);
-    currentDeleted_ = true;
 }
 
 void BookView::forgetRow(int index)

@@ -31,11 +31,8 @@ public:
     const QStringList& values() const;
     // True when this column holds exactly what it holds in other.
     bool sameStored(const StoredRow& other, int column) const;
-    // A copy with these columns as other holds them.
-    StoredRow withColumnsOf(const StoredRow& other, const std::vector<int>& columns) const;
-    // A copy with these columns holding these texts (one per column of the
-    // view), as a write of them stores them.
-    StoredRow withText(const std::vector<int>& columns, const QStringList& values) const;
+    // True when every column holds exactly what it holds in other.
+    bool sameStored(const StoredRow& other) const;
 
 private:
     friend class BookView;
@@ -122,18 +119,30 @@ public:
 
     // Writes only these columns (indexes into columns()) of the row that
     // shown was read from, with these values (one per column of the view;
-    // the others are not looked at), and only if every one of them still
-    // holds exactly what shown holds: another program's change is never
-    // undone. Returns false, writing nothing, when another program has changed
-    // one of them; throws RowDeletedElsewhere when it has deleted the row, or
-    // EngineError when the engine refuses a value. The other columns keep
-    // their stored bytes.
-    bool updateColumns(const StoredRow& shown, const std::vector<int>& columns, const QStringList& values);
+    // the others are not looked at), and only if the row under its id still
+    // holds exactly what shown holds in every column of the view: another
+    // program's change is never undone, and a row another program added
+    // under the id of a deleted one (SQLite reuses the highest id) is never
+    // written to. Check and write are one transaction. Returns false, writing
+    // nothing, when the row holds something else; *found, if given, then gets
+    // the row as it was found, and after a write the row as written. Throws
+    // RowDeletedElsewhere when there is no row under the id, or EngineError
+    // when the engine refuses a value. The other columns keep their stored
+    // bytes. With no columns to write nothing is looked at, and *found is
+    // left as it is.
+    bool updateColumns(const StoredRow& shown, const std::vector<int>& columns, const QStringList& values,
+                       StoredRow* found = nullptr);
 
     // Removes the current row from the file and the view. Afterwards there is
     // no current row until the next move; moveNext goes to the row that
     // followed it.
     void deleteCurrent();
+    // The same, for shown, the current row as it was read: only while the row
+    // under its id still holds exactly that (checked in the same transaction
+    // as the delete). Returns false, deleting nothing and leaving the view as
+    // it is, when the row holds something else (then *found, if given, gets
+    // it); a row already gone from the file leaves the view as deleted.
+    bool deleteCurrent(const StoredRow& shown, StoredRow* found = nullptr);
     // The row at this index has gone from the file (another program deleted
     // it): it leaves the view, and nothing is written. The current row stays
     // current; when it is that row, there is no current row until the next
@@ -158,6 +167,10 @@ private:
     // Looks up the row at this index of the view and lets read take its
     // columns from the statement.
     void readRowAt(int index, const std::function<void(sqlite3_stmt*)>& read) const;
+    // The row under this id as stored now; false when there is none.
+    bool readStored(qint64 rowid, StoredRow& row) const;
+    // Deletes the row under this id from the file, nothing checked.
+    void deleteFromFile(qint64 rowid);
 
     struct Impl;
     std::unique_ptr<Impl> d_;

@@ -2,6 +2,8 @@
 
 #include "core/book/bookschema.h"
 
+#include <QScopedValueRollback>
+
 #include <vector>
 
 namespace qel {
@@ -13,12 +15,31 @@ namespace {
     throw EngineError(EngineFailure::Other, 0, QStringLiteral("No current record."));
 }
 
+// The columns in which the row as found differs from the row as shown.
+QStringList differingColumns(const StoredRow& shown, const StoredRow& found)
+{
+    QStringList columns;
+    for (int c = 0; c < kFieldCount; ++c)
+        if (!shown.sameStored(found, c))
+            columns << columnName(static_cast<Field>(c));
+    return columns;
+}
+
 }  // namespace
 
 ChangedElsewhere::ChangedElsewhere(const QStringList& columns)
     : EngineError(EngineFailure::Other, 0,
                   QStringLiteral("Another program has changed %1 of this entry since it was shown, so nothing was "
                                  "saved.")
+                      .arg(columns.join(QStringLiteral(", ")))),
+      columns_(columns)
+{
+}
+
+DeleteRefused::DeleteRefused(const QStringList& columns)
+    : EngineError(EngineFailure::Other, 0,
+                  QStringLiteral("Another program has changed %1 of this entry since it was shown, so it was not "
+                                 "deleted.")
                       .arg(columns.join(QStringLiteral(", ")))),
       columns_(columns)
 {
@@ -150,6 +171,8 @@ void BookSession::takeBaseline()
 
 void BookSession::update()
 {
+    if (refreshing_)
+        return;
     if (!view_ || (!view_->hasCurrent() && !view_->isAdding()))
         noCurrentRecord();
     const Entry entry = form_->shownEntry();
@@ -163,21 +186,31 @@ void BookSession::update()
         for (int c = 0; c < kFieldCount; ++c)
             if (typed[c] != shown[c])
                 changed.push_back(c);
-        if (!view_->updateColumns(stored_, changed, typed)) {
-            const StoredRow now = view_->currentRow();
-            QStringList both;
+        StoredRow now;
+        if (!view_->updateColumns(stored_, changed, typed, &now)) {
+            const QStringList differ = differingColumns(stored_, now);
+            // From now on the user's changes are compared with the row as it
+            // is: saving again writes them over it. The boxes the user left
+            // alone show it, so that nothing unseen is kept or written back.
+            stored_ = now;
+            loaded_ = Entry::fromValues(now.values());
+            const Entry theirs = form_->asShown(loaded_);
+            Entry keep = theirs;
             for (int c : changed)
-                if (!stored_.sameStored(now, c))
-                    both << columnName(static_cast<Field>(c));
-            // From now on the user's changes are compared with the other
-            // program's values: saving again writes them over those.
-            stored_ = stored_.withColumnsOf(now, changed);
-            const Entry theirs = form_->asShown(Entry::fromValues(now.values()));
+                keep[static_cast<Field>(c)] = entry[static_cast<Field>(c)];
+            {
+                // Shown values can set off a save (a phone type in a book
+                // without a path): it would write what the user has not yet
+                // been asked about.
+                const QScopedValueRollback<bool> refreshing(refreshing_, true);
+                baseline_ = form_->showEntry(keep);
+            }
             for (int c : changed)
                 baseline_[static_cast<Field>(c)] = theirs[static_cast<Field>(c)];
-            throw ChangedElsewhere(both);
+            throw ChangedElsewhere(differ);
         }
-        stored_ = stored_.withText(changed, typed);
+        if (now.isValid())
+            stored_ = now;
     }
     loaded_ = entry;
     baseline_ = entry;
@@ -316,9 +349,17 @@ void BookSession::addNew()
 void BookSession::deleteCurrent()
 {
     report(DataAction::Delete);
-    if (!view_)
+    if (!view_ || !view_->hasCurrent() || !stored_.isValid())
         noCurrentRecord();
-    view_->deleteCurrent();
+    StoredRow now;
+    if (!view_->deleteCurrent(stored_, &now)) {
+        const QStringList differ = differingColumns(stored_, now);
+        // Nothing typed is lost by showing what the row holds now, and the
+        // user may then delete what is seen.
+        if (!isChanged())
+            showCurrent();
+        throw DeleteRefused(differ);
+    }
     show(Entry());
 }
 

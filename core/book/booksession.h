@@ -29,14 +29,28 @@ enum class DataAction {
     Unload = 11,
 };
 
-// A save found that another program has changed, since the entry was shown,
-// a value that the user changed too. Nothing was written; what was typed
-// stays in the form, and the session now compares the user's changes with
-// the other program's values, so that saving again writes them over those.
+// A save found that the row under the entry's id no longer holds what was
+// shown: another program has changed it, or deleted it and added another
+// entry that took over its id. Nothing was written; what was typed stays in
+// the form, the other boxes show the row as it is now, and the session
+// compares the user's changes with that row, so that saving again writes them
+// over it.
 class ChangedElsewhere : public EngineError {
 public:
     explicit ChangedElsewhere(const QStringList& columns);
-    // The columns both changed, in column order.
+    // The columns that differ from what was shown, in column order.
+    const QStringList& columns() const { return columns_; }
+
+private:
+    QStringList columns_;
+};
+
+// A delete found that the row under the entry's id no longer holds what was
+// shown. Nothing was deleted.
+class DeleteRefused : public EngineError {
+public:
+    explicit DeleteRefused(const QStringList& columns);
+    // The columns that differ from what was shown, in column order.
     const QStringList& columns() const { return columns_; }
 
 private:
@@ -149,14 +163,18 @@ public:
 
     // Starts a new, empty entry (the adding state); the form is cleared.
     void addNew();
-    // Deletes the current entry; there is no current entry until the next move.
+    // Deletes the current entry; there is no current entry until the next
+    // move. Only while the row under its id holds what was shown; otherwise
+    // DeleteRefused is thrown, nothing is deleted, and the entry is shown as
+    // it is now unless something was typed into it.
     void deleteCurrent();
     // Writes the values the user changed into the current entry, or appends
     // the new one (ending the adding state). No notification. Only the
     // columns changed in the form since the entry was shown are written, and
-    // only while each still holds what was shown; otherwise ChangedElsewhere
-    // is thrown and nothing is written. The other columns keep their stored
-    // bytes, whatever they hold.
+    // only while the row under its id still holds what was shown; otherwise
+    // ChangedElsewhere is thrown and nothing is written. The other columns
+    // keep their stored bytes, whatever they hold. A save set off while the
+    // form shows the row a refused save found does nothing.
     void update();
     // Shows the current entry as the book holds it now; what was typed is
     // dropped (the user asked for the other program's values).
@@ -202,6 +220,7 @@ private:
     Entry baseline_;  // as the form showed it
     StoredRow stored_;  // the current entry as stored when it was shown
     bool adding_ = false;
+    bool refreshing_ = false;  // showing the row as found by a refused save
     State reported_ = State::NoBook;
 };
 

@@ -10,6 +10,15 @@ QString buildDialString(const QString& ownArea, const QString& outsideLine, cons
     return outsideLine + QLatin1Char(',') + number;
 }
 
+bool hasNumberToDial(const QString& ownArea, const QString& area, const QString& exchange, const QString& line)
+{
+    const QString number = ownArea == area ? exchange + line : area + exchange + line;
+    for (const QChar c : number)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            return true;
+    return false;
+}
+
 bool isDialable(const QString& dialString)
 {
     static const QString kSigns = QStringLiteral(" -(),*#@!WPTABCDwptabcd");

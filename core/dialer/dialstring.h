@@ -12,6 +12,11 @@ namespace qel {
 QString buildDialString(const QString& ownArea, const QString& outsideLine, const QString& area,
                         const QString& exchange, const QString& line);
 
+// True when the number the dial string dials holds a digit: the exchange and
+// the line, and the area code too when it is not the user's own. The outside
+// line and the long-distance "1-" are no number of the entry's.
+bool hasNumberToDial(const QString& ownArea, const QString& area, const QString& exchange, const QString& line);
+
 // True when every character is one a modem dials: digits, space, - ( ) , * #
 // @ ! and the letters W, P, T, A to D in either case. Anything else, above all
 // a control character or ";", could end the dial command or start another.

@@ -97,6 +97,11 @@ void EntryEditing::deleteCurrentEntry()
         return;
     try {
         session_.deleteCurrent();
+    } catch (const DeleteRefused& e) {
+        // It says itself what happened; the entry is shown as it is now
+        // unless something was typed into it.
+        dialogs_.notice(window, title, e.message());
+        return;
     } catch (const EngineError& e) {
         // The book refused: the entry is still there, and so is its display.
         dialogs_.notice(window, title, QStringLiteral("The entry could not be deleted: %1").arg(e.message()));

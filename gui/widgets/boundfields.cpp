@@ -102,6 +102,9 @@ void FieldEdit::setText(const QString& text)
     QLineEdit::setText(text);
     if (validator_)
         validator_->programWrites = false;
+    // The line edit puts the cursor, and so the view, at the end: a value
+    // longer than its box would show its tail.
+    home(false);
 }
 
 void FieldEdit::focusInEvent(QFocusEvent* event)

@@ -31,8 +31,9 @@ public:
     explicit FieldEdit(QWidget* parent = nullptr);
     int typingLimit() const { return limit_; }
     void setTypingLimit(int limit);
-    // The program's own writes are not held to the typing limit. (The line
-    // edit runs its validator on setText too, so it is shadowed here.)
+    // The program's own writes are not held to the typing limit, and show
+    // the start of the text. (The line edit runs its validator on setText
+    // too, so it is shadowed here.)
     void setText(const QString& text);
 
 protected:

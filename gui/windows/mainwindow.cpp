@@ -128,7 +128,7 @@ void MainWindow::makeCommands()
     entries_ = new EntryEditing(session, dialogs, *this, *defaultFill_, this);
     search_ = new SearchBrowse(session, dialogs, *this, this);
     copyAndLaunch_ = new CopyAndLaunch(session, prefs_, dialogs, *this, dataDir_, this);
-    dialer_ = new Dialer(prefs_, *this, windows_, this);
+    dialer_ = new Dialer(prefs_, dialogs, *this, windows_, this);
 }
 
 // Every command of the window, connected in one place.

@@ -52,6 +52,31 @@ TEST(DialString, BuiltFromTheOutsideLineAndTheNumber)
             << c.ownArea << " / " << c.outsideLine << " / " << c.area;
 }
 
+TEST(DialString, ANumberToDialHoldsADigitOfTheEntrysOwn)
+{
+    const struct {
+        const char* ownArea;
+        const char* area;
+        const char* exchange;
+        const char* line;
+        bool dialable;
+    } cases[] = {
+        {"716", "", "", "", false},  // ",1---" would go to the modem
+        {"716", "716", "", "", false},  // the own area code is left out of the number
+        {"716", "   ", " ", "-", false},
+        {"716", "ABC", "DEF", "GHIJ", false},
+        {"716", "", "", "１２３", false},  // full-width digits are not dialled
+        {"716", "212", "", "", true},
+        {"716", "", "555", "", true},
+        {"716", "", "", "1", true},
+        {"", "", "5x", "", true},  // has a digit; what else it holds is checked at the dial
+        {"716", "716", "555", "1234", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hasNumberToDial(c.ownArea, c.area, c.exchange, QString::fromUtf8(c.line)), c.dialable)
+            << c.area << " / " << c.exchange << " / " << c.line;
+}
+
 TEST(DialString, OnlyWhatAModemDialsIsDialable)
 {
     for (const char* ok : {"9,555-1234", ",1-212-555-1234", "0123456789", " -(),*#@!", "WPTABCD", "wptabcd",

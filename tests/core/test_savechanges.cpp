@@ -1,5 +1,6 @@
 // What a save writes: only the values the user changed, so that whatever the
 // book holds elsewhere stays as it is; and how it says that it cannot write.
+#include "core/book/bookschema.h"
 #include "core/book/booksession.h"
 #include "support/books.h"
 #include "support/readonly.h"
@@ -39,6 +40,23 @@ TEST_F(SaveChangesTest, UntouchedColumnsKeepTheirStoredBytes)
     EXPECT_EQ(shell("SELECT hex(FirstName), typeof(Address), hex(Address), Memo IS NULL, hex(Email), City "
                     "FROM \"Add\";"),
               "41FF42|blob|0102|1|610D0A62|Utica\n");
+}
+
+// A book made by another program may give a column another type, so that a
+// text written there is stored as a number: saving the entry again is still
+// no change by another program.
+TEST_F(SaveChangesTest, SavingAgainAfterTheEngineConvertedAValueIsNoConflict)
+{
+    QStringList columns;
+    for (const QString& c : bookColumnNames())
+        columns << (c == "Zip" ? "Zip INTEGER" : c + " TEXT");
+    shell("CREATE TABLE \"Add\" (" + columns.join(", ") + "); INSERT INTO \"Add\" (LastName) VALUES ('Ash');");
+    session.open(path, "LastName");
+    for (const char* zip : {"12207", "14201"}) {
+        form.entry.zip = zip;
+        EXPECT_EQ(saveFailure(), "") << zip;
+        EXPECT_EQ(shell("SELECT typeof(Zip), Zip FROM \"Add\";"), QStringLiteral("integer|%1\n").arg(zip));
+    }
 }
 
 // A value stored longer than its column (by another program) does not stop

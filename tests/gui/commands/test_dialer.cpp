@@ -484,6 +484,53 @@ TEST_F(DialerTest, WhatNoModemShouldGetIsRefused)
     EXPECT_EQ(modemGot(kDial1.size() + kHangUp.size()), kDial1 + kHangUp);
 }
 
+// A move to an entry without numbers leaves the Dial buttons as they were
+// (its empty type clears the options, which disables nothing): their Dial
+// then says so and sends nothing, until a number is typed.
+TEST_F(DialerTest, ANumberWithoutDigitsIsNotDialed)
+{
+    const QString book = programDir.filePath("two.qel");
+    test::makeBook(book,
+                   {{{"LastName", "Byron"},
+                     {"Phone1", "555"},
+                     {"Lata1", "1234"},
+                     {"HPPC1", "0"},
+                     {"Area2", "212"},
+                     {"Phone2", "555"},
+                     {"Lata2", "9876"},
+                     {"HPPC2", "2"}},
+                    {{"LastName", "Cole"}}});
+    w->bookFiles().OpenBook(book, "LastName");
+    ASSERT_EQ(ui().FldLastName->text(), "Byron");
+    dialogs.answers = {BoxAnswer::Yes};
+    ui().menu14->trigger();  // Delete: Cole is shown
+    ASSERT_EQ(ui().FldLastName->text(), "Cole");
+    for (int n = 1; n <= 2; ++n) {
+        QPushButton* dial = n == 1 ? ui().Ringie1 : ui().Ringie2;
+        ASSERT_TRUE(dial->isEnabled());
+        dialogs.boxes.clear();
+        press(dial);
+        EXPECT_EQ(dialogs.boxes,
+                  std::vector<ShownBox>{dialerNotice(
+                      QStringLiteral("Number %1 of this entry has no digits to dial. Type the number and dial again.")
+                          .arg(n))});
+        EXPECT_FALSE(dialerShown());
+        EXPECT_FALSE(w->isMinimized());
+    }
+    EXPECT_EQ(modem.received(), "");
+
+    // Typed, the number is dialled.
+    dialogs.boxes.clear();
+    ui().FldLata1->setText("1234");
+    modem.answerNextCommand("OK\r\n");
+    dialNumber1();
+    EXPECT_EQ(dui().DialStatus->text(), "9,1---1234");
+    ASSERT_TRUE(eventually([&] { return !dialerWindow().isDialing(); }));
+    const QByteArray dialled = "ATDT9,1---1234;\r";
+    EXPECT_EQ(modemGot(dialled.size() + kHangUp.size()), dialled + kHangUp);
+    EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{kPickUp});
+}
+
 TEST_F(DialerTest, DialButtonFollowsTheChosenType)
 {
     for (int n = 1; n <= 2; ++n) {

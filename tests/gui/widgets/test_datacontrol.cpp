@@ -124,6 +124,7 @@ TEST_F(DataControlTest, LeavingAChangedRowSavesIt)
     open(kTrees);
     // Typed by the user.
     last->setFocus();
+    QTest::keyClick(last, Qt::Key_End);
     QTest::keyClicks(last, "wood");
     click("DataNext");
     // Put there by the program: changed all the same.

@@ -170,6 +170,44 @@ TEST_F(RecordDisplayTest, FocusCodeNamesTheFieldLastEntered)
     EXPECT_EQ(ui.FocusLocBox->text(), "1");
 }
 
+// A value longer than its box shows its start ("West Yorkshire", not "est
+// Yorkshire"), whether the entry comes with the book or with a move, and in
+// the box with the focus too.
+TEST_F(RecordDisplayTest, EveryBoxShowsTheStartOfItsValue)
+{
+    std::vector<test::Row> entries;
+    for (const QString name : {"Ash", "Birch"}) {
+        test::Row row;
+        for (const FieldInfo& f : entryFields())
+            row[f.column] = (name.toUpper() + " WEST YORKSHIRE AND THE HUMBER, ENGLAND ").repeated(4).left(f.maxLength);
+        entries.push_back(row);
+    }
+    test::makeBook(path, entries);
+    showActive();
+    app.session().open(path, "LastName");
+    w.ShowAllFields();
+    ui.FldCity->setFocus();
+    for (const QString name : {"Ash", "Birch"}) {
+        ASSERT_TRUE(ui.FldLastName->text().startsWith(name.toUpper()));
+        w.grab();  // laid out and painted as the user sees it
+        QStringList longer;
+        for (QWidget* field : w.entryFields()) {
+            auto* box = qobject_cast<FieldEdit*>(field);
+            if (box == nullptr)
+                continue;
+            EXPECT_EQ(box->cursorPosition(), 0) << box->objectName().toStdString();
+            if (box->fontMetrics().horizontalAdvance(box->text()) <= box->width())
+                continue;
+            longer << box->objectName();
+            // The view starts where the text does.
+            EXPECT_LT(box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), box->width() / 4)
+                << box->objectName().toStdString();
+        }
+        EXPECT_EQ(longer, QStringList({"FldFirstName", "FldLastName", "FldCity", "FldState", "FldEmail"}));
+        app.session().moveNext();
+    }
+}
+
 TEST_F(RecordDisplayTest, StoredPhoneTypeSelectsItsOption)
 {
     const struct {
