@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "gui/commands/contactsin.h"
 #include "gui/widgets/windowplace.h"
 #include "gui/windows/aboutwindow.h"
 #include "gui/windows/deffillwindow.h"
@@ -97,8 +98,14 @@ StartUpWindow& App::startUpWindow()
     return *startUp_;
 }
 
-void App::start()
+void App::start(const QStringList& contactFiles)
 {
+    if (!contactFiles.isEmpty())
+        // Queued: the main window is up before the first question.
+        connect(
+            &startUpWindow(), &StartUpWindow::handedOver, this,
+            [this, contactFiles] { mainWindow().contactsIn().importFiles(contactFiles); },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     startUpWindow().run();
 }
 

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -62,8 +63,9 @@ public:
     DialerView& dialerView() override;
     DefaultFillView& defaultFillView() override;
 
-    // Begins the run with the start-up window.
-    void start();
+    // Begins the run with the start-up window; contacts files given to the
+    // program are imported once the main window has taken over.
+    void start(const QStringList& contactFiles = {});
     // Ends the run at once.
     void quit() override;
 

@@ -12,6 +12,9 @@
 #include <optional>
 
 class QAction;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QKeyEvent;
 class QRadioButton;
 
@@ -30,6 +33,7 @@ class DefaultFill;
 class Dialer;
 class EntryEditing;
 class CopyAndLaunch;
+class ContactsIn;
 class PhoneTypes;
 class SearchBrowse;
 
@@ -58,6 +62,7 @@ public:
     EntryEditing& entries() { return *entries_; }
     SearchBrowse& search() { return *search_; }
     DefaultFill& defaultFill() { return *defaultFill_; }
+    ContactsIn& contactsIn() { return *contactsIn_; }
 
     // Record display.
     void ShowAllFields();
@@ -107,6 +112,9 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -121,6 +129,9 @@ private:
     // Number 1 or 2 whose phone-type option this is, or 0.
     int phoneNumberOf(const QObject* control) const;
     QWidget* control(Field field) const;
+    // Contacts files dropped anywhere on the window, its text boxes
+    // included: true when the event was one and is taken.
+    bool takeContactsDrop(QEvent* event);
 
     BookSession& session_;
     Preferences& prefs_;
@@ -141,6 +152,7 @@ private:
     PhoneTypes* phoneTypes_ = nullptr;
     CopyAndLaunch* copyAndLaunch_ = nullptr;
     Dialer* dialer_ = nullptr;
+    ContactsIn* contactsIn_ = nullptr;
 };
 
 }  // namespace qel

@@ -121,7 +121,7 @@ TEST(Install, IntoADestdirHoldsEveryFileAndUninstallRemovesThem)
     const Finished installed = install("/usr/local", env);
     ASSERT_EQ(installed.exitCode, 0) << installed.out.toStdString() << installed.err.toStdString();
     EXPECT_EQ(filesUnder(stage.path()), underPrefix("usr/local"));
-    EXPECT_EQ(execLine(stage.filePath("usr/local")), "Exec=/usr/local/bin/qeladdress");
+    EXPECT_EQ(execLine(stage.filePath("usr/local")), "Exec=/usr/local/bin/qeladdress %F");
 
     const Finished removed = uninstall("/usr/local", env);
     ASSERT_EQ(removed.exitCode, 0) << removed.err.toStdString();
@@ -139,7 +139,7 @@ TEST(Install, MakeInstallIntoTheHomeFolder)
     ASSERT_EQ(installed.exitCode, 0) << installed.out.toStdString() << installed.err.toStdString();
     EXPECT_EQ(filesUnder(home.path()), underPrefix(".local"));
     // Found by its full path, whether or not ~/.local/bin is on the PATH.
-    EXPECT_EQ(execLine(prefix), "Exec=" + prefix + "/bin/qeladdress");
+    EXPECT_EQ(execLine(prefix), "Exec=" + prefix + "/bin/qeladdress %F");
 
     const Finished removed = make({"uninstall", "PREFIX=" + prefix}, env);
     ASSERT_EQ(removed.exitCode, 0) << removed.out.toStdString() << removed.err.toStdString();
@@ -152,7 +152,7 @@ TEST(Install, DesktopEntryAndMetainfoPassTheirValidators)
     QTemporaryDir dir;
     const QString prefix = dir.filePath("my $apps");
     ASSERT_EQ(install(prefix).exitCode, 0);
-    EXPECT_EQ(execLine(prefix), "Exec=\"" + dir.filePath("my \\\\$apps") + "/bin/qeladdress\"");
+    EXPECT_EQ(execLine(prefix), "Exec=\"" + dir.filePath("my \\\\$apps") + "/bin/qeladdress\" %F");
     const Finished entry =
         run("desktop-file-validate", {prefix + "/share/applications/org.qeladdress.QelAddress.desktop"});
     EXPECT_EQ(entry.exitCode, 0);
@@ -283,7 +283,7 @@ TEST(Package, HoldsTheInstalledFilesAndDeclaresItsLibraries)
     files.sort();
     EXPECT_EQ(files, underPrefix("usr"));
     ASSERT_EQ(run("dpkg-deb", {"-x", deb, out.filePath("root")}).exitCode, 0);
-    EXPECT_EQ(execLine(out.filePath("root/usr")), "Exec=/usr/bin/qeladdress");
+    EXPECT_EQ(execLine(out.filePath("root/usr")), "Exec=/usr/bin/qeladdress %F");
 
     const Finished fields = run("dpkg-deb", {"-f", deb, "Package", "Depends"});
     ASSERT_EQ(fields.exitCode, 0);
