@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 using namespace qel::test;
 
 namespace {
@@ -163,6 +165,32 @@ TEST(Install, DesktopEntryAndMetainfoPassTheirValidators)
     EXPECT_TRUE(metainfo.out.contains("Validation was successful")) << metainfo.out.toStdString();
 }
 
+// What a file manager offers for contacts files, once the folder's MIME
+// cache is made as the package's trigger makes it.
+TEST(Install, DesktopEntryOffersItselfForContactsFiles)
+{
+    QTemporaryDir dir;
+    const QString prefix = dir.filePath("prefix");
+    ASSERT_EQ(install(prefix).exitCode, 0);
+    ASSERT_EQ(run("update-desktop-database", {prefix + "/share/applications"}).exitCode, 0);
+    ASSERT_TRUE(QDir(dir.path()).mkpath("nothing"));
+    const QProcessEnvironment env = environment({{"XDG_DATA_DIRS", prefix + "/share"},
+                                                 {"XDG_DATA_HOME", dir.filePath("nothing")},
+                                                 {"XDG_CONFIG_HOME", dir.filePath("nothing")},
+                                                 {"XDG_CONFIG_DIRS", dir.filePath("nothing")},
+                                                 {"LC_ALL", "C.UTF-8"}},
+                                                {"DBUS_SESSION_BUS_ADDRESS"});
+    for (const char* type : {"text/vcard", "text/x-vcard", "text/csv"}) {
+        const Finished mime = run("gio", {"mime", type}, env);
+        EXPECT_EQ(mime.exitCode, 0) << type;
+        // After the line naming the default application, in the locale's quotes.
+        EXPECT_EQ(mime.out.section('\n', 1),
+                  "Registered applications:\n\torg.qeladdress.QelAddress.desktop\n"
+                  "Recommended applications:\n\torg.qeladdress.QelAddress.desktop\n")
+            << type;
+    }
+}
+
 // The installed program started as a user would, from another folder, with
 // an empty per-user folder: the first run asks for the name and writes the
 // preferences there, byte for byte, and nothing into the installation.
@@ -259,6 +287,91 @@ TEST_F(InstalledProgram, FirstRunWritesThePreferencesIntoTheHomeFolder)
         {{"HOME", dir.filePath("home")}, {"XDG_RUNTIME_DIR", dir.filePath("runtime")}, {"QT_QPA_PLATFORM", "xcb"}},
         {"XDG_DATA_HOME"}));
     runFirstRun(dir.filePath("home/.local/share/qeladdress"));
+}
+
+// The running programs started from this executable; a program started
+// through the desktop is no child of the test.
+QList<qint64> processesOf(const QString& executable)
+{
+    QList<qint64> found;
+    const QString wanted = QFileInfo(executable).canonicalFilePath();
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (number && QFileInfo("/proc/" + entry + "/exe").symLinkTarget() == wanted)
+            found << pid;
+    }
+    return found;
+}
+
+// A file manager's "Open With": the desktop entry started with a file. The
+// start-up window comes first, then the book is asked for (a new one here),
+// the question and the summary; an outside reader finds the entries.
+TEST_F(InstalledProgram, OpensAContactsFileThroughItsDesktopEntry)
+{
+    const QString userFolder = dir.filePath("data/qeladdress");
+    ASSERT_TRUE(QDir().mkpath(userFolder));
+    QFile prefs(userFolder + "/qel20.pre");
+    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+    prefs.write("\"716\",\"N\",\"\",\"ATH++\",\"ATDT\",\"\",\"1\",\"Ann Oak\",\"9600\",\"\",\"\"\r\n");
+    prefs.close();
+    const QString cards = dir.filePath("Friends list.vcf");
+    QFile file(cards);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Birch;Bo;;;\r\nFN:Bo Birch\r\nEMAIL:bo@example.com\r\nEND:VCARD\r\n"
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Aalto;Al;;;\r\nFN:Al Aalto\r\nTEL;TYPE=HOME:716-555-0101\r\n"
+               "END:VCARD\r\n");
+    file.close();
+    ASSERT_TRUE(QDir(dir.path()).mkpath("books"));
+    const QString book = dir.filePath("books/friends.qel");
+
+    const QString program = dir.filePath("prefix/bin/qeladdress");
+    const Finished launched =
+        run("gio", {"launch", dir.filePath("prefix/share/applications/org.qeladdress.QelAddress.desktop"), cards},
+            environment({{"XDG_DATA_HOME", dir.filePath("data")},
+                         {"HOME", dir.filePath("home")},
+                         {"XDG_RUNTIME_DIR", dir.filePath("runtime")},
+                         {"QT_QPA_PLATFORM", "xcb"}},
+                        {"DBUS_SESSION_BUS_ADDRESS"}));
+    ASSERT_EQ(launched.exitCode, 0) << launched.err.toStdString();
+    qint64 pid = 0;
+    ASSERT_TRUE(waitFor([&] {
+        const QList<qint64> pids = processesOf(program);
+        pid = pids.isEmpty() ? 0 : pids.first();
+        return pid != 0;
+    }));
+    struct Ender {
+        qint64 pid;
+        ~Ender() { ::kill(static_cast<pid_t>(pid), SIGKILL); }
+    } ender{pid};
+    const auto focus = [&](const QString& title) {
+        QString id;
+        waitFor([&] { return !(id = visibleWindowNamed(pid, title)).isEmpty(); });
+        if (!id.isEmpty())
+            xdotool({"windowfocus", "--sync", id});
+        return !id.isEmpty();
+    };
+
+    // "Cool!" first; nothing is asked before it.
+    ASSERT_TRUE(focus("QelAddress 2.0")) << visibleWindows(pid).join(", ").toStdString();
+    EXPECT_TRUE(visibleWindowNamed(pid, "Import Into Book").isEmpty());
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(focus("Import Into Book")) << visibleWindows(pid).join(", ").toStdString();
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "--delay", "10", book});
+    xdotool({"key", "Return"});
+    // The question, then the summary: Enter answers Yes, then OK.
+    for (int box = 0; box < 2; ++box) {
+        ASSERT_TRUE(waitFor([&] { return visibleWindowNamed(pid, "Import Into Book").isEmpty(); }));
+        ASSERT_TRUE(focus("Import Contacts")) << box << ": " << visibleWindows(pid).join(", ").toStdString();
+        const QString id = visibleWindowNamed(pid, "Import Contacts");
+        xdotool({"key", "Return"});
+        ASSERT_TRUE(waitFor([&] { return visibleWindowNamed(pid, "Import Contacts") != id; }));
+    }
+    EXPECT_EQ(
+        run("sqlite3", {book, "SELECT LastName, Email, Area1 || Phone1 || Lata1 FROM \"Add\" ORDER BY rowid;"}).out,
+        "Birch|bo@example.com|\nAalto||7165550101\n");
+    EXPECT_TRUE(processesOf(program).contains(pid));
 }
 
 // The Debian package: what it installs under /usr and what it depends on.
