@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <signal.h>
 
 using namespace qel::test;
@@ -304,10 +306,12 @@ QList<qint64> processesOf(const QString& executable)
     return found;
 }
 
-// A file manager's "Open With": the desktop entry started with a file. The
-// start-up window comes first, then the book is asked for (a new one here),
-// the question and the summary; an outside reader finds the entries.
-TEST_F(InstalledProgram, OpensAContactsFileThroughItsDesktopEntry)
+// A contacts file given to the installed program, which is started by
+// launch with the environment. The start-up window comes first, then the
+// book is asked for (a new one here), the question and the summary; an
+// outside reader finds the entries.
+void importsAGivenFile(const QTemporaryDir& dir,
+                       const std::function<bool(const QString& file, const QProcessEnvironment& env)>& launch)
 {
     const QString userFolder = dir.filePath("data/qeladdress");
     ASSERT_TRUE(QDir().mkpath(userFolder));
@@ -326,14 +330,12 @@ TEST_F(InstalledProgram, OpensAContactsFileThroughItsDesktopEntry)
     const QString book = dir.filePath("books/friends.qel");
 
     const QString program = dir.filePath("prefix/bin/qeladdress");
-    const Finished launched =
-        run("gio", {"launch", dir.filePath("prefix/share/applications/org.qeladdress.QelAddress.desktop"), cards},
-            environment({{"XDG_DATA_HOME", dir.filePath("data")},
-                         {"HOME", dir.filePath("home")},
-                         {"XDG_RUNTIME_DIR", dir.filePath("runtime")},
-                         {"QT_QPA_PLATFORM", "xcb"}},
-                        {"DBUS_SESSION_BUS_ADDRESS"}));
-    ASSERT_EQ(launched.exitCode, 0) << launched.err.toStdString();
+    ASSERT_TRUE(launch(cards,
+                       environment({{"XDG_DATA_HOME", dir.filePath("data")},
+                                    {"HOME", dir.filePath("home")},
+                                    {"XDG_RUNTIME_DIR", dir.filePath("runtime")},
+                                    {"QT_QPA_PLATFORM", "xcb"}},
+                                   {"DBUS_SESSION_BUS_ADDRESS"})));
     qint64 pid = 0;
     ASSERT_TRUE(waitFor([&] {
         const QList<qint64> pids = processesOf(program);
@@ -372,6 +374,31 @@ TEST_F(InstalledProgram, OpensAContactsFileThroughItsDesktopEntry)
         run("sqlite3", {book, "SELECT LastName, Email, Area1 || Phone1 || Lata1 FROM \"Add\" ORDER BY rowid;"}).out,
         "Birch|bo@example.com|\nAalto||7165550101\n");
     EXPECT_TRUE(processesOf(program).contains(pid));
+}
+
+// A file manager's "Open With": the desktop entry started with a file.
+TEST_F(InstalledProgram, ImportsAFileOpenedThroughItsDesktopEntry)
+{
+    importsAGivenFile(dir, [&](const QString& file, const QProcessEnvironment& env) {
+        const Finished launched = run(
+            "gio", {"launch", dir.filePath("prefix/share/applications/org.qeladdress.QelAddress.desktop"), file}, env);
+        EXPECT_EQ(launched.exitCode, 0) << launched.err.toStdString();
+        return launched.exitCode == 0;
+    });
+}
+
+// From a terminal, by a name relative to the working folder, which the
+// program leaves for its own.
+TEST_F(InstalledProgram, ImportsAFileNamedOnItsCommandLine)
+{
+    importsAGivenFile(dir, [&](const QString& file, const QProcessEnvironment& env) {
+        QProcess starter;
+        starter.setProcessEnvironment(env);
+        starter.setWorkingDirectory(QFileInfo(file).path());
+        starter.setProgram(dir.filePath("prefix/bin/qeladdress"));
+        starter.setArguments({QFileInfo(file).fileName()});
+        return starter.startDetached();
+    });
 }
 
 // The Debian package: what it installs under /usr and what it depends on.
