@@ -32,6 +32,8 @@ public:
     // Imports the files one after another. Files handed over while an
     // import is under way (its boxes run event loops) wait their turn.
     void importFiles(const QStringList& paths);
+    // True while files are being imported (and its boxes shown).
+    bool isRunning() const { return running_; }
 
 private:
     // False when the user gave up the rest (no book chosen, or the shown

@@ -506,6 +506,12 @@ bool MainWindow::takeContactsDrop(QEvent* event)
     const QStringList files = droppedContactFiles(drop->mimeData());
     if (files.isEmpty())
         return false;
+    // While another command waits in a box of its own, its book is not taken
+    // from under it; the import's own boxes let more files queue up.
+    if (!isEnabled() || (QApplication::activeModalWidget() != nullptr && !contactsIn_->isRunning())) {
+        drop->ignore();
+        return true;
+    }
     drop->acceptProposedAction();
     // The import asks questions: the program that dragged is let go first.
     if (type == QEvent::Drop)

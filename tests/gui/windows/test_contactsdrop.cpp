@@ -5,6 +5,7 @@
 #include "support/files.h"
 #include "support/mainfixture.h"
 
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -137,6 +138,33 @@ TEST_F(ContactsDropTest, OtherDragsAreNotTaken)
                                "CSV files (.csv)."),
                   question(kTitle, "Import 1 contact from " + card + " into the book " + bookPath() + "?")}));
     EXPECT_EQ(rows(bookPath()), "Cedar||\n");
+}
+
+// While another command's box is up (or the window is disabled behind a
+// window of its own), no drop is taken, nor typed into a text box.
+TEST_F(ContactsDropTest, NoDropWhileAnotherCommandWaits)
+{
+    openEntries({{{"LastName", "Cedar"}}});
+    showActive();
+    const QString card = file("bo.vcf", kCard);
+    const auto data = filesDrag({card});
+    {
+        QDialog box(&w);
+        box.setModal(true);
+        box.show();
+        ASSERT_EQ(QApplication::activeModalWidget(), &box);
+        EXPECT_FALSE(dragAndDrop(&w, data.get()));
+        EXPECT_FALSE(dragAndDrop(ui.FldCity, data.get()));
+    }
+    w.setEnabled(false);
+    EXPECT_FALSE(dragAndDrop(&w, data.get()));
+    w.setEnabled(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(ui.FldCity->text(), "");
+    EXPECT_FALSE(app.session().isChanged());
+
+    EXPECT_TRUE(dragAndDrop(&w, data.get()));
 }
 
 // The real boxes, whose event loops let a second drop in while the first
