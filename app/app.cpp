@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "gui/commands/contactsin.h"
 #include "gui/widgets/windowplace.h"
 #include "gui/windows/aboutwindow.h"
 #include "gui/windows/deffillwindow.h"
@@ -98,11 +99,17 @@ StartUpWindow& App::startUpWindow()
     return *startUp_;
 }
 
-void App::start()
+void App::start(const QStringList& contactFiles)
 {
     // The program folder is the current folder of the run: file dialogs and
     // relative paths (a default book named without its folder) start there.
     QDir::setCurrent(programDir());
+    if (!contactFiles.isEmpty())
+        // Queued: the main window is up before the first question.
+        connect(
+            &startUpWindow(), &StartUpWindow::handedOver, this,
+            [this, contactFiles] { mainWindow().contactsIn().importFiles(contactFiles); },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     startUpWindow().run();
 }
 

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -63,8 +64,9 @@ public:
     DefaultFillView& defaultFillView() override;
 
     // Begins the run with the start-up window, in the program folder as the
-    // current folder.
-    void start();
+    // current folder; contacts files given to the program are imported once
+    // the main window has taken over.
+    void start(const QStringList& contactFiles = {});
     // Ends the run at once.
     void quit() override;
 

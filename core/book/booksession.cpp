@@ -73,6 +73,7 @@ void BookSession::open(const QString& path, const QString& sortColumn)
     view_.reset();
     db_ = std::move(db);
     view_ = std::move(view);
+    sortColumn_ = sortColumn;
     adding_ = false;
     if (view_->count() > 0)
         view_->moveFirst();
@@ -86,6 +87,7 @@ void BookSession::close()
     report(DataAction::Close);
     view_.reset();
     db_.reset();
+    sortColumn_.clear();
     adding_ = false;
     showCurrent();
 }

@@ -127,6 +127,8 @@ public:
     // True while a book is bound and its view has no row.
     bool isEmpty() const;
     QString path() const;
+    // The column the bound book is sorted by; empty while none is bound.
+    const QString& sortColumn() const { return sortColumn_; }
     BookView* view() const { return view_.get(); }
     Database* database() const { return db_.get(); }
 
@@ -214,6 +216,7 @@ private:
 
     std::unique_ptr<Database> db_;
     std::unique_ptr<BookView> view_;
+    QString sortColumn_;
     PlainForm ownForm_;
     EntryForm* form_ = &ownForm_;
     Entry loaded_;  // the current entry as read

@@ -208,6 +208,51 @@ void readInto(ReadContacts& read, ContactFormat format, const QByteArray& data, 
         readCsv(read, data, sink, progress);
 }
 
+// The whole of a contacts file, read as an import reads it; the failure,
+// if any, is the text an import gives.
+QString readFile(const QString& filePath, QByteArray& data)
+{
+    // Never open what is not a regular file: a FIFO would block.
+    const QFileInfo fileInfo(filePath);
+    QFile file(filePath);
+    if (!fileInfo.exists())
+        return QStringLiteral("Cannot read %1: there is no such file.").arg(filePath);
+    if (!fileInfo.isFile())
+        return QStringLiteral("Cannot read %1: it is not a regular file.").arg(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("Cannot read %1: %2.").arg(filePath, file.errorString());
+    // The size told is not trusted (a file may grow while it is read, and
+    // some report none): reading stops one byte past the limit.
+    const QString tooLarge = QStringLiteral("Cannot read %1: it is larger than %2 MB, the most an import reads.")
+                                 .arg(filePath)
+                                 .arg(kMaxImportBytes >> 20);
+    if (file.size() > kMaxImportBytes)
+        return tooLarge;
+    data.clear();
+    data.reserve(static_cast<qsizetype>(file.size()));
+    constexpr qint64 kPiece = qint64(1) << 20;
+    while (data.size() <= kMaxImportBytes) {
+        const qsizetype had = data.size();
+        data.resize(had + static_cast<qsizetype>(std::min(kPiece, kMaxImportBytes + 1 - had)));
+        const qint64 got = file.read(data.data() + had, data.size() - had);
+        data.resize(had + static_cast<qsizetype>(std::max<qint64>(got, 0)));
+        if (got < 0)
+            return QStringLiteral("Cannot read %1: %2.").arg(filePath, file.errorString());
+        if (got == 0)
+            break;
+    }
+    file.close();
+    if (data.size() > kMaxImportBytes)
+        return tooLarge;
+    return {};
+}
+
+// A file that holds no contacts of the format, as an import tells it.
+QString holdsNoContacts(const QString& filePath, const ReadContacts& read)
+{
+    return QStringLiteral("Cannot read %1: %2").arg(filePath, read.failure);
+}
+
 QString bookFailure(const QString& path, const QString& why)
 {
     return QStringLiteral("The book %1 %2").arg(path, why);
@@ -236,50 +281,10 @@ ImportReport importContacts(ContactFormat format, const QString& filePath, const
     ImportReport report;
     report.bookPath = bookPath;
 
-    // Never open what is not a regular file: a FIFO would block.
-    const QFileInfo fileInfo(filePath);
-    QFile file(filePath);
-    if (!fileInfo.exists()) {
-        report.failure = QStringLiteral("Cannot read %1: there is no such file.").arg(filePath);
-        return report;
-    }
-    if (!fileInfo.isFile()) {
-        report.failure = QStringLiteral("Cannot read %1: it is not a regular file.").arg(filePath);
-        return report;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        report.failure = QStringLiteral("Cannot read %1: %2.").arg(filePath, file.errorString());
-        return report;
-    }
-    // The size told is not trusted (a file may grow while it is read, and
-    // some report none): reading stops one byte past the limit.
-    const QString tooLarge = QStringLiteral("Cannot read %1: it is larger than %2 MB, the most an import reads.")
-                                 .arg(filePath)
-                                 .arg(kMaxImportBytes >> 20);
-    if (file.size() > kMaxImportBytes) {
-        report.failure = tooLarge;
-        return report;
-    }
     QByteArray data;
-    data.reserve(static_cast<qsizetype>(file.size()));
-    constexpr qint64 kPiece = qint64(1) << 20;
-    while (data.size() <= kMaxImportBytes) {
-        const qsizetype had = data.size();
-        data.resize(had + static_cast<qsizetype>(std::min(kPiece, kMaxImportBytes + 1 - had)));
-        const qint64 got = file.read(data.data() + had, data.size() - had);
-        data.resize(had + static_cast<qsizetype>(std::max<qint64>(got, 0)));
-        if (got < 0) {
-            report.failure = QStringLiteral("Cannot read %1: %2.").arg(filePath, file.errorString());
-            return report;
-        }
-        if (got == 0)
-            break;
-    }
-    file.close();
-    if (data.size() > kMaxImportBytes) {
-        report.failure = tooLarge;
+    report.failure = readFile(filePath, data);
+    if (!report.failure.isEmpty())
         return report;
-    }
 
     // The book: created as "Create New Book" creates one (with its default
     // extension for a bare name), else opened, never while in use. It is
@@ -324,7 +329,7 @@ ImportReport importContacts(ContactFormat format, const QString& filePath, const
         if (!report.failure.isEmpty())
             return report;
         if (!report.read.failure.isEmpty()) {
-            report.failure = QStringLiteral("Cannot read %1: %2").arg(filePath, report.read.failure);
+            report.failure = holdsNoContacts(filePath, report.read);
             return report;
         }
         if (!appender && !openBook())
@@ -335,6 +340,27 @@ ImportReport importContacts(ContactFormat format, const QString& filePath, const
         report.failure = QStringLiteral("Nothing was imported: %1").arg(e.message());
     }
     return report;
+}
+
+ContactCount countContacts(ContactFormat format, const QString& filePath)
+{
+    ContactCount count;
+    QByteArray data;
+    count.failure = readFile(filePath, data);
+    if (!count.failure.isEmpty())
+        return count;
+    ReadContacts read;
+    readInto(read, format, data,
+             [&count](Entry&&) {
+                 ++count.contacts;
+                 return true;
+             },
+             {});
+    if (!read.failure.isEmpty()) {
+        count.contacts = 0;
+        count.failure = holdsNoContacts(filePath, read);
+    }
+    return count;
 }
 
 }  // namespace qel

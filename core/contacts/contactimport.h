@@ -53,4 +53,12 @@ struct ImportReport {
 ImportReport importContacts(ContactFormat format, const QString& filePath, const QString& bookPath,
                             const ProgressFn& progress = {});
 
+struct ContactCount {
+    int contacts = 0;  // the entries an import of the file would add
+    QString failure;  // the file cannot be read; the words of an import
+};
+// Reads the file as an import does and counts the entries it would add; no
+// book is touched.
+ContactCount countContacts(ContactFormat format, const QString& filePath);
+
 }  // namespace qel

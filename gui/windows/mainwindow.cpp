@@ -3,6 +3,7 @@
 #include "core/book/entry.h"
 #include "core/prefs/preferences.h"
 #include "gui/commands/bookfiles.h"
+#include "gui/commands/contactsin.h"
 #include "gui/commands/copyandlaunch.h"
 #include "gui/commands/defaultfill.h"
 #include "gui/commands/dialer.h"
@@ -21,8 +22,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
 #include <algorithm>
 
 namespace qel {
@@ -74,6 +79,23 @@ void setLook(QWidget* w, const Look& look)
 }
 
 const QColor kGrey(192, 192, 192);
+
+// The local files a drag carries; none unless one of them is a contacts
+// file, so that a drag of anything else is left to the control under it.
+QStringList droppedContactFiles(const QMimeData* data)
+{
+    QStringList files;
+    bool contacts = false;
+    if (data == nullptr)
+        return files;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        files << url.toLocalFile();
+        contacts = contacts || contactFormatOfFile(files.last()).has_value();
+    }
+    return contacts ? files : QStringList();
+}
 
 }  // namespace
 
@@ -129,6 +151,8 @@ void MainWindow::makeCommands()
     search_ = new SearchBrowse(session, dialogs, *this, this);
     copyAndLaunch_ = new CopyAndLaunch(session, prefs_, dialogs, *this, dataDir_, this);
     dialer_ = new Dialer(prefs_, dialogs, *this, windows_, this);
+    contactsIn_ = new ContactsIn(session, dialogs, *this, *bookFiles_, this);
+    setAcceptDrops(true);
 }
 
 // Every command of the window, connected in one place.
@@ -495,8 +519,51 @@ int MainWindow::phoneNumberOf(const QObject* control) const
     return 0;
 }
 
+bool MainWindow::takeContactsDrop(QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return false;
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QStringList files = droppedContactFiles(drop->mimeData());
+    if (files.isEmpty())
+        return false;
+    // While another command waits in a box of its own, its book is not taken
+    // from under it; the import's own boxes let more files queue up.
+    if (!isEnabled() || (QApplication::activeModalWidget() != nullptr && !contactsIn_->isRunning())) {
+        drop->ignore();
+        return true;
+    }
+    drop->acceptProposedAction();
+    // The import asks questions: the program that dragged is let go first.
+    if (type == QEvent::Drop)
+        QTimer::singleShot(0, contactsIn_, [in = contactsIn_, files] { in->importFiles(files); });
+    return true;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!takeContactsDrop(event))
+        QMainWindow::dragEnterEvent(event);
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!takeContactsDrop(event))
+        QMainWindow::dragMoveEvent(event);
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    if (!takeContactsDrop(event))
+        QMainWindow::dropEvent(event);
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // A text box would take the dropped files' names as text.
+    if (takeContactsDrop(event))
+        return true;
     if (event->type() == QEvent::MouseButtonDblClick) {
         const int number = phoneNumberOf(watched);
         if (number > 0 && static_cast<QWidget*>(watched)->isEnabled()) {

@@ -13,6 +13,9 @@
 #include <vector>
 
 class QAction;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QKeyEvent;
 class QRadioButton;
 
@@ -31,6 +34,7 @@ class DefaultFill;
 class Dialer;
 class EntryEditing;
 class CopyAndLaunch;
+class ContactsIn;
 class PhoneTypes;
 class SearchBrowse;
 
@@ -59,6 +63,7 @@ public:
     EntryEditing& entries() { return *entries_; }
     SearchBrowse& search() { return *search_; }
     DefaultFill& defaultFill() { return *defaultFill_; }
+    ContactsIn& contactsIn() { return *contactsIn_; }
 
     // Record display.
     void ShowAllFields();
@@ -109,6 +114,9 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -123,6 +131,9 @@ private:
     // Number 1 or 2 whose phone-type option this is, or 0.
     int phoneNumberOf(const QObject* control) const;
     QWidget* control(Field field) const;
+    // Contacts files dropped anywhere on the window, its text boxes
+    // included: true when the event was one and is taken.
+    bool takeContactsDrop(QEvent* event);
 
     BookSession& session_;
     Preferences& prefs_;
@@ -143,6 +154,7 @@ private:
     PhoneTypes* phoneTypes_ = nullptr;
     CopyAndLaunch* copyAndLaunch_ = nullptr;
     Dialer* dialer_ = nullptr;
+    ContactsIn* contactsIn_ = nullptr;
 };
 
 }  // namespace qel

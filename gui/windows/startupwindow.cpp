@@ -125,6 +125,7 @@ void StartUpWindow::cool()
     MainWindow& main = windows_.mainWindow();
     main.show();
     main.activateWindow();
+    emit handedOver();
 }
 
 void PersonalizeWindow::closeEvent(QCloseEvent* event)

@@ -47,6 +47,10 @@ public:
     // "Cool!": the main window takes over.
     void cool();
 
+signals:
+    // The main window has taken over.
+    void handedOver();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -16,7 +16,7 @@ endif()
 string(REPLACE "%" "%%" program "${program}")
 
 file(READ "${QEL_DESKTOP_ENTRY}" entry)
-string(REPLACE "Exec=qeladdress\n" "Exec=${program}\n" entry "${entry}")
+string(REPLACE "Exec=qeladdress %F\n" "Exec=${program} %F\n" entry "${entry}")
 get_filename_component(name "${QEL_DESKTOP_ENTRY}" NAME)
 set(file "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share/applications/${name}")
 message(STATUS "Installing: ${file}")

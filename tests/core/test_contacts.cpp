@@ -74,6 +74,44 @@ TEST_P(ContactFiles, GiveTheseEntries)
     EXPECT_EQ(read.failure, c.failure);
 }
 
+// The count asked before an import: read from the file as the import reads
+// it, it is what the import then adds, and a file it cannot use fails with
+// the import's own words.
+TEST_P(ContactFiles, AreCountedAsTheImportAddsThem)
+{
+    const Case& c = GetParam();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(c.format == ContactFormat::VCard ? "contacts.vcf" : "contacts.csv");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.file);
+    }
+    const qel::ContactCount count = qel::countContacts(c.format, file);
+    EXPECT_EQ(count.contacts, int(c.entries.size()));
+    const QString book = dir.filePath("book.qel");
+    const qel::ImportReport imported = qel::importContacts(c.format, file, book);
+    EXPECT_EQ(count.failure, imported.failure);
+    if (c.failure.isEmpty()) {
+        EXPECT_EQ(count.failure, "");
+        EXPECT_EQ(imported.imported, count.contacts);
+        EXPECT_EQ(qel::test::sqliteShell(book, "SELECT count(*) FROM \"Add\";"),
+                  QString::number(count.contacts) + "\n");
+    } else {
+        EXPECT_EQ(count.failure, "Cannot read " + file + ": " + c.failure);
+    }
+}
+
+TEST(CountContacts, FailsAsTheImportDoesOnWhatIsNoFile)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("missing.vcf");
+    EXPECT_EQ(qel::countContacts(ContactFormat::VCard, missing).failure,
+              "Cannot read " + missing + ": there is no such file.");
+    EXPECT_EQ(qel::countContacts(ContactFormat::Csv, dir.path()).failure,
+              "Cannot read " + dir.path() + ": it is not a regular file.");
+}
+
 const QString kLongName = QStringLiteral("Abcdefghijklmnopqrstuvwxy");  // 25
 
 INSTANTIATE_TEST_SUITE_P(

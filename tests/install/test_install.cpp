@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <signal.h>
+
 using namespace qel::test;
 
 namespace {
@@ -121,7 +125,7 @@ TEST(Install, IntoADestdirHoldsEveryFileAndUninstallRemovesThem)
     const Finished installed = install("/usr/local", env);
     ASSERT_EQ(installed.exitCode, 0) << installed.out.toStdString() << installed.err.toStdString();
     EXPECT_EQ(filesUnder(stage.path()), underPrefix("usr/local"));
-    EXPECT_EQ(execLine(stage.filePath("usr/local")), "Exec=/usr/local/bin/qeladdress");
+    EXPECT_EQ(execLine(stage.filePath("usr/local")), "Exec=/usr/local/bin/qeladdress %F");
 
     const Finished removed = uninstall("/usr/local", env);
     ASSERT_EQ(removed.exitCode, 0) << removed.err.toStdString();
@@ -139,7 +143,7 @@ TEST(Install, MakeInstallIntoTheHomeFolder)
     ASSERT_EQ(installed.exitCode, 0) << installed.out.toStdString() << installed.err.toStdString();
     EXPECT_EQ(filesUnder(home.path()), underPrefix(".local"));
     // Found by its full path, whether or not ~/.local/bin is on the PATH.
-    EXPECT_EQ(execLine(prefix), "Exec=" + prefix + "/bin/qeladdress");
+    EXPECT_EQ(execLine(prefix), "Exec=" + prefix + "/bin/qeladdress %F");
 
     const Finished removed = make({"uninstall", "PREFIX=" + prefix}, env);
     ASSERT_EQ(removed.exitCode, 0) << removed.out.toStdString() << removed.err.toStdString();
@@ -152,7 +156,7 @@ TEST(Install, DesktopEntryAndMetainfoPassTheirValidators)
     QTemporaryDir dir;
     const QString prefix = dir.filePath("my $apps");
     ASSERT_EQ(install(prefix).exitCode, 0);
-    EXPECT_EQ(execLine(prefix), "Exec=\"" + dir.filePath("my \\\\$apps") + "/bin/qeladdress\"");
+    EXPECT_EQ(execLine(prefix), "Exec=\"" + dir.filePath("my \\\\$apps") + "/bin/qeladdress\" %F");
     const Finished entry =
         run("desktop-file-validate", {prefix + "/share/applications/org.qeladdress.QelAddress.desktop"});
     EXPECT_EQ(entry.exitCode, 0);
@@ -161,6 +165,32 @@ TEST(Install, DesktopEntryAndMetainfoPassTheirValidators)
         "appstreamcli", {"validate", "--no-net", prefix + "/share/metainfo/org.qeladdress.QelAddress.metainfo.xml"});
     EXPECT_EQ(metainfo.exitCode, 0) << metainfo.out.toStdString();
     EXPECT_TRUE(metainfo.out.contains("Validation was successful")) << metainfo.out.toStdString();
+}
+
+// What a file manager offers for contacts files, once the folder's MIME
+// cache is made as the package's trigger makes it.
+TEST(Install, DesktopEntryOffersItselfForContactsFiles)
+{
+    QTemporaryDir dir;
+    const QString prefix = dir.filePath("prefix");
+    ASSERT_EQ(install(prefix).exitCode, 0);
+    ASSERT_EQ(run("update-desktop-database", {prefix + "/share/applications"}).exitCode, 0);
+    ASSERT_TRUE(QDir(dir.path()).mkpath("nothing"));
+    const QProcessEnvironment env = environment({{"XDG_DATA_DIRS", prefix + "/share"},
+                                                 {"XDG_DATA_HOME", dir.filePath("nothing")},
+                                                 {"XDG_CONFIG_HOME", dir.filePath("nothing")},
+                                                 {"XDG_CONFIG_DIRS", dir.filePath("nothing")},
+                                                 {"LC_ALL", "C.UTF-8"}},
+                                                {"DBUS_SESSION_BUS_ADDRESS"});
+    for (const char* type : {"text/vcard", "text/x-vcard", "text/csv"}) {
+        const Finished mime = run("gio", {"mime", type}, env);
+        EXPECT_EQ(mime.exitCode, 0) << type;
+        // After the line naming the default application, in the locale's quotes.
+        EXPECT_EQ(mime.out.section('\n', 1),
+                  "Registered applications:\n\torg.qeladdress.QelAddress.desktop\n"
+                  "Recommended applications:\n\torg.qeladdress.QelAddress.desktop\n")
+            << type;
+    }
 }
 
 // The installed program started as a user would, from another folder, with
@@ -261,6 +291,116 @@ TEST_F(InstalledProgram, FirstRunWritesThePreferencesIntoTheHomeFolder)
     runFirstRun(dir.filePath("home/.local/share/qeladdress"));
 }
 
+// The running programs started from this executable; a program started
+// through the desktop is no child of the test.
+QList<qint64> processesOf(const QString& executable)
+{
+    QList<qint64> found;
+    const QString wanted = QFileInfo(executable).canonicalFilePath();
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (number && QFileInfo("/proc/" + entry + "/exe").symLinkTarget() == wanted)
+            found << pid;
+    }
+    return found;
+}
+
+// A contacts file given to the installed program, which is started by
+// launch with the environment. The start-up window comes first, then the
+// book is asked for (a new one here), the question and the summary; an
+// outside reader finds the entries.
+void importsAGivenFile(const QTemporaryDir& dir,
+                       const std::function<bool(const QString& file, const QProcessEnvironment& env)>& launch)
+{
+    const QString userFolder = dir.filePath("data/qeladdress");
+    ASSERT_TRUE(QDir().mkpath(userFolder));
+    QFile prefs(userFolder + "/qel20.pre");
+    ASSERT_TRUE(prefs.open(QIODevice::WriteOnly));
+    prefs.write("\"716\",\"N\",\"\",\"ATH++\",\"ATDT\",\"\",\"1\",\"Ann Oak\",\"9600\",\"\",\"\"\r\n");
+    prefs.close();
+    const QString cards = dir.filePath("Friends list.vcf");
+    QFile file(cards);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Birch;Bo;;;\r\nFN:Bo Birch\r\nEMAIL:bo@example.com\r\nEND:VCARD\r\n"
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Aalto;Al;;;\r\nFN:Al Aalto\r\nTEL;TYPE=HOME:716-555-0101\r\n"
+               "END:VCARD\r\n");
+    file.close();
+    ASSERT_TRUE(QDir(dir.path()).mkpath("books"));
+    const QString book = dir.filePath("books/friends.qel");
+
+    const QString program = dir.filePath("prefix/bin/qeladdress");
+    ASSERT_TRUE(launch(cards,
+                       environment({{"XDG_DATA_HOME", dir.filePath("data")},
+                                    {"HOME", dir.filePath("home")},
+                                    {"XDG_RUNTIME_DIR", dir.filePath("runtime")},
+                                    {"QT_QPA_PLATFORM", "xcb"}},
+                                   {"DBUS_SESSION_BUS_ADDRESS"})));
+    qint64 pid = 0;
+    ASSERT_TRUE(waitFor([&] {
+        const QList<qint64> pids = processesOf(program);
+        pid = pids.isEmpty() ? 0 : pids.first();
+        return pid != 0;
+    }));
+    struct Ender {
+        qint64 pid;
+        ~Ender() { ::kill(static_cast<pid_t>(pid), SIGKILL); }
+    } ender{pid};
+    const auto focus = [&](const QString& title) {
+        QString id;
+        waitFor([&] { return !(id = visibleWindowNamed(pid, title)).isEmpty(); });
+        if (!id.isEmpty())
+            xdotool({"windowfocus", "--sync", id});
+        return !id.isEmpty();
+    };
+
+    // "Cool!" first; nothing is asked before it.
+    ASSERT_TRUE(focus("QelAddress 2.0")) << visibleWindows(pid).join(", ").toStdString();
+    EXPECT_TRUE(visibleWindowNamed(pid, "Import Into Book").isEmpty());
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(focus("Import Into Book")) << visibleWindows(pid).join(", ").toStdString();
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "--delay", "10", book});
+    xdotool({"key", "Return"});
+    // The question, then the summary: Enter answers Yes, then OK.
+    for (int box = 0; box < 2; ++box) {
+        ASSERT_TRUE(waitFor([&] { return visibleWindowNamed(pid, "Import Into Book").isEmpty(); }));
+        ASSERT_TRUE(focus("Import Contacts")) << box << ": " << visibleWindows(pid).join(", ").toStdString();
+        const QString id = visibleWindowNamed(pid, "Import Contacts");
+        xdotool({"key", "Return"});
+        ASSERT_TRUE(waitFor([&] { return visibleWindowNamed(pid, "Import Contacts") != id; }));
+    }
+    EXPECT_EQ(
+        run("sqlite3", {book, "SELECT LastName, Email, Area1 || Phone1 || Lata1 FROM \"Add\" ORDER BY rowid;"}).out,
+        "Birch|bo@example.com|\nAalto||7165550101\n");
+    EXPECT_TRUE(processesOf(program).contains(pid));
+}
+
+// A file manager's "Open With": the desktop entry started with a file.
+TEST_F(InstalledProgram, ImportsAFileOpenedThroughItsDesktopEntry)
+{
+    importsAGivenFile(dir, [&](const QString& file, const QProcessEnvironment& env) {
+        const Finished launched = run(
+            "gio", {"launch", dir.filePath("prefix/share/applications/org.qeladdress.QelAddress.desktop"), file}, env);
+        EXPECT_EQ(launched.exitCode, 0) << launched.err.toStdString();
+        return launched.exitCode == 0;
+    });
+}
+
+// From a terminal, by a name relative to the working folder, which the
+// program leaves for its own.
+TEST_F(InstalledProgram, ImportsAFileNamedOnItsCommandLine)
+{
+    importsAGivenFile(dir, [&](const QString& file, const QProcessEnvironment& env) {
+        QProcess starter;
+        starter.setProcessEnvironment(env);
+        starter.setWorkingDirectory(QFileInfo(file).path());
+        starter.setProgram(dir.filePath("prefix/bin/qeladdress"));
+        starter.setArguments({QFileInfo(file).fileName()});
+        return starter.startDetached();
+    });
+}
+
 // The Debian package: what it installs under /usr and what it depends on.
 TEST(Package, HoldsTheInstalledFilesAndDeclaresItsLibraries)
 {
@@ -283,7 +423,7 @@ TEST(Package, HoldsTheInstalledFilesAndDeclaresItsLibraries)
     files.sort();
     EXPECT_EQ(files, underPrefix("usr"));
     ASSERT_EQ(run("dpkg-deb", {"-x", deb, out.filePath("root")}).exitCode, 0);
-    EXPECT_EQ(execLine(out.filePath("root/usr")), "Exec=/usr/bin/qeladdress");
+    EXPECT_EQ(execLine(out.filePath("root/usr")), "Exec=/usr/bin/qeladdress %F");
 
     const Finished fields = run("dpkg-deb", {"-f", deb, "Package", "Depends"});
     ASSERT_EQ(fields.exitCode, 0);
