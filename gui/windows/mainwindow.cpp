@@ -14,6 +14,7 @@
 #include "gui/widgets/busypointer.h"
 #include "gui/widgets/dialogs.h"
 #include "gui/widgets/helpviewer.h"
+#include "gui/widgets/optiongroup.h"
 #include "gui/windows/prefswindow.h"
 #include "gui/windows/programwindows.h"
 #include "ui_mainwindow.h"
@@ -86,6 +87,7 @@ MainWindow::MainWindow(const Services& services)
     ui_->Data1->setSession(&session_);
     makeCommands();
     wireCommands();
+    makeKeyboard();
     load();
 }
 
@@ -168,6 +170,39 @@ void MainWindow::wireCommands()
     connect(ui.Data1, &DataControl::navigationFailed, this, [this](DataAction, const EngineError& error) {
         tellSaveFailure(dialogs_, this, session_, QStringLiteral("QelAddress 2.0"), QStringLiteral("%1"), error);
     });
+}
+
+// The keys of the window beyond its menus and the Tab order: the navigation
+// bar's, without a control of their own (they work whether or not "Browse
+// Entries" shows the bar, and win over the text boxes' own use of them as the
+// menu shortcuts do), and those of the two phone-type groups.
+void MainWindow::makeKeyboard()
+{
+    for (const auto& group : radios_)
+        new OptionGroup({group.begin(), group.end()}, this);
+
+    struct Key {
+        const char* name;
+        const char* text;
+        QKeyCombination key;
+        DataAction action;
+    };
+    static const Key kKeys[4] = {
+        {"navigateFirst", "First entry", Qt::CTRL | Qt::Key_Home, DataAction::MoveFirst},
+        {"navigatePrevious", "Previous entry", Qt::CTRL | Qt::Key_PageUp, DataAction::MovePrevious},
+        {"navigateNext", "Next entry", Qt::CTRL | Qt::Key_PageDown, DataAction::MoveNext},
+        {"navigateLast", "Last entry", Qt::CTRL | Qt::Key_End, DataAction::MoveLast},
+    };
+    for (std::size_t i = 0; i < navigationKeys_.size(); ++i) {
+        auto* key = new QAction(QLatin1String(kKeys[i].text), this);
+        key->setObjectName(QLatin1String(kKeys[i].name));
+        key->setShortcut(QKeySequence(kKeys[i].key));
+        key->setEnabled(false);
+        const DataAction action = kKeys[i].action;
+        connect(key, &QAction::triggered, this, [this, action] { ui_->Data1->navigate(action); });
+        addAction(key);
+        navigationKeys_[i] = key;
+    }
 }
 
 void MainWindow::applyLook()
@@ -294,6 +329,9 @@ void MainWindow::applyState(BookSession::State state)
     }
     // The Edit menu's Copy, Cut and Paste are entry menus: gotrecord and
     // Norecord switch them with the others.
+    for (QAction* key : navigationKeys_)
+        if (key)
+            key->setEnabled(state == State::Browsing);
 }
 
 void MainWindow::disableAdding()

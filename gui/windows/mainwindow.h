@@ -78,6 +78,8 @@ public:
     const std::array<QWidget*, 14>& entryFields() const { return entryFields_; }
     // The menu items that need an entry, in the order they are switched.
     const std::array<QAction*, 12>& entryMenus() const { return entryMenus_; }
+    // The navigation bar's keys: first, previous, next, last.
+    const std::array<QAction*, 4>& navigationKeys() const { return navigationKeys_; }
 
     // MainForm.
     QWidget* owner() override { return this; }
@@ -114,6 +116,7 @@ private:
     void applyLook();
     void makeCommands();
     void wireCommands();
+    void makeKeyboard();
     void mirrorPhoneType(int number, const QString& code);
     bool isMenuShortcut(const QKeyEvent* key) const;
     // The focus code a control records when it gets the focus, if any.
@@ -132,6 +135,9 @@ private:
     QString helpFile_;
     std::array<QWidget*, 14> entryFields_{};
     std::array<QAction*, 12> entryMenus_{};
+    // First, previous, next and last entry from the keyboard, as the bar's
+    // buttons; usable whenever the bar would be.
+    std::array<QAction*, 4> navigationKeys_{};
     std::array<std::array<QRadioButton*, 3>, 2> radios_{};
     std::array<QWidget*, kFieldCount> controls_{};
     BookFiles* bookFiles_ = nullptr;

@@ -8,6 +8,7 @@
 #include "gui/commands/mainform.h"
 #include "gui/widgets/boundfields.h"
 #include "gui/widgets/dialogs.h"
+#include "gui/widgets/optiongroup.h"
 #include "gui/widgets/windowplace.h"
 #include "ui_prefs.h"
 
@@ -51,6 +52,7 @@ PrefsWindow::PrefsWindow(Preferences& prefs, Dialogs& dialogs, ProgramWindows& w
     });
     connect(ui_->FStart, &QLineEdit::textChanged, this, &PrefsWindow::startModeChanged);
     startModeChanged(ui_->FStart->text());
+    new OptionGroup({ui_->OptUseDef_0, ui_->OptUseDef_1}, this);
 
     // The fields show the settings of the run and edit them as they are
     // typed: what a closed window leaves in them is what the run uses.
