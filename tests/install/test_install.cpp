@@ -22,6 +22,8 @@ namespace {
 const QStringList kInstalled = {
     "bin/qeladdress*",
     "share/applications/org.qeladdress.QelAddress.desktop",
+    "share/doc/qeladdress/changelog.gz",
+    "share/doc/qeladdress/copyright",
     "share/icons/hicolor/128x128/apps/qeladdress.png",
     "share/icons/hicolor/16x16/apps/qeladdress.png",
     "share/icons/hicolor/24x24/apps/qeladdress.png",
@@ -30,7 +32,7 @@ const QStringList kInstalled = {
     "share/icons/hicolor/48x48/apps/qeladdress.png",
     "share/icons/hicolor/64x64/apps/qeladdress.png",
     "share/icons/hicolor/scalable/apps/qeladdress.svg",
-    "share/man/man1/qeladdress.1",
+    "share/man/man1/qeladdress.1.gz",
     "share/metainfo/org.qeladdress.QelAddress.metainfo.xml",
     "share/qeladdress/qelhelp.html",
     "share/qeladdress/windows/NOTEPAD.exe*",
@@ -296,6 +298,39 @@ TEST(Package, HoldsTheInstalledFilesAndDeclaresItsLibraries)
         EXPECT_TRUE(depends.contains(needed)) << needed << " in " << fields.out.toStdString();
     EXPECT_TRUE(std::any_of(depends.begin(), depends.end(), [](const QString& d) { return d.startsWith("libicu"); }))
         << fields.out.toStdString();
+
+    // Debian's own check finds no error and no warning in it.
+    const Finished lint =
+        run("lintian", {"--tag-display-limit", "0", deb}, QProcessEnvironment::systemEnvironment(), 300000);
+    EXPECT_EQ(lint.exitCode, 0) << lint.out.toStdString() << lint.err.toStdString();
+    QStringList complaints;
+    for (const QString& line : lint.out.split('\n', Qt::SkipEmptyParts))
+        if (line.startsWith("E: ") || line.startsWith("W: "))
+            complaints << line;
+    EXPECT_EQ(complaints, QStringList());
+
+    // The project's own terms, and a manual page compressed without a name
+    // or a time in its header, so that a rebuild gives the same bytes.
+    QFile copyright(out.filePath("root/usr/share/doc/qeladdress/copyright"));
+    ASSERT_TRUE(copyright.open(QIODevice::ReadOnly));
+    const QString terms = QString::fromUtf8(copyright.readAll());
+    EXPECT_TRUE(terms.startsWith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+    EXPECT_TRUE(terms.contains("\nLicense: all-rights-reserved\n No licence has been chosen for QelAddress: all rights "
+                               "reserved."))
+        << terms.toStdString();
+    for (const char* gz : {"root/usr/share/man/man1/qeladdress.1.gz", "root/usr/share/doc/qeladdress/changelog.gz"}) {
+        SCOPED_TRACE(gz);
+        QFile file(out.filePath(gz));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray header = file.read(10);
+        ASSERT_EQ(header.size(), 10);
+        EXPECT_EQ(header.left(3), QByteArray("\x1f\x8b\x08"));  // gzip, deflate
+        EXPECT_EQ(header.mid(3, 5), QByteArray(5, '\0'));  // no name, no time
+    }
+    const Finished page = run("zcat", {out.filePath("root/usr/share/man/man1/qeladdress.1.gz")});
+    QFile source(QEL_SOURCE_DIR "/resources/desktop/qeladdress.1");
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    EXPECT_EQ(page.out, QString::fromUtf8(source.readAll()));
 }
 
 }  // namespace
