@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLayout>
 #include <algorithm>
@@ -60,6 +61,7 @@ MainWindow::MainWindow(const Services& services)
       help_(services.help),
       windows_(services.windows),
       dataDir_(services.dataDir),
+      booksDir_(services.booksDir),
       ui_(std::make_unique<Ui::QelAddress>())
 {
     ui_->setupUi(this);
@@ -392,6 +394,17 @@ void MainWindow::showFileLine(const QString& path)
 void MainWindow::setDefaultBookPath(const QString& path)
 {
     ui_->FileNameBox->setText(path);
+}
+
+QString MainWindow::bookFolder() const
+{
+    if (booksDir_.isEmpty())
+        return QString();
+    // The folder of the open book, where its neighbours are.
+    const Database* book = session_.database();
+    if (book != nullptr && !book->path().isEmpty())
+        return QFileInfo(book->path()).absolutePath();
+    return booksDir_;
 }
 
 void MainWindow::focusLastName()

@@ -44,6 +44,9 @@ public:
         HelpViewer& help;
         ProgramWindows& windows;
         QString dataDir;  // qelhelp.html, windows/
+        // Where the book dialogs start while no book is open; empty: the
+        // current folder, always.
+        QString booksDir{};
     };
     explicit MainWindow(const Services& services);
     ~MainWindow() override;
@@ -91,6 +94,7 @@ public:
     QString fileLine() const override;
     void showFileLine(const QString& path) override;
     void setDefaultBookPath(const QString& path) override;
+    QString bookFolder() const override;
     void applyState(BookSession::State state) override;
     void disableAdding() override;
     void focusLastName() override;
@@ -131,6 +135,7 @@ private:
     HelpViewer& help_;
     ProgramWindows& windows_;
     QString dataDir_;
+    QString booksDir_;
     std::unique_ptr<Ui::QelAddress> ui_;
     QString helpFile_;
     std::array<QWidget*, 14> entryFields_{};

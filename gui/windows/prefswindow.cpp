@@ -110,7 +110,8 @@ void PrefsWindow::closeEvent(QCloseEvent* event)
 
 void PrefsWindow::chooseDefaultBook()
 {
-    const FileAnswer answer = dialogs_.openFile(this, bookFileRequest(QStringLiteral("Select Default Book")));
+    const FileAnswer answer = dialogs_.openFile(
+        this, bookFileRequest(QStringLiteral("Select Default Book"), windows_.mainForm().bookFolder()));
     if (answer.kind == FileAnswer::Chosen) {
         ui_->FFile->setText(answer.path);
         return;

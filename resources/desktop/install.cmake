@@ -92,6 +92,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The libraries come from dpkg-shlibdeps; the window font is not a library.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
+# The documents folder where the book dialogs start is found by xdg-user-dir.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-user-dirs")
 # What the windows/ starters look for.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mousepad | gedit | kate, thunar | nautilus | dolphin")
 set(CPACK_STRIP_FILES ON)

@@ -229,7 +229,8 @@ void InstalledProgram::runFirstRun(const QString& userFolder)
               QByteArray("\"716\",\"N\",\"\",\"ATH++\",\"ATDT\",\"\",\"1\",\"Ann Oak\",\"9600\","
                          "\"[Set Default in Preferences]\",\"\"\r\n"));
     EXPECT_EQ(filesUnder(userFolder), QStringList{"qel20.pre"});
-    // File dialogs open in the user's folder.
+    // The program's current folder is the user's folder (its book dialogs
+    // start elsewhere: the documents folder).
     EXPECT_EQ(QFileInfo("/proc/" + QString::number(process.processId()) + "/cwd").canonicalFilePath(),
               QFileInfo(userFolder).canonicalFilePath());
 

@@ -6,6 +6,7 @@
 #include "gui/widgets/helpviewer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -218,6 +219,40 @@ TEST(QtDialogsTest, SaveDialogGivesATypedNameTheDefaultExtension)
 
     whenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
     EXPECT_EQ(dialogs.openFile(nullptr, request).kind, FileAnswer::Cancelled);
+}
+
+// The real dialog opens in the folder asked for, also after a dialog was
+// left in another folder (which Qt would start the next one in).
+TEST(QtDialogsTest, FileDialogStartsInTheRequestedFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("Documents"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("elsewhere"));
+    const FileRequest request{"Open/Reopen Book", "*.qel", "QelAddress Files (*.qel)|*.qel|", "qel",
+                              dir.filePath("Documents")};
+    QtDialogs dialogs;
+    for (bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        whenModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            dialog->setDirectory(dir.filePath("elsewhere"));
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText("x.qel");
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        ASSERT_EQ(dialogs.saveFile(nullptr, FileRequest{"Create Book", "*.qel", "", "qel"}).path,
+                  dir.filePath("elsewhere/x.qel"));
+        QString shown;
+        whenModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            shown = dialog->directory().absolutePath();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        EXPECT_EQ((save ? dialogs.saveFile(nullptr, request) : dialogs.openFile(nullptr, request)).kind,
+                  FileAnswer::Cancelled);
+        EXPECT_EQ(shown, dir.filePath("Documents"));
+    }
 }
 
 TEST(HelpViewerTest, ShowsTheFileAndItsTopics)
