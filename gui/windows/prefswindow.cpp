@@ -1,6 +1,7 @@
 #include "gui/windows/prefswindow.h"
 
 #include "core/prefs/preferences.h"
+#include "gui/widgets/accessibility.h"
 #include "gui/windows/programwindows.h"
 
 #include "core/prefs/settings.h"
@@ -36,6 +37,7 @@ PrefsWindow::PrefsWindow(Preferences& prefs, Dialogs& dialogs, ProgramWindows& w
       windows_(windows),
       ui_(std::make_unique<Ui::Prefs>())
 {
+    qel::setAccessibleRole(this, QAccessible::Dialog);
     ui_->setupUi(this);
     setFixedSize(size());
     move(1065 / 15, 705 / 15);

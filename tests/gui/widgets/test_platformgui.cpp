@@ -268,8 +268,8 @@ TEST(HelpViewerTest, ShowsTheFileAndItsTopics)
     viewer.request(&active, file, HelpViewer::ShowFile, 0);
     ASSERT_NE(viewer.window(), nullptr);
     EXPECT_TRUE(viewer.window()->isVisible());
-    EXPECT_EQ(viewer.window()->source(), QUrl::fromLocalFile(file));
-    EXPECT_TRUE(viewer.window()->toPlainText().contains("Contents"));
+    EXPECT_EQ(viewer.browser()->source(), QUrl::fromLocalFile(file));
+    EXPECT_TRUE(viewer.browser()->toPlainText().contains("Contents"));
     viewer.request(&active, file, HelpViewer::ShowTopic, 0);
 
     EXPECT_THROW(viewer.request(nullptr, file, HelpViewer::ShowFile, 0), HelpError);
