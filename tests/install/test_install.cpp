@@ -264,6 +264,36 @@ TEST_F(InstalledProgram, FirstRunWritesThePreferencesIntoTheHomeFolder)
     runFirstRun(dir.filePath("home/.local/share/qeladdress"));
 }
 
+// Books are the user's documents: the installed program's book dialogs start
+// in the documents folder that the desktop names, and a book made there is
+// made there, not in the hidden per-user folder of the preferences.
+TEST_F(InstalledProgram, BookDialogsStartInTheDocumentsFolder)
+{
+    const QString home = dir.filePath("home");
+    ASSERT_TRUE(QDir(home).mkpath(".config"));
+    ASSERT_TRUE(QDir(home).mkpath("Papers"));
+    QFile dirs(home + "/.config/user-dirs.dirs");
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+    dirs.close();
+    start(environment({{"HOME", home}, {"XDG_RUNTIME_DIR", dir.filePath("runtime")}, {"QT_QPA_PLATFORM", "xcb"}},
+                      {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}));
+    runFirstRun(home + "/.local/share/qeladdress");
+
+    // File, Create New Book: a name typed alone lands in the folder shown.
+    ASSERT_FALSE(focusWindow("QelAddress 2.0").isEmpty());
+    xdotool({"key", "alt+f"});
+    xdotool({"key", "Return"});
+    ASSERT_FALSE(focusWindow("Create Book").isEmpty()) << visibleWindows(process.processId()).join(", ").toStdString();
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "--delay", "20", "probe"});
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(home + "/Papers/probe.qel"); }))
+        << QDir(home).entryList().join(", ").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home + "/.local/share/qeladdress/probe.qel"));
+    EXPECT_EQ(process.state(), QProcess::Running);
+}
+
 // The Debian package: what it installs under /usr and what it depends on.
 TEST(Package, HoldsTheInstalledFilesAndDeclaresItsLibraries)
 {
