@@ -220,8 +220,10 @@ public:
 private:
     void dropLinks()
     {
+        // At the end of the run Qt may have let them go already.
         for (QAccessible::Id id : links_)
-            QAccessible::deleteAccessibleInterface(id);
+            if (QAccessible::accessibleInterface(id))
+                QAccessible::deleteAccessibleInterface(id);
         links_.clear();
     }
     std::vector<QAccessible::Id> links_;
