@@ -535,6 +535,9 @@ TEST_F(TabOrderTest, EveryWindowInTheOrderOfItsTable)
     EXPECT_EQ(walk(&about, about.findChild<QWidget*>("AllRightyThen"), 1),
               (QStringList{"AllRightyThen", "AllRightyThen"}));
     about.hide();
+    StartUpWindow& startUp = app.startUpWindow();
+    EXPECT_EQ(walk(&startUp, startUp.findChild<QWidget*>("StartBut2"), 1), (QStringList{"StartBut2", "StartBut2"}));
+    startUp.hide();
     EXPECT_EQ(walk(personalize.get(), personalize->findChild<QWidget*>("PersonName"), 2),
               (QStringList{"PersonName", "PersonOK", "PersonName"}));
 }
