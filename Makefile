@@ -9,6 +9,8 @@ PACKAGES = cmake g++ make pkgconf qt6-base-dev qt6-base-dev-tools qt6-serialport
            libsqlite3-dev sqlite3 libicu-dev libxdo-dev libgl-dev fonts-liberation2 \
            googletest libgtest-dev libbenchmark-dev xvfb xauth xclip xdotool mousepad openbox \
            desktop-file-utils appstream dpkg-dev file libglib2.0-bin
+PACKAGES += lintian  # checks the Debian package
+PACKAGES += at-spi2-core dbus-daemon gir1.2-atspi-2.0 python3-gi  # the screen reader's view, on the accessibility bus
 # The fuzz targets need clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 FUZZ_BUILD   ?= build-fuzz

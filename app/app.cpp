@@ -41,7 +41,7 @@ MainWindow& App::mainWindow()
 {
     if (!main_)
         main_ = std::make_unique<MainWindow>(
-            MainWindow::Services{session_, preferences_, dialogs(), help(), *this, dataDir()});
+            MainWindow::Services{session_, preferences_, dialogs(), help(), *this, dataDir(), services_.booksDir});
     return *main_;
 }
 

@@ -36,6 +36,9 @@ public:
         HelpViewer* help = nullptr;
         QString programDir;  // qel20.pre, devices/
         QString dataDir{};  // qelhelp.html, windows/; the program folder when empty
+        // Where the book dialogs start while no book is open; the current
+        // folder (the program folder) when empty.
+        QString booksDir{};
     };
     explicit App(const Services& services);
     ~App() override;

@@ -46,7 +46,7 @@ int main(int argc, char* argv[])
     qel::QtDialogs dialogs;
     qel::BrowserHelpViewer help;
     const qel::ProgramFolders folders = qel::findProgramFolders();
-    qel::App app({&dialogs, &help, folders.user, folders.data});
+    qel::App app({&dialogs, &help, folders.user, folders.data, folders.books});
     app.start(files);
     return QApplication::exec();
 }

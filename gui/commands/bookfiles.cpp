@@ -40,9 +40,10 @@ QString fileFailureText(EngineFailure kind)
     return QStringLiteral("File Error.");
 }
 
-FileRequest bookFileRequest(const QString& title)
+FileRequest bookFileRequest(const QString& title, const QString& folder)
 {
-    return {title, QStringLiteral("*.qel"), QStringLiteral("QelAddress Files (*.qel)|*.qel|"), QStringLiteral("qel")};
+    return {title, QStringLiteral("*.qel"), QStringLiteral("QelAddress Files (*.qel)|*.qel|"), QStringLiteral("qel"),
+            folder};
 }
 
 BookFiles::BookFiles(BookSession& session, Dialogs& dialogs, MainForm& form, QObject* parent)
@@ -99,7 +100,8 @@ void BookFiles::createNewBook()
     QWidget* window = form_.owner();
     auto tell = [&](const QString& text) { dialogs.notice(window, kCreateTitle, text); };
     for (;;) {
-        const FileAnswer answer = dialogs.saveFile(window, bookFileRequest(QStringLiteral("Create Book")));
+        const FileAnswer answer =
+            dialogs.saveFile(window, bookFileRequest(QStringLiteral("Create Book"), form_.bookFolder()));
         if (answer.kind == FileAnswer::Cancelled)
             return;
         if (answer.kind == FileAnswer::InvalidName) {
@@ -145,7 +147,8 @@ void BookFiles::openReopenBook()
 {
     QWidget* window = form_.owner();
     for (;;) {
-        const FileAnswer answer = dialogs_.openFile(window, bookFileRequest(QStringLiteral("Open/Reopen Book")));
+        const FileAnswer answer =
+            dialogs_.openFile(window, bookFileRequest(QStringLiteral("Open/Reopen Book"), form_.bookFolder()));
         if (answer.kind == FileAnswer::Cancelled)
             return;
         QString text;

@@ -47,7 +47,8 @@ void ShowBookState(const BookSession& session, MainForm& form);
 
 // What both file commands say of a failure of the engine.
 QString fileFailureText(EngineFailure kind);
-// The file dialog of both commands: "*.qel" books.
-FileRequest bookFileRequest(const QString& title);
+// The file dialog of both commands: "*.qel" books, starting in folder (the
+// current folder when empty).
+FileRequest bookFileRequest(const QString& title, const QString& folder = QString());
 
 }  // namespace qel

@@ -37,6 +37,8 @@ public:
     virtual void showFileLine(const QString& path) = 0;
     // The default book opened at start-up (the hidden FileNameBox).
     virtual void setDefaultBookPath(const QString& path) = 0;
+    // Where a book file dialog starts; empty: the current folder.
+    virtual QString bookFolder() const = 0;
 
     // Every enabled and shown state that follows the session's state. The
     // window applies it itself as the session reports; a command calls it only

@@ -37,13 +37,16 @@ public:
     // Bound widgets in the order they were found; rescanned on first use.
     const std::vector<QWidget*>& boundWidgets() const;
 
+    // What a button of the bar does: the move, with the save of a changed
+    // entry before it; a failure is reported by navigationFailed.
+    void navigate(DataAction action);
+
 signals:
     // A navigation button's move failed (for the connected slots only: the
     // error lives as long as the emission).
     void navigationFailed(qel::DataAction action, const qel::EngineError& error);
 
 private:
-    void navigate(DataAction action);
     void bind() const;
 
     struct Binding {

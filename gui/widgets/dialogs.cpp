@@ -114,6 +114,8 @@ FileAnswer runFileDialog(QWidget* parent, const FileRequest& request, QFileDialo
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(toDialogFilter(request.filter));
     dialog.setDefaultSuffix(request.defaultExtension);
+    if (!request.folder.isEmpty())
+        dialog.setDirectory(request.folder);
     dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted)
         return {FileAnswer::Cancelled, {}};

@@ -36,6 +36,7 @@ struct FileRequest {
     QString fileName;
     QString filter;
     QString defaultExtension;
+    QString folder{};  // where the dialog starts; empty: the current folder
 };
 
 struct FileAnswer {

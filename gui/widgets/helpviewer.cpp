@@ -1,15 +1,18 @@
 #include "gui/widgets/helpviewer.h"
 
+#include "gui/widgets/accessibility.h"
+
 #include <QFileInfo>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace qel {
 
 BrowserHelpViewer::~BrowserHelpViewer()
 {
-    delete browser_;
+    delete window_;
 }
 
 void BrowserHelpViewer::request(QWidget* active, const QString& helpFile, int command, qint32 data)
@@ -22,12 +25,22 @@ void BrowserHelpViewer::request(QWidget* active, const QString& helpFile, int co
     if (!info.isFile() || !info.isReadable())
         throw HelpError("The help file " + helpFile.toStdString() + " cannot be read.");
 
-    if (!browser_) {
-        browser_ = new QTextBrowser;
-        browser_->setObjectName(QStringLiteral("HelpViewer"));
-        browser_->setWindowTitle(QStringLiteral("QelAddress Help"));
+    if (!window_) {
+        // A window of its own around the text, so that a screen reader finds
+        // a frame with a document in it.
+        window_ = new QWidget;
+        window_->setObjectName(QStringLiteral("HelpViewer"));
+        window_->setWindowTitle(QStringLiteral("QelAddress Help"));
+        setAccessibleRole(window_, QAccessible::Window);
+        auto* layout = new QVBoxLayout(window_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        browser_ = new QTextBrowser(window_);
+        browser_->setObjectName(QStringLiteral("HelpText"));
+        browser_->setAccessibleName(QStringLiteral("Help text"));
         browser_->setOpenExternalLinks(false);
-        browser_->resize(560, 480);
+        exposeAsDocument(browser_);
+        layout->addWidget(browser_);
+        window_->resize(560, 480);
     }
     const QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
     if (browser_->source() != url)
@@ -36,9 +49,9 @@ void BrowserHelpViewer::request(QWidget* active, const QString& helpFile, int co
         browser_->scrollToAnchor(QString::number(data));
     else
         browser_->verticalScrollBar()->setValue(0);
-    browser_->show();
-    browser_->raise();
-    browser_->activateWindow();
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
 }
 
 }  // namespace qel

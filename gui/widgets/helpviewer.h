@@ -34,9 +34,12 @@ class BrowserHelpViewer : public HelpViewer {
 public:
     ~BrowserHelpViewer() override;
     void request(QWidget* active, const QString& helpFile, int command, qint32 data) override;
-    QTextBrowser* window() const { return browser_; }
+    // The help window, and the text in it; nullptr before the first request.
+    QWidget* window() const { return window_; }
+    QTextBrowser* browser() const { return browser_; }
 
 private:
+    QPointer<QWidget> window_;
     QPointer<QTextBrowser> browser_;
 };
 

@@ -1,5 +1,6 @@
 #include "gui/windows/aboutwindow.h"
 
+#include "gui/widgets/accessibility.h"
 #include "gui/widgets/windowplace.h"
 #include "ui_aboutwindow.h"
 
@@ -11,6 +12,7 @@ AboutWindow::AboutWindow(QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       ui_(std::make_unique<Ui::About>())
 {
+    qel::setAccessibleRole(this, QAccessible::Dialog);
     ui_->setupUi(this);
     setFixedSize(size());
     move(615 / 15, 1830 / 15);

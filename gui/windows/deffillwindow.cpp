@@ -1,5 +1,6 @@
 #include "gui/windows/deffillwindow.h"
 
+#include "gui/widgets/accessibility.h"
 #include "ui_deffill.h"
 
 #include <QCloseEvent>
@@ -10,6 +11,7 @@ DefFillWindow::DefFillWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       ui_(std::make_unique<Ui::DefFill>())
 {
+    qel::setAccessibleRole(this, QAccessible::Dialog);
     ui_->setupUi(this);
     setFixedSize(size());
     move(1680 / 15, 2280 / 15);

@@ -3,6 +3,7 @@
 #include "core/dialer/dialstring.h"
 #include "core/prefs/preferences.h"
 #include "gui/commands/mainform.h"
+#include "gui/widgets/accessibility.h"
 #include "gui/widgets/dialogs.h"
 #include "ui_dialer.h"
 
@@ -27,6 +28,7 @@ DialerWindow::DialerWindow(Preferences& prefs, Dialogs& dialogs, MainForm& main,
 {
     // Not a child of the main window: the window manager would hide it with
     // the minimised main window.
+    qel::setAccessibleRole(this, QAccessible::Dialog);
     ui_->setupUi(this);
     setFixedSize(size());
     move(2205 / 15, 3195 / 15);

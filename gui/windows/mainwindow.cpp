@@ -15,6 +15,7 @@
 #include "gui/widgets/busypointer.h"
 #include "gui/widgets/dialogs.h"
 #include "gui/widgets/helpviewer.h"
+#include "gui/widgets/optiongroup.h"
 #include "gui/windows/prefswindow.h"
 #include "gui/windows/programwindows.h"
 #include "ui_mainwindow.h"
@@ -23,6 +24,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMimeData>
@@ -106,6 +108,7 @@ MainWindow::MainWindow(const Services& services)
       help_(services.help),
       windows_(services.windows),
       dataDir_(services.dataDir),
+      booksDir_(services.booksDir),
       ui_(std::make_unique<Ui::QelAddress>())
 {
     ui_->setupUi(this);
@@ -132,6 +135,7 @@ MainWindow::MainWindow(const Services& services)
     ui_->Data1->setSession(&session_);
     makeCommands();
     wireCommands();
+    makeKeyboard();
     load();
 }
 
@@ -220,6 +224,39 @@ void MainWindow::wireCommands()
     connect(ui.Data1, &DataControl::navigationFailed, this, [this](DataAction, const EngineError& error) {
         tellSaveFailure(dialogs_, this, session_, QStringLiteral("QelAddress 2.0"), QStringLiteral("%1"), error);
     });
+}
+
+// The keys of the window beyond its menus and the Tab order: the navigation
+// bar's, without a control of their own (they work whether or not "Browse
+// Entries" shows the bar, and win over the text boxes' own use of them as the
+// menu shortcuts do), and those of the two phone-type groups.
+void MainWindow::makeKeyboard()
+{
+    for (const auto& group : radios_)
+        new OptionGroup({group.begin(), group.end()}, this);
+
+    struct Key {
+        const char* name;
+        const char* text;
+        QKeyCombination key;
+        DataAction action;
+    };
+    static const Key kKeys[4] = {
+        {"navigateFirst", "First entry", Qt::CTRL | Qt::Key_Home, DataAction::MoveFirst},
+        {"navigatePrevious", "Previous entry", Qt::CTRL | Qt::Key_PageUp, DataAction::MovePrevious},
+        {"navigateNext", "Next entry", Qt::CTRL | Qt::Key_PageDown, DataAction::MoveNext},
+        {"navigateLast", "Last entry", Qt::CTRL | Qt::Key_End, DataAction::MoveLast},
+    };
+    for (std::size_t i = 0; i < navigationKeys_.size(); ++i) {
+        auto* key = new QAction(QLatin1String(kKeys[i].text), this);
+        key->setObjectName(QLatin1String(kKeys[i].name));
+        key->setShortcut(QKeySequence(kKeys[i].key));
+        key->setEnabled(false);
+        const DataAction action = kKeys[i].action;
+        connect(key, &QAction::triggered, this, [this, action] { ui_->Data1->navigate(action); });
+        addAction(key);
+        navigationKeys_[i] = key;
+    }
 }
 
 void MainWindow::applyLook()
@@ -340,6 +377,9 @@ void MainWindow::applyState(BookSession::State state)
     }
     // The Edit menu's Copy, Cut and Paste are entry menus: gotrecord and
     // Norecord switch them with the others.
+    for (QAction* key : navigationKeys_)
+        if (key)
+            key->setEnabled(state == State::Browsing);
 }
 
 void MainWindow::disableAdding()
@@ -400,6 +440,17 @@ void MainWindow::showFileLine(const QString& path)
 void MainWindow::setDefaultBookPath(const QString& path)
 {
     ui_->FileNameBox->setText(path);
+}
+
+QString MainWindow::bookFolder() const
+{
+    if (booksDir_.isEmpty())
+        return QString();
+    // The folder of the open book, where its neighbours are.
+    const Database* book = session_.database();
+    if (book != nullptr && !book->path().isEmpty())
+        return QFileInfo(book->path()).absolutePath();
+    return booksDir_;
 }
 
 void MainWindow::focusLastName()

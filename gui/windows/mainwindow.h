@@ -49,6 +49,9 @@ public:
         HelpViewer& help;
         ProgramWindows& windows;
         QString dataDir;  // qelhelp.html, windows/
+        // Where the book dialogs start while no book is open; empty: the
+        // current folder, always.
+        QString booksDir{};
     };
     explicit MainWindow(const Services& services);
     ~MainWindow() override;
@@ -85,6 +88,8 @@ public:
     const std::vector<QWidget*>& entryFields() const { return entryFields_; }
     // The menu items that need an entry, in the order they are switched.
     const std::array<QAction*, 12>& entryMenus() const { return entryMenus_; }
+    // The navigation bar's keys: first, previous, next, last.
+    const std::array<QAction*, 4>& navigationKeys() const { return navigationKeys_; }
 
     // MainForm.
     QWidget* owner() override { return this; }
@@ -96,6 +101,7 @@ public:
     QString fileLine() const override;
     void showFileLine(const QString& path) override;
     void setDefaultBookPath(const QString& path) override;
+    QString bookFolder() const override;
     void applyState(BookSession::State state) override;
     void disableAdding() override;
     void focusLastName() override;
@@ -124,6 +130,7 @@ private:
     void applyLook();
     void makeCommands();
     void wireCommands();
+    void makeKeyboard();
     void mirrorPhoneType(int number, const QString& code);
     bool isMenuShortcut(const QKeyEvent* key) const;
     // The focus code a control records when it gets the focus, if any.
@@ -141,10 +148,14 @@ private:
     HelpViewer& help_;
     ProgramWindows& windows_;
     QString dataDir_;
+    QString booksDir_;
     std::unique_ptr<Ui::QelAddress> ui_;
     QString helpFile_;
     std::vector<QWidget*> entryFields_;
     std::array<QAction*, 12> entryMenus_{};
+    // First, previous, next and last entry from the keyboard, as the bar's
+    // buttons; usable whenever the bar would be.
+    std::array<QAction*, 4> navigationKeys_{};
     std::array<std::array<QRadioButton*, 3>, 2> radios_{};
     std::array<QWidget*, kFieldCount> controls_{};
     BookFiles* bookFiles_ = nullptr;

@@ -1,6 +1,7 @@
 #include "gui/windows/prefswindow.h"
 
 #include "core/prefs/preferences.h"
+#include "gui/widgets/accessibility.h"
 #include "gui/windows/programwindows.h"
 
 #include "core/prefs/settings.h"
@@ -8,6 +9,7 @@
 #include "gui/commands/mainform.h"
 #include "gui/widgets/boundfields.h"
 #include "gui/widgets/dialogs.h"
+#include "gui/widgets/optiongroup.h"
 #include "gui/widgets/windowplace.h"
 #include "ui_prefs.h"
 
@@ -35,6 +37,7 @@ PrefsWindow::PrefsWindow(Preferences& prefs, Dialogs& dialogs, ProgramWindows& w
       windows_(windows),
       ui_(std::make_unique<Ui::Prefs>())
 {
+    qel::setAccessibleRole(this, QAccessible::Dialog);
     ui_->setupUi(this);
     setFixedSize(size());
     move(1065 / 15, 705 / 15);
@@ -51,6 +54,7 @@ PrefsWindow::PrefsWindow(Preferences& prefs, Dialogs& dialogs, ProgramWindows& w
     });
     connect(ui_->FStart, &QLineEdit::textChanged, this, &PrefsWindow::startModeChanged);
     startModeChanged(ui_->FStart->text());
+    new OptionGroup({ui_->OptUseDef_0, ui_->OptUseDef_1}, this);
 
     // The fields show the settings of the run and edit them as they are
     // typed: what a closed window leaves in them is what the run uses.
@@ -108,7 +112,8 @@ void PrefsWindow::closeEvent(QCloseEvent* event)
 
 void PrefsWindow::chooseDefaultBook()
 {
-    const FileAnswer answer = dialogs_.openFile(this, bookFileRequest(QStringLiteral("Select Default Book")));
+    const FileAnswer answer = dialogs_.openFile(
+        this, bookFileRequest(QStringLiteral("Select Default Book"), windows_.mainForm().bookFolder()));
     if (answer.kind == FileAnswer::Chosen) {
         ui_->FFile->setText(answer.path);
         return;

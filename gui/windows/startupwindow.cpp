@@ -1,6 +1,7 @@
 #include "gui/windows/startupwindow.h"
 
 #include "core/prefs/preferences.h"
+#include "gui/widgets/accessibility.h"
 #include "gui/windows/programwindows.h"
 
 #include "core/prefs/settings.h"
@@ -21,6 +22,7 @@ PersonalizeWindow::PersonalizeWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       ui_(std::make_unique<Ui::Personalize>())
 {
+    qel::setAccessibleRole(this, QAccessible::Dialog);
     ui_->setupUi(this);
     setFixedSize(size());
     fillBackground(this, Qt::white);
@@ -39,6 +41,8 @@ StartUpWindow::StartUpWindow(Preferences& prefs, Dialogs& dialogs, ProgramWindow
       windows_(windows),
       ui_(std::make_unique<Ui::StartUp>())
 {
+    // The program's first window, in the task list: a frame.
+    qel::setAccessibleRole(this, QAccessible::Window);
     ui_->setupUi(this);
     setFixedSize(size());
     move(2055 / 15, 1425 / 15);

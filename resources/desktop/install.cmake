@@ -41,7 +41,23 @@ install(CODE "set(QEL_DESKTOP_ENTRY \"${QEL_DESKTOP_DIR}/${QEL_DESKTOP_ID}.deskt
 install(SCRIPT ${QEL_DESKTOP_DIR}/install-entry.cmake)
 list(APPEND QEL_INSTALLED_FILES share/applications/${QEL_DESKTOP_ID}.desktop)
 qel_install(FILES share/metainfo ${QEL_DESKTOP_DIR}/${QEL_DESKTOP_ID}.metainfo.xml)
-qel_install(FILES share/man/man1 ${QEL_DESKTOP_DIR}/qeladdress.1)
+# The manual page and the package's change log go compressed, as Debian
+# wants them; gzip -n leaves out the name and time, so that every build of
+# the same sources gives the same bytes.
+set(QEL_GZIPPED "")
+foreach(source qeladdress.1 changelog)
+  set(gzipped ${CMAKE_BINARY_DIR}/gzipped/${source}.gz)
+  add_custom_command(OUTPUT ${gzipped}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/gzipped
+    COMMAND ${CMAKE_COMMAND} -E copy ${QEL_DESKTOP_DIR}/${source} ${CMAKE_BINARY_DIR}/gzipped/${source}
+    COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/gzipped/${source}
+    DEPENDS ${QEL_DESKTOP_DIR}/${source}
+    VERBATIM)
+  list(APPEND QEL_GZIPPED ${gzipped})
+endforeach()
+add_custom_target(qeladdress_gzipped ALL DEPENDS ${QEL_GZIPPED})
+qel_install(FILES share/man/man1 ${CMAKE_BINARY_DIR}/gzipped/qeladdress.1.gz)
+qel_install(FILES share/doc/qeladdress ${QEL_DESKTOP_DIR}/copyright ${CMAKE_BINARY_DIR}/gzipped/changelog.gz)
 qel_install(FILES share/icons/hicolor/scalable/apps ${CMAKE_SOURCE_DIR}/resources/icons/qeladdress.svg)
 # The 32-pixel size is the program's own window icon.
 qel_install(FILES share/icons/hicolor/32x32/apps ${CMAKE_SOURCE_DIR}/resources/pictures/qel.png
@@ -63,7 +79,7 @@ add_custom_target(uninstall
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qeladdress)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "QelAddress developers")
+set(CPACK_PACKAGE_CONTACT "QelAddress developers <developers@qeladdress.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "address book with a modem dialer")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "QelAddress keeps address books of names, addresses, two telephone numbers,\n\
@@ -76,6 +92,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The libraries come from dpkg-shlibdeps; the window font is not a library.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
+# The documents folder where the book dialogs start is found by xdg-user-dir.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-user-dirs")
 # What the windows/ starters look for.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mousepad | gedit | kate, thunar | nautilus | dolphin")
 set(CPACK_STRIP_FILES ON)

@@ -26,6 +26,8 @@ namespace {
 const QStringList kInstalled = {
     "bin/qeladdress*",
     "share/applications/org.qeladdress.QelAddress.desktop",
+    "share/doc/qeladdress/changelog.gz",
+    "share/doc/qeladdress/copyright",
     "share/icons/hicolor/128x128/apps/qeladdress.png",
     "share/icons/hicolor/16x16/apps/qeladdress.png",
     "share/icons/hicolor/24x24/apps/qeladdress.png",
@@ -34,7 +36,7 @@ const QStringList kInstalled = {
     "share/icons/hicolor/48x48/apps/qeladdress.png",
     "share/icons/hicolor/64x64/apps/qeladdress.png",
     "share/icons/hicolor/scalable/apps/qeladdress.svg",
-    "share/man/man1/qeladdress.1",
+    "share/man/man1/qeladdress.1.gz",
     "share/metainfo/org.qeladdress.QelAddress.metainfo.xml",
     "share/qeladdress/qelhelp.html",
     "share/qeladdress/windows/NOTEPAD.exe*",
@@ -257,7 +259,8 @@ void InstalledProgram::runFirstRun(const QString& userFolder)
               QByteArray("\"716\",\"N\",\"\",\"ATH++\",\"ATDT\",\"\",\"1\",\"Ann Oak\",\"9600\","
                          "\"[Set Default in Preferences]\",\"\"\r\n"));
     EXPECT_EQ(filesUnder(userFolder), QStringList{"qel20.pre"});
-    // File dialogs open in the user's folder.
+    // The program's current folder is the user's folder (its book dialogs
+    // start elsewhere: the documents folder).
     EXPECT_EQ(QFileInfo("/proc/" + QString::number(process.processId()) + "/cwd").canonicalFilePath(),
               QFileInfo(userFolder).canonicalFilePath());
 
@@ -401,6 +404,36 @@ TEST_F(InstalledProgram, ImportsAFileNamedOnItsCommandLine)
     });
 }
 
+// Books are the user's documents: the installed program's book dialogs start
+// in the documents folder that the desktop names, and a book made there is
+// made there, not in the hidden per-user folder of the preferences.
+TEST_F(InstalledProgram, BookDialogsStartInTheDocumentsFolder)
+{
+    const QString home = dir.filePath("home");
+    ASSERT_TRUE(QDir(home).mkpath(".config"));
+    ASSERT_TRUE(QDir(home).mkpath("Papers"));
+    QFile dirs(home + "/.config/user-dirs.dirs");
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+    dirs.close();
+    start(environment({{"HOME", home}, {"XDG_RUNTIME_DIR", dir.filePath("runtime")}, {"QT_QPA_PLATFORM", "xcb"}},
+                      {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}));
+    runFirstRun(home + "/.local/share/qeladdress");
+
+    // File, Create New Book: a name typed alone lands in the folder shown.
+    ASSERT_FALSE(focusWindow("QelAddress 2.0").isEmpty());
+    xdotool({"key", "alt+f"});
+    xdotool({"key", "Return"});
+    ASSERT_FALSE(focusWindow("Create Book").isEmpty()) << visibleWindows(process.processId()).join(", ").toStdString();
+    xdotool({"key", "ctrl+a"});
+    xdotool({"type", "--delay", "20", "probe"});
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(waitFor([&] { return QFileInfo::exists(home + "/Papers/probe.qel"); }))
+        << QDir(home).entryList().join(", ").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home + "/.local/share/qeladdress/probe.qel"));
+    EXPECT_EQ(process.state(), QProcess::Running);
+}
+
 // The Debian package: what it installs under /usr and what it depends on.
 TEST(Package, HoldsTheInstalledFilesAndDeclaresItsLibraries)
 {
@@ -436,6 +469,39 @@ TEST(Package, HoldsTheInstalledFilesAndDeclaresItsLibraries)
         EXPECT_TRUE(depends.contains(needed)) << needed << " in " << fields.out.toStdString();
     EXPECT_TRUE(std::any_of(depends.begin(), depends.end(), [](const QString& d) { return d.startsWith("libicu"); }))
         << fields.out.toStdString();
+
+    // Debian's own check finds no error and no warning in it.
+    const Finished lint =
+        run("lintian", {"--tag-display-limit", "0", deb}, QProcessEnvironment::systemEnvironment(), 300000);
+    EXPECT_EQ(lint.exitCode, 0) << lint.out.toStdString() << lint.err.toStdString();
+    QStringList complaints;
+    for (const QString& line : lint.out.split('\n', Qt::SkipEmptyParts))
+        if (line.startsWith("E: ") || line.startsWith("W: "))
+            complaints << line;
+    EXPECT_EQ(complaints, QStringList());
+
+    // The project's own terms, and a manual page compressed without a name
+    // or a time in its header, so that a rebuild gives the same bytes.
+    QFile copyright(out.filePath("root/usr/share/doc/qeladdress/copyright"));
+    ASSERT_TRUE(copyright.open(QIODevice::ReadOnly));
+    const QString terms = QString::fromUtf8(copyright.readAll());
+    EXPECT_TRUE(terms.startsWith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+    EXPECT_TRUE(terms.contains("\nLicense: all-rights-reserved\n No licence has been chosen for QelAddress: all rights "
+                               "reserved."))
+        << terms.toStdString();
+    for (const char* gz : {"root/usr/share/man/man1/qeladdress.1.gz", "root/usr/share/doc/qeladdress/changelog.gz"}) {
+        SCOPED_TRACE(gz);
+        QFile file(out.filePath(gz));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray header = file.read(10);
+        ASSERT_EQ(header.size(), 10);
+        EXPECT_EQ(header.left(3), QByteArray("\x1f\x8b\x08"));  // gzip, deflate
+        EXPECT_EQ(header.mid(3, 5), QByteArray(5, '\0'));  // no name, no time
+    }
+    const Finished page = run("zcat", {out.filePath("root/usr/share/man/man1/qeladdress.1.gz")});
+    QFile source(QEL_SOURCE_DIR "/resources/desktop/qeladdress.1");
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    EXPECT_EQ(page.out, QString::fromUtf8(source.readAll()));
 }
 
 }  // namespace

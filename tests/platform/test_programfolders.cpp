@@ -61,7 +61,65 @@ TEST(ProgramFolders, FollowWhereTheExecutableLies)
             programFolders(root.filePath(c.executable), QString::fromLatin1(c.xdgDataHome), home);
         EXPECT_EQ(folders.user, expected(QString::fromLatin1(c.user)));
         EXPECT_EQ(folders.data, expected(QString::fromLatin1(c.data)));
+        // Books are the user's documents, never in the hidden per-user
+        // folder; a program run from its own folder keeps to it.
+        const bool installed = QLatin1String(c.data) != QLatin1String(c.executable);
+        EXPECT_EQ(folders.books, installed ? home : QString());
+        const ProgramFolders withDocuments =
+            programFolders(root.filePath(c.executable), QString::fromLatin1(c.xdgDataHome), home, "/papers");
+        EXPECT_EQ(withDocuments.books, installed ? QString("/papers") : QString());
     }
+}
+
+// The documents folder as the real xdg-user-dir reads it from the user's
+// user-dirs.dirs, in the form xdg-user-dirs-update writes it; home whenever
+// that names no folder or cannot be asked.
+TEST(ProgramFolders, DocumentsFolderIsTheDesktopsOrHome)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString home = root.filePath("home");
+    ASSERT_TRUE(QDir(root.path()).mkpath("home/.config"));
+    ASSERT_TRUE(QDir(root.path()).mkpath("home/Dokumente"));
+    ASSERT_TRUE(QDir(root.path()).mkpath("elsewhere/papers"));
+    const QByteArray savedHome = qgetenv("HOME");
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("HOME", home.toLocal8Bit());
+    qunsetenv("XDG_CONFIG_HOME");
+    struct Dirs {
+        const char* what;
+        const char* dirs;  // user-dirs.dirs; nullptr: none
+        QString expected;
+    };
+    const Dirs cases[] = {
+        {"in the home folder", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n",
+         home + "/Dokumente"},
+        {"anywhere", nullptr, root.filePath("elsewhere/papers")},
+        {"a folder that is not there", "XDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n", home},
+        {"no documents folder set", "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n", home},
+        {"no user-dirs.dirs", "", home},
+    };
+    for (const Dirs& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile dirs(home + "/.config/user-dirs.dirs");
+        if (c.dirs && !*c.dirs) {
+            dirs.remove();
+        } else {
+            ASSERT_TRUE(dirs.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            dirs.write(c.dirs ? QByteArray("# written by xdg-user-dirs-update\n") + c.dirs
+                              : "XDG_DOCUMENTS_DIR=\"" + root.filePath("elsewhere/papers").toUtf8() + "\"\n");
+            dirs.close();
+        }
+        EXPECT_EQ(documentsFolder(home).toStdString(), c.expected.toStdString());
+    }
+    // Without xdg-user-dir on the PATH.
+    qputenv("PATH", root.filePath("elsewhere").toLocal8Bit());
+    EXPECT_EQ(documentsFolder(home).toStdString(), home.toStdString());
+    qputenv("PATH", savedPath);
+    qputenv("HOME", savedHome);
+    if (!savedConfig.isNull())
+        qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
 // Root may write everywhere, and a user may own a whole prefix: an installed

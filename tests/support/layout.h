@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QRadioButton>
 #include <QStringList>
 
 #include <vector>
@@ -51,13 +52,15 @@ inline void expectLayout(const QWidget& window, const std::vector<Placed>& table
     }
 }
 
-// The names Tab stops at, starting from "first", as many as expected.
+// The names of the focus chain Tab walks, starting from "first", as many as
+// expected. An option button is in it whether or not its group makes it the
+// group's stop now (that is the keyboard test's to check).
 inline void expectTabOrder(QWidget* first, const QStringList& expected)
 {
     QStringList tabs;
     QWidget* c = first;
     for (int i = 0; i < 500 && tabs.size() < expected.size(); ++i, c = c->nextInFocusChain())
-        if (c->focusPolicy() & Qt::TabFocus)
+        if ((c->focusPolicy() & Qt::TabFocus) || qobject_cast<QRadioButton*>(c))
             tabs << c->objectName();
     EXPECT_EQ(tabs, expected);
 }

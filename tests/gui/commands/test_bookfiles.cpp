@@ -1,13 +1,17 @@
 // "Create New Book", "Open/Reopen Book", the default book and the display
 // that follows the bound book.
+#include "gui/windows/prefswindow.h"
 #include "support/mainfixture.h"
 #include "support/readonly.h"
+#include "support/windowui.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -405,6 +409,54 @@ TEST(BookFileDialog, FilterAndDefaultExtension)
                  {"/home/a.b/friends", "/home/a.b/friends.qel"}};
     for (const auto& n : names)
         EXPECT_EQ(withDefaultExtension(n.typed, "qel"), n.path) << n.typed;
+}
+
+}  // namespace
+
+namespace {
+
+// Where the book dialogs start. The installed program is given the user's
+// documents folder: its dialogs start in the open book's folder, else there,
+// never in the hidden per-user folder that holds the preferences. The program
+// run from its own folder leaves them in the current folder, its program
+// folder.
+TEST(BookDialogFolder, TheOpenBooksFolderElseTheDocuments)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("user"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("Documents"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("Books/Old"));
+    const QString book = dir.filePath("Books/Old/friends.qel");
+    makeBook(book, {{{"LastName", "Ash"}}});
+
+    for (bool installed : {true, false}) {
+        SCOPED_TRACE(installed ? "installed" : "run from its folder");
+        FakeDialogs dialogs;
+        FakeHelpViewer help;
+        App app{{&dialogs, &help, dir.filePath("user"), QStringLiteral(QEL_PROGRAM_DIR),
+                 installed ? dir.filePath("Documents") : QString()}};
+        MainWindow& w = app.mainWindow();
+        MainControls ui{w};
+        const auto startedIn = [&](const std::function<void()>& command) {
+            dialogs.fileDialogs.clear();
+            command();
+            return dialogs.fileDialogs.size() == 1 ? dialogs.fileDialogs[0].request.folder : QString("<no dialog>");
+        };
+        const QString none = installed ? dir.filePath("Documents") : QString();
+        EXPECT_EQ(startedIn([&] { ui.menu1->trigger(); }), none);
+        EXPECT_EQ(startedIn([&] { ui.menu2->trigger(); }), none);
+        EXPECT_EQ(startedIn([&] { PrefsControls(app.prefsWindow()).SetDefBut->click(); }), none);
+
+        dialogs.files.push_back({FileAnswer::Chosen, book});
+        ui.menu2->trigger();
+        ASSERT_EQ(ui.FileNm->text(), "File: " + book);
+        const QString open = installed ? dir.filePath("Books/Old") : QString();
+        EXPECT_EQ(startedIn([&] { ui.menu1->trigger(); }), open);
+        EXPECT_EQ(startedIn([&] { ui.menu2->trigger(); }), open);
+        EXPECT_EQ(startedIn([&] { PrefsControls(app.prefsWindow()).SetDefBut->click(); }), open);
+        // The Bring Up program is no book.
+        EXPECT_EQ(startedIn([&] { PrefsControls(app.prefsWindow()).CustBut->click(); }), QString());
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "gui/widgets/helpviewer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -220,6 +221,40 @@ TEST(QtDialogsTest, SaveDialogGivesATypedNameTheDefaultExtension)
     EXPECT_EQ(dialogs.openFile(nullptr, request).kind, FileAnswer::Cancelled);
 }
 
+// The real dialog opens in the folder asked for, also after a dialog was
+// left in another folder (which Qt would start the next one in).
+TEST(QtDialogsTest, FileDialogStartsInTheRequestedFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("Documents"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("elsewhere"));
+    const FileRequest request{"Open/Reopen Book", "*.qel", "QelAddress Files (*.qel)|*.qel|", "qel",
+                              dir.filePath("Documents")};
+    QtDialogs dialogs;
+    for (bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        whenModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            dialog->setDirectory(dir.filePath("elsewhere"));
+            dialog->findChild<QLineEdit*>("fileNameEdit")->setText("x.qel");
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        ASSERT_EQ(dialogs.saveFile(nullptr, FileRequest{"Create Book", "*.qel", "", "qel"}).path,
+                  dir.filePath("elsewhere/x.qel"));
+        QString shown;
+        whenModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            shown = dialog->directory().absolutePath();
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        EXPECT_EQ((save ? dialogs.saveFile(nullptr, request) : dialogs.openFile(nullptr, request)).kind,
+                  FileAnswer::Cancelled);
+        EXPECT_EQ(shown, dir.filePath("Documents"));
+    }
+}
+
 TEST(HelpViewerTest, ShowsTheFileAndItsTopics)
 {
     QTemporaryDir dir;
@@ -233,8 +268,8 @@ TEST(HelpViewerTest, ShowsTheFileAndItsTopics)
     viewer.request(&active, file, HelpViewer::ShowFile, 0);
     ASSERT_NE(viewer.window(), nullptr);
     EXPECT_TRUE(viewer.window()->isVisible());
-    EXPECT_EQ(viewer.window()->source(), QUrl::fromLocalFile(file));
-    EXPECT_TRUE(viewer.window()->toPlainText().contains("Contents"));
+    EXPECT_EQ(viewer.browser()->source(), QUrl::fromLocalFile(file));
+    EXPECT_TRUE(viewer.browser()->toPlainText().contains("Contents"));
     viewer.request(&active, file, HelpViewer::ShowTopic, 0);
 
     EXPECT_THROW(viewer.request(nullptr, file, HelpViewer::ShowFile, 0), HelpError);

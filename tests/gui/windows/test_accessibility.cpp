@@ -2,6 +2,7 @@
 // through Qt's accessibility interface what it holds, and shows a tooltip;
 // every window carries the program's icon.
 #include "gui/commands/dialer.h"
+#include "gui/widgets/helpviewer.h"
 #include "gui/windows/aboutwindow.h"
 #include "gui/windows/deffillwindow.h"
 #include "gui/windows/dialerwindow.h"
@@ -17,7 +18,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSet>
+#include <QTextBrowser>
 #include <QTextEdit>
+
+#include <map>
+#include <string>
 
 using namespace qel;
 using namespace qel::test;
@@ -146,6 +151,85 @@ TEST_F(Accessibility, NamesSayWhatEachBoxHolds)
     // The captions stay as they were.
     EXPECT_EQ(ui.RadioPhone2_1->text().toStdString(), "Wo&rk");
     EXPECT_EQ(ui.Frame1->title().toStdString(), "Number");
+}
+
+// A screen reader is told what kind of window each is: Qt would call the
+// plain widget windows "clients" (fillers on the accessibility bus).
+TEST_F(Accessibility, EveryWindowSaysItIsAFrameOrADialog)
+{
+    const std::map<std::string, QAccessible::Role> kRoles = {
+        {"main window", QAccessible::Window}, {"start-up", QAccessible::Window},     {"first run", QAccessible::Dialog},
+        {"preferences", QAccessible::Dialog}, {"default fill", QAccessible::Dialog}, {"dialer", QAccessible::Dialog},
+        {"about", QAccessible::Dialog}};
+    for (const auto& [what, window] : windows) {
+        SCOPED_TRACE(what);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(window);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->role(), kRoles.at(what));
+        EXPECT_EQ(iface->text(QAccessible::Name), window->windowTitle());
+    }
+}
+
+// The hidden boxes stay as they are, but no screen reader meets a nameless
+// text among the controls.
+TEST_F(Accessibility, TheHiddenBoxesAreNamed)
+{
+    const std::map<std::string, std::string> kNames = {{"FileNameBox", "Default book path (hidden)"},
+                                                       {"FocusLocBox", "Field last focused (hidden)"},
+                                                       {"Crit", "Search column (hidden)"},
+                                                       {"OptBox1", "First number: phone type code (hidden)"},
+                                                       {"OptBox2", "Second number: phone type code (hidden)"},
+                                                       {"FStart", "Start mode (hidden)"}};
+    for (const auto& [object, name] : kNames) {
+        SCOPED_TRACE(object);
+        QWidget* box = w.findChild<QWidget*>(QString::fromStdString(object));
+        if (!box)
+            box = app.prefsWindow().findChild<QWidget*>(QString::fromStdString(object));
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isHidden());
+        EXPECT_EQ(accessibleName(box).toStdString(), name);
+    }
+}
+
+// The help window is a frame holding a document: its text through the text
+// interface, and each link a child of role Link, named by its text, that
+// follows the link when pressed.
+TEST(HelpAccessibility, TheHelpTextIsADocumentWithItsLinks)
+{
+    QWidget active;
+    BrowserHelpViewer viewer;
+    viewer.request(&active, QStringLiteral(QEL_PROGRAM_DIR "/qelhelp.html"), HelpViewer::ShowFile, 0);
+    ASSERT_NE(viewer.window(), nullptr);
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(viewer.window());
+    EXPECT_EQ(frame->role(), QAccessible::Window);
+    EXPECT_EQ(frame->text(QAccessible::Name).toStdString(), "QelAddress Help");
+
+    QAccessibleInterface* document = QAccessible::queryAccessibleInterface(viewer.browser());
+    EXPECT_EQ(document->role(), QAccessible::Document);
+    EXPECT_EQ(document->text(QAccessible::Name).toStdString(), "Help text");
+    EXPECT_EQ(document->parent(), frame);
+    QAccessibleTextInterface* text = document->textInterface();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(0, text->characterCount()), viewer.browser()->toPlainText());
+
+    std::map<std::string, QAccessibleInterface*> links;
+    for (int i = 0; i < document->childCount(); ++i) {
+        QAccessibleInterface* child = document->child(i);
+        ASSERT_NE(child, nullptr);
+        EXPECT_EQ(document->indexOfChild(child), i);
+        if (child->role() == QAccessible::Link) {
+            EXPECT_EQ(child->parent(), document);
+            links[child->text(QAccessible::Name).toStdString()] = child;
+        }
+    }
+    ASSERT_TRUE(links.count("Navigation bar"));
+    QAccessibleInterface* navbar = links["Navigation bar"];
+    EXPECT_EQ(navbar->text(QAccessible::Value).toStdString(), "#navbar");
+    ASSERT_NE(navbar->actionInterface(), nullptr);
+    EXPECT_EQ(navbar->actionInterface()->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    navbar->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(viewer.browser()->source().fragment().toStdString(), "navbar");
+    EXPECT_EQ(viewer.browser()->source().path(), QUrl::fromLocalFile(QEL_PROGRAM_DIR "/qelhelp.html").path());
 }
 
 TEST_F(Accessibility, EveryWindowCarriesTheProgramIcon)

@@ -14,6 +14,7 @@
 #include "support/books.h"
 #include "support/fakes.h"
 #include "support/mainui.h"
+#include "support/qtprint.h"
 #include "support/windowui.h"
 
 #include <QImage>
@@ -23,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -295,6 +297,249 @@ TEST_F(SelectionPaintTest, ABoxLeftBehindDrawsNoCursor)
         ASSERT_FALSE(ui.FldCity->hasFocus());
         EXPECT_EQ(ui.FldCity->grab().toImage(), drawnWithoutFocus(ui.FldCity));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The navigation bar from the keyboard and the phone-type groups, on a book
+// of four entries.
+class EntryKeysTest : public KeyboardTest {
+protected:
+    QString book = dir.filePath(QStringLiteral("trees.qel"));
+    MainControls ui{w};
+    std::vector<DataAction> reported;
+
+    void SetUp() override
+    {
+        makeBook(book,
+                 {{{"LastName", "Ash"}, {"HPPC1", "2"}, {"HPPC2", "1"}},
+                  {{"LastName", "Birch"}, {"HPPC1", "1"}, {"HPPC2", "0"}},
+                  {{"LastName", "Cedar"}},
+                  {{"LastName", "Dogwood"}, {"HPPC1", "3"}}});
+        w.bookFiles().OpenBook(book, QStringLiteral("LastName"));
+        QObject::connect(&app.session(), &BookSession::validate, &w, [this](DataAction a) { reported.push_back(a); });
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(w.windowHandle(), k, modifiers);
+    }
+    QString focused() const
+    {
+        QWidget* f = QApplication::focusWidget();
+        return f ? f->objectName() : QStringLiteral("<none>");
+    }
+};
+
+// Each key as its button: the same move, reported the same way, also from a
+// text box that has a use of its own for the key (the memo's Ctrl+Home).
+TEST_F(EntryKeysTest, CtrlHomePageUpPageDownEndMoveAsTheBarsButtons)
+{
+    struct Step {
+        Qt::Key key;
+        const char* button;
+        DataAction action;
+        const char* shown;
+    };
+    const Step kSteps[] = {
+        {Qt::Key_End, "DataLast", DataAction::MoveLast, "Dogwood"},
+        {Qt::Key_PageUp, "DataPrevious", DataAction::MovePrevious, "Cedar"},
+        {Qt::Key_Home, "DataFirst", DataAction::MoveFirst, "Ash"},
+        {Qt::Key_PageUp, "DataPrevious", DataAction::MovePrevious, "Ash"},
+        {Qt::Key_PageDown, "DataNext", DataAction::MoveNext, "Birch"},
+        {Qt::Key_End, "DataLast", DataAction::MoveLast, "Dogwood"},
+        {Qt::Key_PageDown, "DataNext", DataAction::MoveNext, "Dogwood"},
+    };
+    auto button = [this](const char* name) { return ui.Data1->findChild<QToolButton*>(QLatin1String(name)); };
+    // The same walk by the buttons and by the keys, from a line box and
+    // from the memo.
+    for (QWidget* box : {static_cast<QWidget*>(ui.FldCity), static_cast<QWidget*>(ui.FldNotes)}) {
+        for (bool byKey : {false, true}) {
+            SCOPED_TRACE(box->objectName().toStdString() + (byKey ? " by key" : " by button"));
+            button("DataFirst")->click();
+            box->setFocus();
+            ASSERT_TRUE(box->hasFocus());
+            for (const Step& s : kSteps) {
+                SCOPED_TRACE(s.button);
+                reported.clear();
+                if (byKey)
+                    key(s.key, Qt::ControlModifier);
+                else
+                    button(s.button)->click();
+                EXPECT_EQ(ui.FldLastName->text().toStdString(), s.shown);
+                EXPECT_EQ(reported, (std::vector<DataAction>{s.action}));
+            }
+            EXPECT_TRUE(box->hasFocus());
+        }
+    }
+    // The bar is neither shown nor moved for it: the layout stays.
+    EXPECT_TRUE(ui.Data1->isHidden());
+}
+
+TEST_F(EntryKeysTest, AKeyMoveSavesTheChangedEntryFirst)
+{
+    ui.FldCity->setFocus();
+    QTest::keyClicks(ui.FldCity, "Buffalo");
+    key(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(ui.FldLastName->text().toStdString(), "Birch");
+    EXPECT_EQ(sqliteShell(book, "SELECT LastName, City FROM \"Add\" WHERE City <> '';").toStdString(), "Ash|Buffalo\n");
+    key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(ui.FldCity->text().toStdString(), "Buffalo");
+}
+
+// Only while the bar could be used: not for a new entry being typed, not in
+// an empty book, not without a book; there the keys are the text boxes' own.
+TEST_F(EntryKeysTest, TheKeysRestWhereTheBarCannotBeUsed)
+{
+    ui.menu11->trigger();  // Add New Entry
+    ASSERT_EQ(app.session().state(), BookSession::State::Adding);
+    QTest::keyClicks(ui.FldLastName, "Elm");
+    reported.clear();
+    for (Qt::Key k : {Qt::Key_Home, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_End})
+        key(k, Qt::ControlModifier);
+    EXPECT_EQ(reported, std::vector<DataAction>{});
+    EXPECT_EQ(app.session().state(), BookSession::State::Adding);
+    EXPECT_EQ(ui.FldLastName->text().toStdString(), "Elm");
+    // Ctrl+Home went to the box: its cursor is at the start.
+    EXPECT_EQ(ui.FldLastName->cursorPosition(), 3);
+
+    const QString empty = dir.filePath(QStringLiteral("empty.qel"));
+    makeBook(empty, {});
+    app.session().unload();
+    w.bookFiles().OpenBook(empty, QStringLiteral("LastName"));
+    for (QAction* k : w.navigationKeys())
+        EXPECT_FALSE(k->isEnabled()) << k->objectName().toStdString();
+    // Browsing again, with or without the bar shown.
+    w.bookFiles().OpenBook(book, QStringLiteral("LastName"));
+    for (QAction* k : w.navigationKeys())
+        EXPECT_TRUE(k->isEnabled()) << k->objectName().toStdString();
+}
+
+// Tab enters a phone-type group on its selected option (the first when none
+// is), whichever option had the focus before; the arrows go round the group
+// and choose as a click does.
+TEST_F(EntryKeysTest, TabEntersAPhoneGroupOnItsSelectionAndArrowsChoose)
+{
+    QSignalSpy chosen(&w, &MainWindow::phoneTypeChosen);
+    ui.FldZip->setFocus();
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused().toStdString(), "RadioPhone1_1");  // Ash: Work
+    EXPECT_EQ(ui.FocusLocBox->text().toStdString(), "0");
+
+    chosen.clear();
+    key(Qt::Key_Right);
+    EXPECT_EQ(focused().toStdString(), "RadioPhone1_2");
+    EXPECT_TRUE(ui.RadioPhone1_2->isChecked());
+    EXPECT_FALSE(ui.RadioPhone1_1->isChecked());
+    EXPECT_EQ(ui.OptBox1->text().toStdString(), "3");
+    EXPECT_TRUE(ui.Ringie1->isEnabled());
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen[0], (QList<QVariant>{1, 2}));
+    key(Qt::Key_Down);  // round the group
+    EXPECT_EQ(focused().toStdString(), "RadioPhone1_0");
+    EXPECT_EQ(ui.OptBox1->text().toStdString(), "0");
+    key(Qt::Key_Up);
+    EXPECT_EQ(focused().toStdString(), "RadioPhone1_2");
+    EXPECT_EQ(ui.OptBox1->text().toStdString(), "3");
+
+    // The next entry has no type for number 1: Tab comes in on Home, not on
+    // the option that had the focus.
+    key(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(ui.FldLastName->text().toStdString(), "Birch");
+    EXPECT_EQ(sqliteShell(book, "SELECT HPPC1 FROM \"Add\" WHERE LastName = 'Ash';").toStdString(), "3\n");
+    ui.FldZip->setFocus();
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused().toStdString(), "RadioPhone1_0");
+    EXPECT_FALSE(ui.RadioPhone1_0->isChecked());
+    key(Qt::Key_Left);
+    EXPECT_EQ(focused().toStdString(), "RadioPhone1_2");
+    EXPECT_EQ(ui.OptBox1->text().toStdString(), "3");
+
+    // Shift+Tab comes back in on the selection too; Tab leaves the group.
+    ui.FldArea2->setFocus();
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused().toStdString(), "RadioPhone2_0");  // Birch: Home
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused().toStdString(), "FldArea2");
+
+    // A double-click clears the type: Tab then comes in on the first option.
+    QTest::mouseDClick(ui.RadioPhone2_2, Qt::LeftButton);
+    ASSERT_EQ(ui.OptBox2->text().toStdString(), "1");
+    ui.FldLata1->setFocus();
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused().toStdString(), "RadioPhone2_0");
+}
+
+// Tab through each window, from its first control round to it again, in the
+// order of the window's table of controls; an option group is one stop, on
+// its selection.
+class TabOrderTest : public EntryKeysTest {
+protected:
+    QStringList walk(QWidget* window, QWidget* first, int tabs)
+    {
+        window->show();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            return {"<not active>"};
+        first->setFocus(Qt::TabFocusReason);
+        QStringList order{focused()};
+        for (int i = 0; i < tabs; ++i) {
+            QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+            order << focused();
+        }
+        return order;
+    }
+};
+
+TEST_F(TabOrderTest, EveryWindowInTheOrderOfItsTable)
+{
+    // Ash: number 1 Work, number 2 without a type.
+    const QStringList main = {"FldLastName",   "FldFirstName",  "FldAddress",   "FldCity",  "FldState",
+                              "FldZip",        "RadioPhone1_1", "FldArea1",     "FldPre1",  "FldLata1",
+                              "RadioPhone2_0", "FldArea2",      "FldPre2",      "FldLata2", "FldNotes",
+                              "FldEmail",      "Combo1",        "fldSearchBox", "SearchBut"};
+    EXPECT_EQ(walk(&w, ui.FldLastName, int(main.size())), main + QStringList({"FldLastName"}));
+
+    PrefsWindow& prefs = app.prefsWindow();
+    PrefsControls p(prefs);
+    const QStringList head = {"FArea", "FLine", "FComm", "FInit", "FHang"};
+    const QStringList tail = {"FPerson", "FBaud", "FProgram", "FPat", "CustBut", "FArea"};
+    p.FStart->setText("2");
+    EXPECT_EQ(walk(&prefs, p.FArea, 14),
+              head + QStringList({"SetDefBut", "FFile", "MakeDefBut", "OptUseDef_1"}) + tail);
+    p.FStart->setText("1");
+    EXPECT_EQ(walk(&prefs, p.FArea, 14),
+              head + QStringList({"OptUseDef_0", "SetDefBut", "FFile", "MakeDefBut"}) + tail);
+    // The arrows choose there too, with the start mode following.
+    p.OptUseDef_0->setFocus();
+    QTest::keyClick(prefs.windowHandle(), Qt::Key_Right);
+    EXPECT_EQ(focused().toStdString(), "OptUseDef_1");
+    EXPECT_EQ(p.FStart->text().toStdString(), "2");
+    prefs.hide();
+
+    DefFillWindow& fill = app.defFillWindow();
+    const QStringList defFill = {"DefFillCity",  "DefFillState", "DefFillZip",     "DefFillArea1",
+                                 "DefFillArea2", "DefFillEmail", "AutoFillButton", "DefFillCity"};
+    EXPECT_EQ(walk(&fill, DefFillControls(fill).DefFillCity, 7), defFill);
+    fill.hide();
+
+    DialerWindow& dialer = app.dialerWindow();
+    EXPECT_EQ(walk(&dialer, dialer.findChild<QWidget*>("DialDial"), 2),
+              (QStringList{"DialDial", "DialQuit", "DialDial"}));
+    dialer.hide();
+    AboutWindow& about = app.aboutWindow();
+    EXPECT_EQ(walk(&about, about.findChild<QWidget*>("AllRightyThen"), 1),
+              (QStringList{"AllRightyThen", "AllRightyThen"}));
+    about.hide();
+    StartUpWindow& startUp = app.startUpWindow();
+    EXPECT_EQ(walk(&startUp, startUp.findChild<QWidget*>("StartBut2"), 1), (QStringList{"StartBut2", "StartBut2"}));
+    startUp.hide();
+    EXPECT_EQ(walk(personalize.get(), personalize->findChild<QWidget*>("PersonName"), 2),
+              (QStringList{"PersonName", "PersonOK", "PersonName"}));
 }
 
 }  // namespace

@@ -227,12 +227,13 @@ TEST_F(MainWindowTest, TabGoesThroughTheFieldsInOrder)
                            "RadioPhone1_0", "RadioPhone1_1", "RadioPhone1_2", "FldArea1",     "FldPre1",  "FldLata1",
                            "RadioPhone2_0", "RadioPhone2_1", "RadioPhone2_2", "FldArea2",     "FldPre2",  "FldLata2",
                            "FldNotes",      "FldEmail",      "Combo1",        "fldSearchBox", "SearchBut"};
-    // The focus chain, keeping what Tab stops at.
+    // The focus chain, keeping what Tab stops at; each option button is in
+    // it, though Tab stops at one of each group (the keyboard test's part).
     QStringList chain;
     QWidget* c = child("FldLastName");
     for (int i = 0; i < 200 && chain.size() < int(std::size(order)); ++i, c = c->nextInFocusChain())
-        if ((c->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && c->window() == &w && !qobject_cast<QMenuBar*>(c)
-            && c->parentWidget() && !c->inherits("QComboBoxPrivateContainer"))
+        if (((c->focusPolicy() & Qt::TabFocus) == Qt::TabFocus || qobject_cast<QRadioButton*>(c)) && c->window() == &w
+            && !qobject_cast<QMenuBar*>(c) && c->parentWidget() && !c->inherits("QComboBoxPrivateContainer"))
             chain << c->objectName();
     QStringList expected;
     for (const char* name : order)
