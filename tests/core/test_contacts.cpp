@@ -42,6 +42,26 @@ template <std::size_t N> QByteArray bytes(const char (&text)[N])
     return QByteArray(text, N - 1);
 }
 
+// What the import's reader gives for a file's bytes, and the entries it
+// passes on.
+struct Read {
+    qel::ReadContacts read;
+    std::vector<Entry> entries;
+};
+
+Read readAll(ContactFormat format, const QByteArray& data, const qel::ImportOptions& options = {})
+{
+    Read r;
+    r.read = qel::readContacts(
+        format, data,
+        [&r](Entry&& e) {
+            r.entries.push_back(std::move(e));
+            return true;
+        },
+        options);
+    return r;
+}
+
 struct Case {
     const char* name;
     ContactFormat format;
@@ -62,11 +82,11 @@ class ContactFiles : public testing::TestWithParam<Case> { };
 TEST_P(ContactFiles, GiveTheseEntries)
 {
     const Case& c = GetParam();
-    const qel::ReadContacts read = qel::readContacts(c.format, c.file);
+    const auto [read, entries] = readAll(c.format, c.file, {true, false});
     EXPECT_EQ(read.skipped, c.skipped);
-    ASSERT_EQ(read.entries.size(), c.entries.size());
+    ASSERT_EQ(entries.size(), c.entries.size());
     for (std::size_t i = 0; i < c.entries.size(); ++i)
-        EXPECT_EQ(describe(read.entries[i]), describe(c.entries[i])) << "entry " << i;
+        EXPECT_EQ(describe(entries[i]), describe(c.entries[i])) << "entry " << i;
     QStringList names;
     for (auto it = read.notImported.cbegin(); it != read.notImported.cend(); ++it)
         names << QStringLiteral("%1 (%2)").arg(it.key()).arg(it.value());
@@ -88,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
              "1=0D=0AHinterhaus;Berlin;;10115;Germany\r\n"
              "EMAIL;PREF;INTERNET:jm@example.de\r\n"
              "NOTE;ENCODING=QUOTED-PRINTABLE:Met at the fair.=0D=0ALikes =\r\ntea.\r\nEND:VCARD\r\n",
-             {entry({"Jürgen", "Müller", "Hauptstraße 1\nHinterhaus\nGermany", "Berlin", "", "10115", "716", "555",
-                     "1234", "212", "555", "9876", "jm@example.de", "0", "3",
+             {entry({"Jürgen", "Müller", "Hauptstraße 1\nHinterhaus\nGermany", "Berlin", "", "10115", "212", "555",
+                     "9876", "716", "555", "1234", "jm@example.de", "3", "0",
                      "Met at the fair.\nLikes tea.\nWork: +49 30 1234567"})},
              {},
              {"N prefix (1)"},
@@ -102,13 +122,13 @@ INSTANTIATE_TEST_SUITE_P(
              "ADR;TYPE=WORK:;;100 Waters Edge;Baytown;LA;30314;United States of America\n"
              "ADR;TYPE=HOME:;;42 Plantation St.;Baytown;LA;30314;\nEMAIL;TYPE=PREF,INTERNET:forrest@example.com\n"
              "EMAIL:second@example.com\nNOTE:Folded over two line\n s\\, with a comma.\nEND:VCARD\n",
-             {entry({"Forrest", "Gump", "100 Waters Edge\nUnited States of America", "Baytown", "LA", "30314", "111",
-                     "555", "1212", "404", "555", "1212", "forrest@example.com", "2", "0",
+             {entry({"Forrest", "Gump", "100 Waters Edge\nUnited States of America", "Baytown", "LA", "30314", "404",
+                     "555", "3333", "404", "555", "1212", "forrest@example.com", "3", "0",
                      "Folded over two lines, with a comma.\n"
-                     "Cell: 404-555-3333\nWork Fax: 111-555-0000\nHome address: 42 Plantation St., Baytown, LA 30314\n"
-                     "E-mail: second@example.com"})},
+                     "Work: (111) 555-1212\nWork Fax: 111-555-0000\nE-mail: second@example.com\n"
+                     "Home address: 42 Plantation St., Baytown, LA 30314\nCompany: Bubba Gump Shrimp Co."})},
              {},
-             {"N prefix (1)", "ORG (1)"},
+             {"N prefix (1)"},
              {}},
         Case{"vcard40_missing_n_several_cards",
              ContactFormat::VCard,
@@ -116,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
              "Oak\r\nTEL;VALUE=uri;TYPE=\"home,voice\":tel:+1-716-555-0101\r\n"
              "TEL;TYPE=pager:5550102\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:4.0\r\nFN:Doe\\, Jane\r\n"
              "TEL:555 0103 ext. 7\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:4.0\r\nFN:Prince\r\nEND:VCARD\r\n",
-             {entry({"Ann Marie", "Oak", "", "", "", "", "716", "555", "0101", "", "555", "0102", "", "0", "3"}),
+             {entry({"Ann Marie", "Oak", "", "", "", "", "", "555", "0102", "716", "555", "0101", "", "3", "0"}),
               entry({"Jane", "Doe", "", "", "", "", "", "", "", "", "", "", "", "1", "1", "Phone: 555 0103 ext. 7"}),
               entry({"", "Prince"})},
              {},
@@ -149,12 +169,12 @@ INSTANTIATE_TEST_SUITE_P(
              "Ann,B.,Oak,Acme,ann@example.com,716-555-0101,(212) 555-0102,+1 917 555 0103,1 Elm St,Apt 2,Buffalo,NY,"
              "14201,5 Wall St,New York,\"Likes \"\"jazz\"\",\r\nand tea\"\r\n"
              ",,,,,,,,,,,,,,,\r\n",
-             {entry(
-                 {"Ann B.", "Oak", "1 Elm St\nApt 2", "Buffalo", "NY", "14201", "716", "555", "0101", "212", "555",
-                  "0102", "ann@example.com", "0", "2",
-                  "Likes \"jazz\",\r\nand tea\nMobile Phone: +1 917 555 0103\nBusiness address: 5 Wall St, New York"})},
+             {entry({"Ann", "Oak", "1 Elm St\nApt 2", "Buffalo", "NY", "14201", "917", "555", "0103", "716", "555",
+                     "0101", "ann@example.com", "3", "0",
+                     "Likes \"jazz\",\r\nand tea\nBusiness Phone: (212) 555-0102\n"
+                     "Business address: 5 Wall St, New York\nCompany: Acme\nAdditional names: B."})},
              {"line 4: nothing in it has a place in the book."},
-             {"Company (1)"},
+             {},
              {}},
         Case{"csv_numbered_columns",
              ContactFormat::Csv,
@@ -284,7 +304,7 @@ TEST(ContactExport, WritesOneVCard40CardPerEntryInLastNameOrder)
     EXPECT_EQ(r.exported, 2);
     EXPECT_EQ(out,
               "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Bo adams\r\nN:adams;Bo;;;\r\nADR:;;;Salem;;;\r\n"
-              "TEL;TYPE=work:(716) 555-1234\r\nNOTE:a\\, b\\nc\r\nEND:VCARD\r\n"
+              "TEL;TYPE=work;PREF=1:(716) 555-1234\r\nNOTE:a\\, b\\nc\r\nEND:VCARD\r\n"
               "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Amy Young\r\nN:Young;Amy;;;\r\nEND:VCARD\r\n");
 }
 
@@ -309,7 +329,7 @@ TEST(ContactExport, CountsWhatAVCardChanges)
     EXPECT_EQ(r.notes.otherPhoneTypes, 1);
     EXPECT_EQ(r.notes.unsplittableNumbers, 1);
     EXPECT_TRUE(out.contains("\r\nADR;X-QEL-LINEBREAK=CRLF:;;1 Main St\\nApt 2;;;;\r\n")) << out.constData();
-    const qel::ReadContacts back = qel::readContacts(ContactFormat::VCard, out);
+    const Read back = readAll(ContactFormat::VCard, out);
     ASSERT_EQ(back.entries.size(), 1u);
     EXPECT_EQ(describe(back.entries[0]),
               describe(entry({"", "Crlf", "1 Main St\r\nApt 2", "", "", "", "", "", "", "", "", "", "", "1", "1",
