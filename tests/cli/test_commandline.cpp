@@ -96,7 +96,10 @@ TEST_F(CommandLine, VersionAndHelp)
     EXPECT_EQ(version.out, "qeladdress 2.0\n");
     const Outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.contains("qeladdress import --format vcard|csv FILE BOOK")) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains("qeladdress import [--format vcard|csv] [--strict] [--duplicates] FILE BOOK"))
+        << help.out.toStdString();
+    for (const char* option : {"--strict", "--duplicates", "-f, --format <format>"})
+        EXPECT_TRUE(help.out.contains(option)) << option;
 }
 
 TEST_F(CommandLine, WrongCommandLinesExitWithTwo)
@@ -106,7 +109,9 @@ TEST_F(CommandLine, WrongCommandLinesExitWithTwo)
         const char* message;
     } cases[] = {
         {{"frob"}, "qeladdress: Unknown command \"frob\"; the commands are export and import.\n"},
-        {{"import", "a", "b"}, "qeladdress: import needs --format vcard or --format csv.\n"},
+        {{"export", "a"}, "qeladdress: export to standard output needs --format vcard or --format csv.\n"},
+        {{"export", "a", "b.txt"},
+         "qeladdress: export cannot tell the format from the name b.txt; give --format vcard or --format csv.\n"},
         {{"export", "--format", "ldif", "a"}, "qeladdress: Unknown format \"ldif\"; the formats are vcard and csv.\n"},
         {{"import", "--format", "csv", "a"}, "qeladdress: import takes FILE and BOOK.\n"},
         {{"export", "--format", "csv", "a", "b", "c"}, "qeladdress: export takes BOOK and an optional FILE.\n"},
@@ -128,17 +133,16 @@ TEST_F(CommandLine, BadInputIsSummedUpAndExitsWithOne)
                   + "\r\nEND:VCARD\r\n"
                     "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Elm;Bo\r\n");
     const QString book = path("friends");
-    const Outcome r = run({"import", "--format", "vcard", file, book});
+    const Outcome r = run({"import", "--strict", "--format", "vcard", file, book});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               QStringLiteral("Imported 1 entry from %1 into %2.qel (a new book).\n"
                              "Skipped 2:\n"
                              "  card 2 (line 7): Notes is 201 characters long; the book holds 200.\n"
-                             "  card 3 (line 12): the card has no END:VCARD.\n"
-                             "Not imported, having no place in the book: ORG (1 card).\n")
+                             "  card 3 (line 12): the card has no END:VCARD.\n")
                   .arg(file, book));
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(rows(book + ".qel"), "Oak|Ann|716|555|0101|0|\n");
+    EXPECT_EQ(rows(book + ".qel"), "Oak|Ann|716|555|0101|0|Company: Acme\n");
 }
 
 // Files made to exhaust memory: each is read in a few times its size (the
