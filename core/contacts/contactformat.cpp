@@ -11,7 +11,11 @@ namespace qel {
 const std::vector<ContactFormatInfo>& contactFormats()
 {
     static const std::vector<ContactFormatInfo> formats = {
-        {ContactFormat::VCard, "vcard", {QStringLiteral("vcf"), QStringLiteral("vcard")}, readVCardContacts, nullptr,
+        {ContactFormat::VCard,
+         "vcard",
+         {QStringLiteral("vcf"), QStringLiteral("vcard")},
+         readVCardContacts,
+         nullptr,
          appendCard},
         {ContactFormat::Csv, "csv", {QStringLiteral("csv")}, readCsvContacts, appendCsvHeader, appendCsvEntry},
     };

@@ -55,8 +55,7 @@ void note(ReadContacts& read, const QString& text)
         ++read.notesLeftOut;
 }
 
-bool keep(ReadContacts& read, Conversion&& c, const Place& place, const EntrySink& sink,
-          const ImportOptions& options)
+bool keep(ReadContacts& read, Conversion&& c, const Place& place, const EntrySink& sink, const ImportOptions& options)
 {
     QStringList names = c.notImported;
     names.removeDuplicates();
@@ -109,8 +108,8 @@ QString placeList(const QStringList& places, int count)
 
 }  // namespace
 
-void readVCardContacts(ReadContacts& read, const QByteArray& data, const EntrySink& sink,
-                       const ImportOptions& options, const ProgressFn& progress)
+void readVCardContacts(ReadContacts& read, const QByteArray& data, const EntrySink& sink, const ImportOptions& options,
+                       const ProgressFn& progress)
 {
     constexpr int kPlacesNamed = 10;
     VCardReader reader(data);
@@ -158,8 +157,9 @@ void readVCardContacts(ReadContacts& read, const QByteArray& data, const EntrySi
     if (reader.strayLines() > 0)
         note(read, QStringLiteral("%1 line(s) outside any card were not read.").arg(reader.strayLines()));
     if (notUtf8 > 0)
-        note(read, QStringLiteral("%1 held text that is not UTF-8; it was read as Windows-1252.")
-                       .arg(placeList(notUtf8Places, notUtf8)));
+        note(read,
+             QStringLiteral("%1 held text that is not UTF-8; it was read as Windows-1252.")
+                 .arg(placeList(notUtf8Places, notUtf8)));
     for (const QByteArray& c : charsetOrder)
         note(read,
              QStringLiteral("The character set %1 is not known; its text was read as UTF-8 or Windows-1252.")
@@ -216,10 +216,11 @@ void readCsvContacts(ReadContacts& read, const QByteArray& data, const EntrySink
     QStringList unknown = columns.unknownNames();
     unknown.removeAll(QString());
     if (!unknown.isEmpty())
-        note(read, QStringLiteral("%1 not recognised: %2.")
-                       .arg(unknown.size() == 1 ? QStringLiteral("1 column was")
-                                                : QStringLiteral("%1 columns were").arg(unknown.size()),
-                            unknown.join(QLatin1String(", "))));
+        note(read,
+             QStringLiteral("%1 not recognised: %2.")
+                 .arg(unknown.size() == 1 ? QStringLiteral("1 column was")
+                                          : QStringLiteral("%1 columns were").arg(unknown.size()),
+                      unknown.join(QLatin1String(", "))));
     const qsizetype width = header.fields.size();
     CsvRecord record;
     int count = 0;
@@ -424,9 +425,8 @@ ImportReport importContacts(std::optional<ContactFormat> format, const QString& 
             if (!options.duplicates) {
                 existing = std::make_unique<BookView>(*db, kBookTable, bookColumnNames(), columnName(Field::LastName));
                 existingHashes.reserve(existing->count());
-                existing->readAll([&](int index, const QStringList& values) {
-                    existingHashes.insert(hashOfValues(values), index);
-                });
+                existing->readAll(
+                    [&](int index, const QStringList& values) { existingHashes.insert(hashOfValues(values), index); });
             }
         }
         appender = std::make_unique<RowAppender>(*db, kBookTable, bookColumnNames());

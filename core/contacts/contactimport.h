@@ -49,8 +49,8 @@ ReadContacts readContacts(ContactFormat format, const QByteArray& data, const En
 std::optional<QByteArray> contactText(const QByteArray& data, QString& failure);
 
 // The readers of the format table, on text contactText gave.
-void readVCardContacts(ReadContacts& read, const QByteArray& data, const EntrySink& sink,
-                       const ImportOptions& options, const ProgressFn& progress);
+void readVCardContacts(ReadContacts& read, const QByteArray& data, const EntrySink& sink, const ImportOptions& options,
+                       const ProgressFn& progress);
 void readCsvContacts(ReadContacts& read, const QByteArray& data, const EntrySink& sink, const ImportOptions& options,
                      const ProgressFn& progress);
 

@@ -228,52 +228,59 @@ Column localizedColumn(const QString& header)
         c.field = Field::FirstName;
         return c;
     }
-    if (isOneOf(name, {"nachname", "familienname", "nom", "nom de famille", "apellidos", "apellido", "cognome",
-                       "achternaam", "sobrenome", "apelido", "ultimo nome"})) {
+    if (isOneOf(name,
+                {"nachname", "familienname", "nom", "nom de famille", "apellidos", "apellido", "cognome", "achternaam",
+                 "sobrenome", "apelido", "ultimo nome"})) {
         c.kind = Column::Exact;
         c.field = Field::LastName;
         return c;
     }
-    if (isOneOf(name, {"weitere vornamen", "zweiter vorname", "deuxieme prenom", "autres prenoms", "segundo nombre",
-                       "secondo nome", "middelste naam", "tweede voornaam", "tussenvoegsel", "segundo nome",
-                       "nome do meio"})) {
+    if (isOneOf(name,
+                {"weitere vornamen", "zweiter vorname", "deuxieme prenom", "autres prenoms", "segundo nombre",
+                 "secondo nome", "middelste naam", "tweede voornaam", "tussenvoegsel", "segundo nome",
+                 "nome do meio"})) {
         c.kind = Column::Middle;
         return c;
     }
-    if (isOneOf(name, {"anzeigename", "name", "vollstandiger name", "nom complet", "nom a afficher", "nom affiche",
-                       "nombre completo", "nombre para mostrar", "nome completo", "nome visualizzato",
-                       "nome di visualizzazione", "weergavenaam", "volledige naam", "naam", "nome de exibicao"})) {
+    if (isOneOf(name,
+                {"anzeigename", "name", "vollstandiger name", "nom complet", "nom a afficher", "nom affiche",
+                 "nombre completo", "nombre para mostrar", "nome completo", "nome visualizzato",
+                 "nome di visualizzazione", "weergavenaam", "volledige naam", "naam", "nome de exibicao"})) {
         c.kind = Column::FullName;
         return c;
     }
-    if (isOneOf(name, {"notizen", "notiz", "anmerkungen", "bemerkungen", "kommentar", "notes", "remarques",
-                       "commentaires", "notas", "comentarios", "observaciones", "note", "commenti", "annotazioni",
-                       "notities", "opmerkingen", "observacoes"})) {
+    if (isOneOf(name,
+                {"notizen", "notiz", "anmerkungen", "bemerkungen", "kommentar", "notes", "remarques", "commentaires",
+                 "notas", "comentarios", "observaciones", "note", "commenti", "annotazioni", "notities", "opmerkingen",
+                 "observacoes"})) {
         c.kind = Column::Notes;
         return c;
     }
-    if (isOneOf(name, {"firma", "unternehmen", "organisation", "societe", "entreprise", "empresa", "compania",
-                       "organizacion", "societa", "azienda", "organizzazione", "bedrijf", "organisatie",
-                       "organizacao"})) {
+    if (isOneOf(name,
+                {"firma", "unternehmen", "organisation", "societe", "entreprise", "empresa", "compania", "organizacion",
+                 "societa", "azienda", "organizzazione", "bedrijf", "organisatie", "organizacao"})) {
         c.kind = Column::Company;
         return c;
     }
-    if (isOneOf(name, {"position", "arbeitstitel", "berufsbezeichnung", "fonction", "poste", "titre du poste", "cargo",
-                       "puesto", "posizione", "qualifica", "titolo professionale", "functie", "functietitel"})) {
+    if (isOneOf(name,
+                {"position", "arbeitstitel", "berufsbezeichnung", "fonction", "poste", "titre du poste", "cargo",
+                 "puesto", "posizione", "qualifica", "titolo professionale", "functie", "functietitel"})) {
         c.kind = Column::JobTitle;
         return c;
     }
-    const bool home = hasWord(words, {"privat", "prive", "personnel", "domicile", "maison", "casa", "particular",
-                                      "personal", "thuis", "residencial", "residencia"});
-    const bool work = hasWord(words, {"geschaftlich", "dienstlich", "buro", "bureau", "professionnel", "travail",
-                                      "trabajo", "oficina", "lavoro", "ufficio", "werk", "zakelijk", "trabalho",
-                                      "comercial"});
-    const bool other = hasWord(words, {"weitere", "andere", "autre", "otro", "otra", "altro", "altra", "overig",
-                                       "ander", "outro", "outra"});
-    if (compact.contains(QLatin1String("email")) || hasWord(words, {"mail", "courriel", "messagerie", "correo",
-                                                                    "correio", "elettronica"})) {
-        const bool notAddress = hasWord(words, {"anzeigename", "typ", "type", "tipo", "affichage", "weergavenaam",
-                                                "visualizzato", "exibicao", "mostrar", "afficher"});
+    const bool home = hasWord(words,
+                              {"privat", "prive", "personnel", "domicile", "maison", "casa", "particular", "personal",
+                               "thuis", "residencial", "residencia"});
+    const bool work = hasWord(words,
+                              {"geschaftlich", "dienstlich", "buro", "bureau", "professionnel", "travail", "trabajo",
+                               "oficina", "lavoro", "ufficio", "werk", "zakelijk", "trabalho", "comercial"});
+    const bool other = hasWord(
+        words, {"weitere", "andere", "autre", "otro", "otra", "altro", "altra", "overig", "ander", "outro", "outra"});
+    if (compact.contains(QLatin1String("email"))
+        || hasWord(words, {"mail", "courriel", "messagerie", "correo", "correio", "elettronica"})) {
+        const bool notAddress = hasWord(words,
+                                        {"anzeigename", "typ", "type", "tipo", "affichage", "weergavenaam",
+                                         "visualizzato", "exibicao", "mostrar", "afficher"});
         c.kind = notAddress ? Column::Ignored : Column::Email;
         return c;
     }
@@ -293,16 +300,19 @@ Column localizedColumn(const QString& header)
     if (hasWord(words, {"plz", "cap", "cep", "npa"})
         || hasPart(compact, {"postleitzahl", "codepostal", "codigopostal", "postcode", "codicepostale"}))
         c.kind = Column::Zip;
-    else if (hasWord(words, {"ort", "stadt", "ville", "ciudad", "poblacion", "localidad", "citta", "localita",
-                             "comune", "plaats", "woonplaats", "cidade", "localidade", "municipio"}))
+    else if (hasWord(words,
+                     {"ort", "stadt", "ville", "ciudad", "poblacion", "localidad", "citta", "localita", "comune",
+                      "plaats", "woonplaats", "cidade", "localidade", "municipio"}))
         c.kind = Column::City;
     else if (hasWord(words, {"land", "pays", "pais", "paese", "nazione"}))
         c.kind = Column::Country;
-    else if (hasWord(words, {"bundesland", "region", "etat", "provincia", "estado", "provincie", "regione", "kanton",
-                             "departement", "distrito"}))
+    else if (hasWord(words,
+                     {"bundesland", "region", "etat", "provincia", "estado", "provincie", "regione", "kanton",
+                      "departement", "distrito"}))
         c.kind = Column::State;
-    else if (hasWord(words, {"strasse", "adresse", "rue", "calle", "direccion", "via", "indirizzo", "straat",
-                             "adres", "rua", "endereco", "domicilio", "postfach", "apartado", "postbus"}))
+    else if (hasWord(words,
+                     {"strasse", "adresse", "rue", "calle", "direccion", "via", "indirizzo", "straat", "adres", "rua",
+                      "endereco", "domicilio", "postfach", "apartado", "postbus"}))
         c.kind = Column::Street;
     return c;
 }
@@ -504,7 +514,8 @@ Conversion CsvColumns::entryOf(const QStringList& fields) const
         // The address written whole, when its parts are not there.
         const auto whole = formatted.find(group);
         if (a.isEmpty() && whole != formatted.end())
-            for (const QString& line : QString(whole->second).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n')))
+            for (const QString& line :
+                 QString(whole->second).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n')))
                 if (!line.trimmed().isEmpty())
                     a.streets << line.trimmed();
         b.addAddress(a);

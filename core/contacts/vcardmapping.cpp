@@ -86,9 +86,9 @@ QString readableLabel(const QString& label)
         const char* builtIn;
         const char* text;
     } known[] = {
-        {"Home", "Home"},          {"Work", "Work"},       {"Mobile", "Mobile"},   {"Main", "Main"},
-        {"HomeFAX", "Home Fax"},   {"WorkFAX", "Work Fax"}, {"OtherFAX", "Other Fax"}, {"Pager", "Pager"},
-        {"Other", "Other"},        {"HomePage", "Home page"},
+        {"Home", "Home"},        {"Work", "Work"},          {"Mobile", "Mobile"},      {"Main", "Main"},
+        {"HomeFAX", "Home Fax"}, {"WorkFAX", "Work Fax"},   {"OtherFAX", "Other Fax"}, {"Pager", "Pager"},
+        {"Other", "Other"},      {"HomePage", "Home page"},
     };
     QString text = label.trimmed();
     if (text.startsWith(QLatin1String("_$!<")) && text.endsWith(QLatin1String(">!$_"))) {
@@ -142,9 +142,11 @@ Conversion entryOfCard(const VCard& card)
         if (p.name == "X-ABLABEL" && !p.group.isEmpty())
             groupLabels.insert(p.group, readableLabel(vcardText(p.value)));
         else if (p.name == "KIND")
-            companyCard = companyCard || vcardText(p.value).trimmed().compare(QLatin1String("org"), Qt::CaseInsensitive) == 0;
+            companyCard =
+                companyCard || vcardText(p.value).trimmed().compare(QLatin1String("org"), Qt::CaseInsensitive) == 0;
         else if (p.name == "X-ABSHOWAS")
-            companyCard = companyCard || vcardText(p.value).trimmed().compare(QLatin1String("COMPANY"), Qt::CaseInsensitive) == 0;
+            companyCard =
+                companyCard || vcardText(p.value).trimmed().compare(QLatin1String("COMPANY"), Qt::CaseInsensitive) == 0;
     }
     const auto labelOf = [&groupLabels](const VCardProperty& p) {
         return p.group.isEmpty() ? QString() : groupLabels.value(p.group);
@@ -196,7 +198,7 @@ Conversion entryOfCard(const VCard& card)
             a.country = parts.value(6);
             a.label = addressLabel(p, labelOf(p));
             // 4.0 may give the printed form alone, in a parameter.
-            const QString printed = p.paramValues("LABEL").join(QLatin1Char('\n'));
+            const QString printed = vcardText(p.paramValues("LABEL").join(QLatin1Char('\n')));
             if (a.isEmpty() && !printed.trimmed().isEmpty())
                 a = addressOfLabel(printed, a.label);
             b.addAddress(a);
@@ -251,8 +253,7 @@ Conversion entryOfCard(const VCard& card)
             && (fullName.isEmpty() || fullName == company || fullName == org.join(QLatin1String(", "))));
     if (companyCard) {
         // A company's name whole in Last Name, the sort column.
-        const QString person =
-            QStringList{b.e.firstName, additional, b.e.lastName}.join(QLatin1Char(' ')).simplified();
+        const QString person = QStringList{b.e.firstName, additional, b.e.lastName}.join(QLatin1Char(' ')).simplified();
         b.e.firstName.clear();
         b.e.lastName = company.isEmpty() ? fullName : company;
         if (!person.isEmpty())

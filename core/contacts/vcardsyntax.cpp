@@ -51,7 +51,7 @@ qsizetype colonOf(const QByteArray& line)
         } else if (quoted) {
             continue;
         } else if (c == ';') {
-            inLabel = qstrnicmp(line.constData() + i + 1, line.size() - i - 1, "LABEL=", 6) == 0;
+            inLabel = line.size() - i - 1 >= 6 && qstrnicmp(line.constData() + i + 1, "LABEL=", 6) == 0;
         } else if (c == ':') {
             if (inLabel) {
                 const qsizetype next = line.indexOf(':', i + 1);

@@ -8,6 +8,7 @@
 #include "support/books.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -362,5 +363,149 @@ TEST(SplitNumber, SplitsAsThePhoneBoxesHoldNumbers)
         EXPECT_EQ(got, QString::fromUtf8(c.parts)) << c.text;
     }
 }
+
+// ---------------------------------------------------------------------------
+// Files as real programs export them (tests/core/contacts/): each lands
+// whole through the import itself, into a real book, with what was cut told.
+
+struct Fixture {
+    const char* file;
+    std::vector<Entry> entries;  // in file order
+    QStringList cut;
+    QStringList notes;
+};
+
+void PrintTo(const Fixture& f, std::ostream* os)
+{
+    *os << f.file;
+}
+
+class ExportedFiles : public testing::TestWithParam<Fixture> {
+protected:
+    QTemporaryDir dir_;
+};
+
+TEST_P(ExportedFiles, LandEveryContact)
+{
+    const Fixture& f = GetParam();
+    const QString book = dir_.filePath("book.qel");
+    const qel::ImportReport r =
+        qel::importContacts(std::nullopt, QStringLiteral(QEL_CONTACT_FIXTURES "/") + f.file, book);
+    ASSERT_EQ(r.failure, "");
+    EXPECT_EQ(r.read.skipped, QStringList());
+    EXPECT_EQ(r.read.cut, f.cut);
+    EXPECT_EQ(r.read.notes, f.notes);
+    EXPECT_EQ(r.imported, int(f.entries.size()));
+    std::vector<Entry> stored;
+    auto opened = qel::test::openBook(book);
+    opened.view->readAll([&](int, const QStringList& values) { stored.push_back(Entry::fromValues(values)); });
+    ASSERT_EQ(stored.size(), f.entries.size());
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        EXPECT_EQ(describe(stored[i]), describe(f.entries[i])) << "entry " << i;
+}
+
+const QString kCastellanosNote = QStringLiteral(
+    "Old friend from college; call on her birthday in May. Prefers e-mail to phone calls during the week, and texts "
+    "on weekends.");
+
+INSTANTIATE_TEST_SUITE_P(
+    RealPrograms, ExportedFiles,
+    testing::Values(
+        Fixture{"phone-v21.vcf",
+                {entry({"Anna", "Grün", "", "", "", "", "716", "555", "0142", "", "", "", "anna.gruen@example.net", "3",
+                        "1", "Home: 0351 223344"}),
+                 entry({"", "", "", "", "", "", "716", "555", "0199", "", "", "", "", "3", "1"})},
+                {},
+                {}},
+        Fixture{"phone-crcrlf.vcf",
+                {entry({"Lars", "Berg", "12 Harbor Rd\nUSA", "Portland", "ME", "04101", "212", "555", "0175", "", "",
+                        "", "", "2", "1", "Work Fax: (212) 555-0176"})},
+                {},
+                {}},
+        Fixture{"utf16-bom.vcf",
+                {entry({"Ingrid", "Øster", "Karl Johans gate 1\nNorway", "Oslo", "", "0154", "646", "555", "0134", "",
+                        "", "", "ingrid@example.no", "3", "1", "Work: +47 22 33 44 55"})},
+                {},
+                {}},
+        Fixture{"utf16be-nomark.vcf",
+                {entry({"Sven", "Ødegård", "Karl Johans gate 1\nNorway", "Oslo", "", "0154", "646", "555", "0134", "",
+                        "", "", "sven@example.no", "3", "1", "Work: +47 22 33 44 55"})},
+                {},
+                {}},
+        Fixture{"grouped-labels.vcf",
+                {entry({"Carmen", "Rivera", "22 Mission St\nUnited States", "San Francisco", "CA", "94105", "415",
+                        "555", "0123", "415", "555", "0126", "carmen@example.com", "3", "0",
+                        "Met at the design fair.\nHome Fax: (415) 555-0124\nFerienhaus: (415) 555-0125\n"
+                        "Studio: carmen@studio.example\nCompany: Rivera Design\nTitle: Art Director"}),
+                 entry({"", "Harbor Freight Mover", "", "", "", "", "207", "555", "0188", "", "", "", "", "2", "1",
+                        "Department: Dispatch"})},
+                {"card 2 (line 24): Last Name cut from 34 to 20 characters."},
+                {}},
+        Fixture{
+            "webmail-long.vcf",
+            {entry({"Maria", "Castellanos", "Via Roma 14\nItaly", "Castellammare di Sta", "NA", "80053", "305", "555",
+                    "0161", "305", "555", "0162", "maria.castellanos@example.com", "3", "0",
+                    (kCastellanosNote
+                     + "\nWork: +1 305 555 0163\nWork Fax: +1 305 555 0164\nE-mail: m.castellanos@work.example\n"
+                       "E-mail: mmc@other.example")
+                        .left(200)}),
+             entry({"Hubert", "Wolfeschlegelsteinha", "", "", "", "", "267", "555", "0170", "", "", "", "", "0", "1"})},
+            {"card 1 (line 1): City cut from 23 to 20 characters; Notes cut from 385 to 200 characters.",
+             "card 2 (line 17): Last Name cut from 24 to 20 characters."},
+            {}},
+        Fixture{
+            "v40-kinds.vcf",
+            {entry({"", "Acme Tools", "", "", "", "", "312", "555", "0100", "", "", "", "info@acme.example", "2", "1"}),
+             entry({"Dana", "Whit", "400 Lake St\nUSA", "Chicago", "IL", "60601", "312", "555", "0101", "", "", "", "",
+                    "3", "1", "Company: Acme Tools, Sales\nTitle: Account Manager"}),
+             entry({"Lee", "Park", "12 Oak Ave\nSpringfield, IL 62701"})},
+            {},
+            {}},
+        Fixture{"label-only.vcf",
+                {entry({"Harper", "Quinn", "18 Birch Lane\nApt 4\nBoulder, CO 80302", "", "", "", "303", "555", "0147",
+                        "", "", "", "", "0", "1"}),
+                 entry({"Per", "Olsen", "Fjordveien 3\n5003 Bergen\nNorway", "", "", "", "", "", "", "", "", "",
+                        "per.olsen@example.no"})},
+                {},
+                {}},
+        Fixture{"mail-de.csv",
+                {entry({"Jürgen", "Weiß", "Königsbrücker Str. 12\nHinterhaus\nDeutschland", "Dresden", "Sachsen",
+                        "01099", "", "", "", "", "", "", "jw@example.de", "1", "1",
+                        "Kennt uns seit 2019\nTel. dienstlich: 0351 4455667\nTel. privat: +49 351 223344\n"
+                        "Mobil-Tel.-Nr.: 0171 2345678\nCompany: Elbe GmbH\nTitle: Ingenieur"})},
+                {},
+                {"12 columns were not recognised: Spitzname, Messenger-Name, Abteilung, Webseite 1, Webseite 2, "
+                 "Geburtsjahr, Geburtsmonat, Geburtstag, Benutzerdef. 1, Benutzerdef. 2, Benutzerdef. 3, Benutzerdef. "
+                 "4."}},
+        Fixture{"groupware-de.csv",
+                {entry({"Käthe", "Müller", "Hafenstraße 5\nDeutschland", "Kiel", "", "24103", "617", "555", "0111", "",
+                        "", "", "kaethe.mueller@nordlicht.example", "3", "1",
+                        "Bestellt quartalsweise\nTelefon geschäftlich: +49 431 987654\n"
+                        "Fax geschäftlich: +49 431 987655\nCompany: Nordlicht AG\nTitle: Leiterin\n"
+                        "Additional names: Luise"}),
+                 entry({"", "Stadtwerke Meißen", "Am Werk 1", "Meißen", "", "01662", "", "", "", "", "", "",
+                        "info@stadtwerke.example", "1", "1", "Telefon geschäftlich: 03521 4600"})},
+                {},
+                {"The file is not UTF-8; it was read as Windows-1252.",
+                 "3 columns were not recognised: Anrede, Suffix, Abteilung."}},
+        Fixture{"webmail-outlook.csv",
+                {entry({"Grace", "Hopper", "1 Compiler Way\nUS", "Arlington", "VA", "22201", "703", "555", "0193",
+                        "703", "555", "0192", "grace@example.org", "1", "3",
+                        "Home Phone: (703) 555-0190\nBusiness Phone: (703) 555-0191\nBusiness Fax: (703) 555-0194\n"
+                        "Company: Navy Labs\nTitle: Rear Admiral\nAdditional names: Ann"}),
+                 entry({"Alan", "Kay", "9 Park Pl\nGlendale, CA 91203", "", "", "", "", "", "", "", "", "",
+                        "alan@example.org", "1", "1", "Whole address only"})},
+                {},
+                {}},
+        Fixture{
+            "mail-en.csv",
+            {entry({"Ada", "Lovelace", "12 St James's Sq\nFlat 3\nUK", "London", "", "SW1Y 4JH", "", "", "", "", "", "",
+                    "ada@example.uk", "1", "1", "Analyst\nHome Phone: +44 20 7946 0018\nE-mail: ada2@example.uk"})},
+            {},
+            {"12 columns were not recognised: Nickname, Screen Name, Department, Web Page 1, Web Page 2, Birth "
+             "Year, Birth Month, Birth Day, Custom 1, Custom 2, Custom 3, Custom 4."}}),
+    [](const testing::TestParamInfo<Fixture>& p) {
+        return QString::fromLatin1(p.param.file).replace(QRegularExpression("[^A-Za-z0-9]"), "_").toStdString();
+    });
 
 }  // namespace
