@@ -291,7 +291,15 @@ std::optional<QByteArray> contactText(const QByteArray& data, QString& failure)
         return data;
     QStringDecoder decoder(*wide, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const QString text = decoder(data);
-    if (decoder.hasError()) {
+    // Half a surrogate pair is no character, whatever the decoder lets pass.
+    bool broken = decoder.hasError();
+    for (qsizetype i = 0; i < text.size() && !broken; ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate() || text[i] == QChar::ReplacementCharacter)
+            broken = true;
+    }
+    if (broken) {
         failure = QStringLiteral("it looks like UTF-16 but is not valid UTF-16.");
         return std::nullopt;
     }

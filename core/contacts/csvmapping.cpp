@@ -286,8 +286,8 @@ Column localizedColumn(const QString& header)
     }
     const bool fax = compact.contains(QLatin1String("fax"));
     const bool pager = hasPart(compact, {"pager", "piepser", "funkruf", "buscapersonas", "cercapersone", "semafoon"});
-    const bool mobile =
-        pager || hasPart(compact, {"mobil", "handy", "portable", "movil", "celular", "cellulare", "telemovel"});
+    const bool mobile = pager
+        || hasPart(compact, {"mobil", "mobiel", "handy", "portable", "movil", "celular", "cellulare", "telemovel"});
     if (fax || mobile || hasPart(compact, {"telefon", "telephone", "telefono", "telefoon", "telefone"})
         || hasWord(words, {"tel"})) {
         c.kind = Column::Phone;

@@ -3,6 +3,7 @@
 #include "core/book/bookschema.h"
 #include "core/contacts/contactexport.h"
 #include "core/contacts/contactimport.h"
+#include "core/contacts/entrybuilder.h"
 #include "core/contacts/phonenumbers.h"
 #include "engine/bookengine.h"
 #include "support/books.h"
@@ -356,6 +357,15 @@ TEST(SplitNumber, SplitsAsThePhoneBoxesHoldNumbers)
         {"555-1234 x12", ""},
         {"12345", ""},
         {"+7 716 555 1234", ""},
+        // Only the North American shape splits; others are kept as written.
+        {"0351 223344", ""},
+        {"(035) 122-3344", ""},
+        {"+49 351 223344", ""},
+        {"016-555-1234", ""},
+        {"716-155-1234", ""},
+        {"055-1234", ""},
+        {"1 (800) 555-0100", "800|555|0100"},
+        {"(800) 555-0100", "800|555|0100"},
     };
     for (const auto& c : cases) {
         const auto parts = qel::splitNumber(QString::fromUtf8(c.text));
@@ -507,5 +517,259 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Fixture>& p) {
         return QString::fromLatin1(p.param.file).replace(QRegularExpression("[^A-Za-z0-9]"), "_").toStdString();
     });
+
+// ---------------------------------------------------------------------------
+
+TEST(CutToFit, CutsOnACharacterBoundary)
+{
+    const QString face = QString::fromUtf8("😀");  // a surrogate pair, one character
+    const QString eAcute = QString::fromUtf8("e\u0301");  // e and a combining acute accent
+    const struct {
+        QString value;
+        int max;
+        QString cut;
+    } cases[] = {
+        {"abcdef", 4, "abcd"},
+        {"abc", 4, "abc"},
+        {"ab" + face + "cd", 3, "ab" + face},
+        {"abc" + face, 3, "abc"},
+        {"ab" + eAcute + "x", 3, "ab"},  // the accent would be cut off its e
+        {"ab" + eAcute + "x", 4, "ab" + eAcute},
+        {eAcute + QString::fromUtf8("\u0302"), 2, ""},
+    };
+    for (const auto& c : cases) {
+        const QString got = qel::cutToFit(c.value, c.max);
+        EXPECT_EQ(got, c.cut) << c.value.toStdString() << " at " << c.max;
+        EXPECT_LE(qel::characterCount(got), c.max);
+    }
+}
+
+// A value longer than its field is cut and told; a strict import leaves the
+// contact out, as the book cannot hold it whole.
+TEST(ContactImport, CutsWhatDoesNotFitUnlessStrict)
+{
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Oak;Ann\r\nNOTE:" + QByteArray(150, 'n')
+        + "\r\nTEL;TYPE=HOME:+44 20 7946 0018\r\nEMAIL:a@example.com\r\nEMAIL:" + QByteArray(60, 'b')
+        + "@example.com\r\nEND:VCARD\r\n";
+    const Read cut = readAll(ContactFormat::VCard, card);
+    ASSERT_EQ(cut.entries.size(), 1u);
+    EXPECT_EQ(cut.entries[0].memo,
+              (QString(150, 'n') + "\nHome: +44 20 7946 0018\nE-mail: " + QString(60, 'b') + "@example.com").left(200));
+    EXPECT_EQ(cut.read.cut, QStringList{"card 1 (line 1): Notes cut from 254 to 200 characters."});
+    EXPECT_EQ(cut.read.skipped, QStringList());
+
+    const Read strict = readAll(ContactFormat::VCard, card, {true, false});
+    EXPECT_TRUE(strict.entries.empty());
+    EXPECT_EQ(strict.read.skipped, QStringList{"card 1 (line 1): Notes is 254 characters long; the book holds 200."});
+    EXPECT_EQ(strict.read.cut, QStringList());
+}
+
+// Base64 data is never text: only the card whose text really is not UTF-8
+// is named.
+TEST(ContactImport, BinaryValuesAreNeverReadAsText)
+{
+    const QByteArray photo = QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x80\x81\xFE", 15).toBase64();
+    const QByteArray file = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Oak;Ann\r\nPHOTO;ENCODING=b;TYPE=JPEG:" + photo
+        + "\r\nKEY;ENCODING=B:" + photo
+        + "\r\nEND:VCARD\r\n"
+          "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Ren\xE9;Marc\r\nEND:VCARD\r\n"
+          "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Elm;Bo\r\nLOGO;ENCODING=BASE64;TYPE=GIF:"
+        + photo + "\r\nSOUND;ENCODING=BASE64:" + photo + "\r\nEND:VCARD\r\n";
+    const Read r = readAll(ContactFormat::VCard, file);
+    EXPECT_EQ(r.read.notes, QStringList{"card 2 (line 7) held text that is not UTF-8; it was read as Windows-1252."});
+    ASSERT_EQ(r.entries.size(), 3u);
+    EXPECT_EQ(r.entries[1].lastName, QString::fromUtf8("René"));
+    QStringList names;
+    for (auto it = r.read.notImported.cbegin(); it != r.read.notImported.cend(); ++it)
+        names << QStringLiteral("%1 (%2)").arg(it.key()).arg(it.value());
+    EXPECT_EQ(names, (QStringList{"KEY (1)", "LOGO (1)", "PHOTO (1)", "SOUND (1)"}));
+}
+
+TEST(ContactImport, RefusesEncodingsItCannotReadByName)
+{
+    const QByteArray card = "BEGIN:VCARD\nN:Oak;Ann\nEND:VCARD\n";
+    QByteArray utf32le;
+    QByteArray utf32be;
+    for (const char c : card) {
+        utf32le += QByteArray(1, c) + QByteArray(3, '\0');
+        utf32be += QByteArray(3, '\0') + QByteArray(1, c);
+    }
+    const QString utf32 = "it is in UTF-32, which an import does not read; save it as UTF-8 or UTF-16.";
+    const struct {
+        const char* name;
+        QByteArray data;
+        QString failure;
+    } cases[] = {
+        {"UTF-32LE with its mark", QByteArray("\xFF\xFE\0\0", 4) + utf32le, utf32},
+        {"UTF-32BE with its mark", QByteArray("\0\0\xFE\xFF", 4) + utf32be, utf32},
+        {"UTF-32LE", utf32le, utf32},
+        {"UTF-32BE", utf32be, utf32},
+        {"UTF-7", "+/v8-" + card, "it is in UTF-7, which an import does not read; save it as UTF-8 or UTF-16."},
+        {"UTF-16 with half a character",
+         QByteArray("\xFF\xFE"
+                    "B\0E\0\x3D\xD8"
+                    "G\0",
+                    10),
+         "it looks like UTF-16 but is not valid UTF-16."},
+    };
+    for (const auto& c : cases) {
+        const Read r = readAll(ContactFormat::VCard, c.data);
+        EXPECT_EQ(r.read.failure, c.failure) << c.name;
+        EXPECT_TRUE(r.entries.empty()) << c.name;
+    }
+}
+
+// Header names as address books write them in other languages, with the
+// separator the header shows.
+TEST(ContactImport, ReadsLocalizedCsvHeaders)
+{
+    const struct {
+        const char* language;
+        const char* file;
+        Entry entry;
+    } cases[] = {
+        {"French",
+         "Prénom;Nom;Adresse de messagerie;Téléphone domicile;Téléphone mobile;Rue (domicile);Ville (domicile);"
+         "Code postal (domicile);Pays (domicile);Société;Notes\r\n"
+         "Élodie;Martin;elodie@example.fr;01 23 45 67 89;+1 514 555 0120;3 rue des Lilas;Lyon;69003;France;"
+         "Soieries SA;Amie\r\n",
+         entry({"Élodie", "Martin", "3 rue des Lilas\nFrance", "Lyon", "", "69003", "514", "555", "0120", "", "", "",
+                "elodie@example.fr", "3", "1", "Amie\nTéléphone domicile: 01 23 45 67 89\nCompany: Soieries SA"})},
+        {"Spanish",
+         "Nombre,Apellidos,Dirección de correo electrónico,Teléfono del trabajo,Móvil,Calle del trabajo,"
+         "Ciudad del trabajo,Código postal del trabajo,Notas\r\n"
+         "José,García López,jose@example.es,+34 91 123 45 67,(305) 555-0140,Gran Vía 1,Madrid,28013,Cliente\r\n",
+         entry({"José", "García López", "Gran Vía 1", "Madrid", "", "28013", "305", "555", "0140", "", "", "",
+                "jose@example.es", "3", "1", "Cliente\nTeléfono del trabajo: +34 91 123 45 67"})},
+        {"Italian",
+         "Nome\tCognome\tIndirizzo posta elettronica\tTelefono abitazione\tVia (ab.)\tCittà (ab.)\tCAP (ab.)\t"
+         "Provincia (ab.)\tNote\r\n"
+         "Giulia\tRossi\tgiulia@example.it\t06 1234 5678\tVia Appia 7\tRoma\t00179\tRM\tCugina\r\n",
+         entry({"Giulia", "Rossi", "Via Appia 7", "Roma", "RM", "00179", "", "", "", "", "", "", "giulia@example.it",
+                "1", "1", "Cugina\nTelefono abitazione: 06 1234 5678"})},
+        {"Dutch",
+         "Voornaam;Achternaam;E-mailadres;Telefoon thuis;Mobiele telefoon;Straat thuis;Plaats thuis;Postcode thuis;"
+         "Notities\r\n"
+         "Daan;de Vries;daan@example.nl;020 123 4567;+1 212 555 0150;Prinsengracht 263;Amsterdam;1016 GV;Buurman\r\n",
+         entry({"Daan", "de Vries", "Prinsengracht 263", "Amsterdam", "", "1016 GV", "212", "555", "0150", "", "", "",
+                "daan@example.nl", "3", "1", "Buurman\nTelefoon thuis: 020 123 4567"})},
+        {"Portuguese",
+         "Nome,Sobrenome,Endereço de email,Telefone comercial,Celular,Rua comercial,Cidade comercial,CEP comercial,"
+         "Observações\r\n"
+         "João,Silva,joao@example.br,(11) 3456-7890,+1 617 555 0160,Av. Paulista 1000,São "
+         "Paulo,01310-100,Fornecedor\r\n",
+         entry({"João", "Silva", "Av. Paulista 1000", "São Paulo", "", "01310-100", "617", "555", "0160", "", "", "",
+                "joao@example.br", "3", "1", "Fornecedor\nTelefone comercial: (11) 3456-7890"})},
+    };
+    for (const auto& c : cases) {
+        const Read r = readAll(ContactFormat::Csv, QByteArray(c.file));
+        EXPECT_EQ(r.read.failure, "") << c.language;
+        EXPECT_EQ(r.read.skipped, QStringList()) << c.language;
+        ASSERT_EQ(r.entries.size(), 1u) << c.language;
+        EXPECT_EQ(describe(r.entries[0]), describe(c.entry)) << c.language;
+    }
+}
+
+// A record whose every column with text is one no table knows is no
+// contact read, and its columns are named.
+TEST(ContactImport, ARecordOfUnrecognisedColumnsIsNotImported)
+{
+    const Read r = readAll(ContactFormat::Csv, "Notes;Spitzname;Lieblingsfarbe\nmag Tee;Jo;blau\n;;\n");
+    EXPECT_TRUE(r.entries.empty());
+    EXPECT_EQ(r.read.skipped,
+              (QStringList{"line 2: no column of its name, e-mail, numbers or address was recognised.",
+                           "line 3: nothing in it has a place in the book."}));
+    EXPECT_EQ(r.read.notes, QStringList{"2 columns were not recognised: Spitzname, Lieblingsfarbe."});
+}
+
+// The preferred number takes box 1, then cell, home, work; a fax never
+// takes a box; the rest go to the memo in file order, as written.
+TEST(ContactImport, NumbersTakeTheBoxesByPreference)
+{
+    const Read r = readAll(ContactFormat::VCard,
+                           "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Oak;Ann\r\n"
+                           "TEL;TYPE=WORK:(212) 555-0101\r\nTEL;TYPE=HOME:(212) 555-0102\r\n"
+                           "TEL;TYPE=FAX,PREF:(212) 555-0103\r\nTEL;TYPE=CELL:(212) 555-0104\r\n"
+                           "TEL;TYPE=HOME:0351 223344\r\nTEL;PREF=1:212.555.0105\r\nEND:VCARD\r\n"
+                           "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Elm;Bo\r\n"
+                           "TEL;TYPE=WORK:(212) 555-0201\r\nTEL;TYPE=HOME:(212) 555-0202\r\nEND:VCARD\r\n");
+    ASSERT_EQ(r.entries.size(), 2u);
+    EXPECT_EQ(describe(r.entries[0]),
+              describe(entry({"Ann", "Oak", "", "", "", "", "212", "555", "0105", "212", "555", "0104", "", "1", "3",
+                              "Work: (212) 555-0101\nHome: (212) 555-0102\nFax: (212) 555-0103\nHome: 0351 223344"})));
+    EXPECT_EQ(describe(r.entries[1]),
+              describe(entry({"Bo", "Elm", "", "", "", "", "212", "555", "0202", "212", "555", "0201", "", "0", "2"})));
+    const Read csv = readAll(ContactFormat::Csv,
+                             "Last Name,Business Phone,Home Phone,Primary Phone\nOak,212-555-0301,212-555-0302,"
+                             "212-555-0303\n");
+    ASSERT_EQ(csv.entries.size(), 1u);
+    EXPECT_EQ(describe(csv.entries[0]),
+              describe(entry({"", "Oak", "", "", "", "", "212", "555", "0303", "212", "555", "0302", "", "1", "0",
+                              "Business Phone: 212-555-0301"})));
+}
+
+TEST(ContactFormats, AreToldByNameExtensionAndFirstLine)
+{
+    EXPECT_EQ(qel::formatNamed("vCard"), ContactFormat::VCard);
+    EXPECT_EQ(qel::formatNamed("CSV"), ContactFormat::Csv);
+    EXPECT_EQ(qel::formatNamed("ldif"), std::nullopt);
+    EXPECT_EQ(qel::formatOfFileName("/a/b/Contacts.VCF"), ContactFormat::VCard);
+    EXPECT_EQ(qel::formatOfFileName("x.vcard"), ContactFormat::VCard);
+    EXPECT_EQ(qel::formatOfFileName("export.csv"), ContactFormat::Csv);
+    EXPECT_EQ(qel::formatOfFileName("contacts.txt"), std::nullopt);
+    EXPECT_EQ(qel::formatOfFileName("contacts"), std::nullopt);
+    EXPECT_EQ(qel::formatOfText("\xEF\xBB\xBF\r\n  begin:vcard\r\n"), ContactFormat::VCard);
+    EXPECT_EQ(qel::formatOfText("First Name,Last Name\r\n"), ContactFormat::Csv);
+    EXPECT_EQ(qel::formatOfText(""), ContactFormat::Csv);
+    EXPECT_EQ(qel::formatNames("or"), "vcard or csv");
+}
+
+// An incoming contact equal to an entry of the book is not added again,
+// unless asked; a contact that differs in one value is.
+TEST(ContactImport, LeavesOutWhatTheBookHolds)
+{
+    QTemporaryDir dir;
+    const QString book = dir.filePath("b.qel");
+    qel::test::makeBook(book,
+                        {{{"LastName", "Oak"}, {"FirstName", "Ann"}, {"HPPC1", "1"}, {"HPPC2", "1"}},
+                         {{"LastName", "Elm"}, {"HPPC1", "1"}, {"HPPC2", "1"}, {"Memo", "x"}}});
+    const QString file = dir.filePath("in.csv");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("First Name,Last Name,Notes\nAnn,Oak,\n,Elm,x\n,Elm,y\n");
+    f.close();
+    const qel::ImportReport once = qel::importContacts(std::nullopt, file, book);
+    EXPECT_EQ(once.failure, "");
+    EXPECT_EQ(once.imported, 1);
+    EXPECT_EQ(once.alreadyInBook, 2);
+    const qel::ImportReport all = qel::importContacts(ContactFormat::Csv, file, book, {}, {false, true});
+    EXPECT_EQ(all.imported, 3);
+    EXPECT_EQ(all.alreadyInBook, 0);
+    EXPECT_EQ(qel::test::sqliteShell(book, "SELECT FirstName, LastName, Memo FROM \"Add\" ORDER BY rowid;"),
+              "Ann|Oak|\n|Elm|x\n|Elm|y\nAnn|Oak|\n|Elm|x\n|Elm|y\n");
+}
+
+// vCard 4.0 wants a formatted name that says something; it reads back as
+// no name at all.
+TEST(ContactExport, GivesANamelessEntryAFormattedName)
+{
+    QTemporaryDir dir;
+    const QString book = dir.filePath("b.qel");
+    qel::test::makeBook(book,
+                        {{{"Email", "who@example.com"}, {"HPPC1", "1"}, {"HPPC2", "1"}},
+                         {{"Area2", "716"}, {"Phone2", "555"}, {"Lata2", "0101"}, {"HPPC1", "1"}, {"HPPC2", "1"}},
+                         {{"Memo", "just a note"}, {"HPPC1", "1"}, {"HPPC2", "1"}}});
+    QByteArray out;
+    ASSERT_EQ(qel::exportContacts(ContactFormat::VCard, book, out).failure, "");
+    QStringList names;
+    for (const QByteArray& line : out.split('\n'))
+        if (line.startsWith("FN:"))
+            names << QString::fromUtf8(line.trimmed());
+    EXPECT_EQ(names, (QStringList{"FN:who@example.com", "FN:(716) 555-0101", "FN:(no name)"}));
+    const Read back = readAll(ContactFormat::VCard, out);
+    ASSERT_EQ(back.entries.size(), 3u);
+    for (const Entry& e : back.entries)
+        EXPECT_EQ(e.firstName + e.lastName, "") << describe(e);
+}
 
 }  // namespace
