@@ -520,7 +520,8 @@ Conversion CsvColumns::entryOf(const QStringList& fields) const
                     a.streets << line.trimmed();
         b.addAddress(a);
     }
-    if (b.e.firstName.isEmpty() && b.e.lastName.isEmpty())
+    // A display name that is the company's own is no person's name.
+    if (b.e.firstName.isEmpty() && b.e.lastName.isEmpty() && (company.isEmpty() || fullName.trimmed() != company))
         b.setNameFrom(fullName);
     if (!b.hasPersonalName() && !company.isEmpty()) {
         // A company's record: its name whole in Last Name, the sort column.

@@ -165,13 +165,12 @@ public:
 
     void addEmail(const QString& address, const QString& label = QStringLiteral("E-mail"))
     {
-        const QString a = address.trimmed();
-        if (a.isEmpty())
+        if (address.trimmed().isEmpty())
             return;
         if (e.email.isEmpty())
-            e.email = a;
+            e.email = address;
         else
-            moreEmails << label + QLatin1String(": ") + a;
+            moreEmails << label + QLatin1String(": ") + address.trimmed();
     }
 
     void addAddress(const Address& a)

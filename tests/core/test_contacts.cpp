@@ -510,7 +510,9 @@ INSTANTIATE_TEST_SUITE_P(
         Fixture{
             "mail-en.csv",
             {entry({"Ada", "Lovelace", "12 St James's Sq\nFlat 3\nUK", "London", "", "SW1Y 4JH", "", "", "", "", "", "",
-                    "ada@example.uk", "1", "1", "Analyst\nHome Phone: +44 20 7946 0018\nE-mail: ada2@example.uk"})},
+                    "ada@example.uk", "1", "1", "Analyst\nHome Phone: +44 20 7946 0018\nE-mail: ada2@example.uk"}),
+             entry({"", "Northwind Traders", "4 Commerce Dr", "Redmond", "WA", "98052", "425", "555", "0177", "", "",
+                    "", "sales@northwind.example", "2", "1"})},
             {},
             {"12 columns were not recognised: Nickname, Screen Name, Department, Web Page 1, Web Page 2, Birth "
              "Year, Birth Month, Birth Day, Custom 1, Custom 2, Custom 3, Custom 4."}}),
