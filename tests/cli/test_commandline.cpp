@@ -91,6 +91,8 @@ TEST(CommandLineWords, TellTheCommandsFromTheWindowsOptions)
         {{"export", "--format", "csv", "b.qel"}, true},
         {{"--format", "csv", "import", "a.csv", "b.qel"}, true},
         {{"--format=vcard"}, true},
+        {{"--strict"}, true},
+        {{"-platform", "offscreen", "--duplicates"}, true},
         {{"-platform", "offscreen", "--version"}, true},
         {{"frob"}, true},
     };
