@@ -213,13 +213,17 @@ void addProperty(VCard& card, const QByteArray& line, int lineNumber, int& badLi
             param.values << QString::fromLatin1(bare);
         } else {
             param.name = upper(part.left(equals));
-            for (const QByteArray& v : splitOutsideQuotes(part.mid(equals + 1), ',')) {
-                // TYPE="work,voice" is a list too.
-                if (param.name == "TYPE")
-                    param.values << paramValue(v.trimmed()).split(QLatin1Char(','));
-                else
-                    param.values << paramValue(v.trimmed());
-            }
+            // A printed address is one text, commas and all.
+            if (param.name == "LABEL")
+                param.values << paramValue(part.mid(equals + 1));
+            else
+                for (const QByteArray& v : splitOutsideQuotes(part.mid(equals + 1), ',')) {
+                    // TYPE="work,voice" is a list too.
+                    if (param.name == "TYPE")
+                        param.values << paramValue(v.trimmed()).split(QLatin1Char(','));
+                    else
+                        param.values << paramValue(v.trimmed());
+                }
         }
         if (param.name == "ENCODING" && !param.values.isEmpty())
             encoding = param.values.first().toUpper().toLatin1();
