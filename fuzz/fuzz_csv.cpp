@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The import's own reader: header, columns of any language, records.
     qel::readContacts(qel::ContactFormat::Csv, bytes, [](qel::Entry&& e) {
         requireFits(e);
-        return true;
+        return qel::Taken::Added;
     });
 
     // The input as the fields of one record, written and read back.

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     qel::readContacts(qel::ContactFormat::VCard, bytes, [](qel::Entry&& e) {
         requireFits(e);
-        return true;
+        return qel::Taken::Added;
     });
     return 0;
 }

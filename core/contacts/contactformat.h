@@ -25,9 +25,14 @@ struct Entry;
 struct CardNotes;
 struct ReadContacts;
 struct ImportOptions;
-// Where the entries read go, one by one: false when they cannot be taken,
-// which ends the reading.
-using EntrySink = std::function<bool(Entry&&)>;
+// What became of an entry given to a sink.
+enum class Taken {
+    Added,
+    AlreadyThere,  // the book holds it already
+    Stop,  // it cannot be taken, which ends the reading
+};
+// Where the entries read go, one by one.
+using EntrySink = std::function<Taken(Entry&&)>;
 
 struct ContactFormatInfo {
     ContactFormat format;

@@ -84,9 +84,12 @@ bool keep(ReadContacts& read, Conversion&& c, const Place& place, const EntrySin
             read.skipped << place.text() + QLatin1String(": ") + why;
         return true;
     }
-    if (!c.cuts.isEmpty() && read.cutCount++ < kMaxListed)
-        read.cut << place.text() + QLatin1String(": ") + c.cuts.join(QLatin1String("; ")) + QLatin1Char('.');
-    return sink(std::move(c.entry));
+    const QStringList cuts = c.cuts;
+    const Taken taken = sink(std::move(c.entry));
+    // A cut is told only of what was added.
+    if (taken == Taken::Added && !cuts.isEmpty() && read.cutCount++ < kMaxListed)
+        read.cut << place.text() + QLatin1String(": ") + cuts.join(QLatin1String("; ")) + QLatin1Char('.');
+    return taken != Taken::Stop;
 }
 
 bool isBlank(const QByteArray& data)
@@ -453,15 +456,15 @@ ImportReport importContacts(std::optional<ContactFormat> format, const QString& 
             report.format, *text,
             [&](Entry&& e) {
                 if (!appender && !openBook())
-                    return false;
+                    return Taken::Stop;
                 const QStringList values = e.values();
                 if (existing && inBook(values)) {
                     ++report.alreadyInBook;
-                    return true;
+                    return Taken::AlreadyThere;
                 }
                 appender->append(values);
                 ++written;
-                return true;
+                return Taken::Added;
             },
             options, progress);
         if (!report.failure.isEmpty())

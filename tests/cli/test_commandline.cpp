@@ -456,9 +456,7 @@ TEST_F(CommandLine, ContactsLandCutAndAreNotAddedTwice)
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.err,
               QStringLiteral("Imported 0 entries from %1 into %2.\n"
-                             "Not added again: 2 already in the book.\n"
-                             "Cut to fit the book, 1 entry:\n"
-                             "  card 1 (line 1): Notes cut from 201 to 200 characters.\n")
+                             "Not added again: 2 already in the book.\n")
                   .arg(file, book));
     const Outcome all = run({"import", "--duplicates", file, book});
     EXPECT_EQ(all.status, 0);

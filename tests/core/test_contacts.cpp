@@ -58,7 +58,7 @@ Read readAll(ContactFormat format, const QByteArray& data, const qel::ImportOpti
         format, data,
         [&r](Entry&& e) {
             r.entries.push_back(std::move(e));
-            return true;
+            return qel::Taken::Added;
         },
         options);
     return r;
