@@ -163,25 +163,39 @@ public:
         numbers_.push_back(std::move(n));
     }
 
-    void addEmail(const QString& address, const QString& label = QStringLiteral("E-mail"))
+    // The e-mail field takes the first address, or the first preferred one;
+    // the others go to the memo in file order.
+    void addEmail(const QString& address, const QString& label = QStringLiteral("E-mail"), bool preferred = false)
     {
         if (address.trimmed().isEmpty())
             return;
-        if (e.email.isEmpty())
+        if (e.email.isEmpty() || (preferred && !emailPreferred_)) {
+            if (!e.email.isEmpty())
+                moreEmails.insert(emailsBefore_, emailLabel_ + QLatin1String(": ") + e.email.trimmed());
             e.email = address;
-        else
-            moreEmails << label + QLatin1String(": ") + address.trimmed();
+            emailLabel_ = label;
+            emailPreferred_ = preferred;
+            emailsBefore_ = moreEmails.size();
+            return;
+        }
+        moreEmails << label + QLatin1String(": ") + address.trimmed();
     }
 
-    void addAddress(const Address& a)
+    // The same for postal addresses.
+    void addAddress(const Address& a, bool preferred = false)
     {
         if (a.isEmpty())
             return;
-        if (haveAddress) {
+        if (haveAddress && !(preferred && !addressPreferred_)) {
             moreAddresses << a.label + QLatin1String(": ") + a.oneLine();
             return;
         }
+        if (haveAddress)
+            moreAddresses.insert(addressesBefore_, address_.label + QLatin1String(": ") + address_.oneLine());
         haveAddress = true;
+        address_ = a;
+        addressPreferred_ = preferred;
+        addressesBefore_ = moreAddresses.size();
         e.address = a.street();
         e.city = a.city;
         e.state = a.state;
@@ -284,6 +298,14 @@ private:
     };
     std::vector<Number> numbers_;
     int nextSlot_ = 0;
+    // What holds the e-mail and address fields, and where in the memo it
+    // goes back to when a preferred one comes later.
+    QString emailLabel_;
+    bool emailPreferred_ = false;
+    qsizetype emailsBefore_ = 0;
+    Address address_;
+    bool addressPreferred_ = false;
+    qsizetype addressesBefore_ = 0;
 };
 
 }  // namespace qel

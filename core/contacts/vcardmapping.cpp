@@ -201,7 +201,7 @@ Conversion entryOfCard(const VCard& card)
             const QString printed = vcardText(p.paramValues("LABEL").join(QLatin1Char('\n')));
             if (a.isEmpty() && !printed.trimmed().isEmpty())
                 a = addressOfLabel(printed, a.label);
-            b.addAddress(a);
+            b.addAddress(a, isPreferred(p));
         } else if (p.name == "LABEL") {
             labels.push_back(addressOfLabel(vcardText(p.value), addressLabel(p, labelOf(p))));
         } else if (p.name == "TEL") {
@@ -236,7 +236,7 @@ Conversion entryOfCard(const VCard& card)
             const QString address = LineBreaks(p)(vcardText(p.value));
             const QString groupLabel = labelOf(p);
             emails << address.trimmed();
-            b.addEmail(address, groupLabel.isEmpty() ? QStringLiteral("E-mail") : groupLabel);
+            b.addEmail(address, groupLabel.isEmpty() ? QStringLiteral("E-mail") : groupLabel, isPreferred(p));
         } else if (p.name == "NOTE") {
             b.notes << LineBreaks(p)(vcardText(p.value));
         } else if (!isCardData(p.name) && p.name != "ORG" && p.name != "TITLE" && !p.value.isEmpty()) {

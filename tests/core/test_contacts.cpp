@@ -711,6 +711,24 @@ TEST(ContactImport, NumbersTakeTheBoxesByPreference)
                               "Business Phone: 212-555-0301"})));
 }
 
+// The preferred e-mail address and address take their fields wherever
+// they come; the ones they displace go to the memo where they stood.
+TEST(ContactImport, PreferredAddressesTakeTheFields)
+{
+    const Read r = readAll(ContactFormat::VCard,
+                           "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Oak;Ann\r\n"
+                           "EMAIL;TYPE=WORK:ann@work.example\r\nEMAIL;TYPE=HOME:ann@home.example\r\n"
+                           "EMAIL;TYPE=INTERNET,PREF:ann@pref.example\r\nEMAIL;TYPE=PREF:ann@late.example\r\n"
+                           "ADR;TYPE=WORK:;;1 Work St;Salem;OR;97301;\r\n"
+                           "ADR;TYPE=HOME,PREF:;;2 Home Rd;Bend;OR;97701;\r\nEND:VCARD\r\n");
+    ASSERT_EQ(r.entries.size(), 1u);
+    EXPECT_EQ(describe(r.entries[0]),
+              describe(entry({"Ann", "Oak", "2 Home Rd", "Bend", "OR", "97701", "", "", "", "", "", "",
+                              "ann@pref.example", "1", "1",
+                              "E-mail: ann@work.example\nE-mail: ann@home.example\nE-mail: ann@late.example\n"
+                              "Work address: 1 Work St, Salem, OR 97301"})));
+}
+
 TEST(ContactFormats, AreToldByNameExtensionAndFirstLine)
 {
     EXPECT_EQ(qel::formatNamed("vCard"), ContactFormat::VCard);
