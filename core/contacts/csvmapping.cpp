@@ -270,10 +270,10 @@ Column localizedColumn(const QString& header)
     }
     const bool home = hasWord(words,
                               {"privat", "prive", "personnel", "domicile", "maison", "casa", "particular", "personal",
-                               "thuis", "residencial", "residencia"});
+                               "thuis", "residencial", "residencia", "ab", "abitazione"});
     const bool work = hasWord(words,
                               {"geschaftlich", "dienstlich", "buro", "bureau", "professionnel", "travail", "trabajo",
-                               "oficina", "lavoro", "ufficio", "werk", "zakelijk", "trabalho", "comercial"});
+                               "oficina", "lavoro", "ufficio", "uff", "werk", "zakelijk", "trabalho", "comercial"});
     const bool other = hasWord(
         words, {"weitere", "andere", "autre", "otro", "otra", "altro", "altra", "overig", "ander", "outro", "outra"});
     if (compact.contains(QLatin1String("email"))
@@ -284,7 +284,7 @@ Column localizedColumn(const QString& header)
         c.kind = notAddress ? Column::Ignored : Column::Email;
         return c;
     }
-    const bool fax = compact.contains(QLatin1String("fax"));
+    const bool fax = hasPart(compact, {"fax", "telecopie"});
     const bool pager = hasPart(compact, {"pager", "piepser", "funkruf", "buscapersonas", "cercapersone", "semafoon"});
     const bool mobile = pager
         || hasPart(compact, {"mobil", "mobiel", "handy", "portable", "movil", "celular", "cellulare", "telemovel"});
@@ -307,7 +307,7 @@ Column localizedColumn(const QString& header)
     else if (hasWord(words, {"land", "pays", "pais", "paese", "nazione"}))
         c.kind = Column::Country;
     else if (hasWord(words,
-                     {"bundesland", "region", "etat", "provincia", "estado", "provincie", "regione", "kanton",
+                     {"bundesland", "region", "etat", "provincia", "estado", "provincie", "regione", "regio", "kanton",
                       "departement", "distrito"}))
         c.kind = Column::State;
     else if (hasWord(words,

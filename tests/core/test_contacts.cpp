@@ -632,12 +632,13 @@ TEST(ContactImport, ReadsLocalizedCsvHeaders)
         Entry entry;
     } cases[] = {
         {"French",
-         "Prénom;Nom;Adresse de messagerie;Téléphone domicile;Téléphone mobile;Rue (domicile);Ville (domicile);"
-         "Code postal (domicile);Pays (domicile);Société;Notes\r\n"
-         "Élodie;Martin;elodie@example.fr;01 23 45 67 89;+1 514 555 0120;3 rue des Lilas;Lyon;69003;France;"
-         "Soieries SA;Amie\r\n",
+         "Prénom;Nom;Adresse de messagerie;Téléphone domicile;Téléphone mobile;Télécopie bureau;Rue (domicile);"
+         "Ville (domicile);Code postal (domicile);Pays (domicile);Société;Notes\r\n"
+         "Élodie;Martin;elodie@example.fr;01 23 45 67 89;+1 514 555 0120;(514) 555-0121;3 rue des Lilas;Lyon;69003;"
+         "France;Soieries SA;Amie\r\n",
          entry({"Élodie", "Martin", "3 rue des Lilas\nFrance", "Lyon", "", "69003", "514", "555", "0120", "", "", "",
-                "elodie@example.fr", "3", "1", "Amie\nTéléphone domicile: 01 23 45 67 89\nCompany: Soieries SA"})},
+                "elodie@example.fr", "3", "1",
+                "Amie\nTéléphone domicile: 01 23 45 67 89\nTélécopie bureau: (514) 555-0121\nCompany: Soieries SA"})},
         {"Spanish",
          "Nombre,Apellidos,Dirección de correo electrónico,Teléfono del trabajo,Móvil,Calle del trabajo,"
          "Ciudad del trabajo,Código postal del trabajo,Notas\r\n"
@@ -645,11 +646,12 @@ TEST(ContactImport, ReadsLocalizedCsvHeaders)
          entry({"José", "García López", "Gran Vía 1", "Madrid", "", "28013", "305", "555", "0140", "", "", "",
                 "jose@example.es", "3", "1", "Cliente\nTeléfono del trabajo: +34 91 123 45 67"})},
         {"Italian",
-         "Nome\tCognome\tIndirizzo posta elettronica\tTelefono abitazione\tVia (ab.)\tCittà (ab.)\tCAP (ab.)\t"
-         "Provincia (ab.)\tNote\r\n"
-         "Giulia\tRossi\tgiulia@example.it\t06 1234 5678\tVia Appia 7\tRoma\t00179\tRM\tCugina\r\n",
+         "Nome\tCognome\tIndirizzo posta elettronica\tTelefono abitazione\tVia (uff.)\tCittà (uff.)\tVia (ab.)\t"
+         "Città (ab.)\tCAP (ab.)\tProvincia (ab.)\tNote\r\n"
+         "Giulia\tRossi\tgiulia@example.it\t06 1234 5678\tVia Nazionale 5\tMilano\tVia Appia 7\tRoma\t00179\tRM\t"
+         "Cugina\r\n",
          entry({"Giulia", "Rossi", "Via Appia 7", "Roma", "RM", "00179", "", "", "", "", "", "", "giulia@example.it",
-                "1", "1", "Cugina\nTelefono abitazione: 06 1234 5678"})},
+                "1", "1", "Cugina\nTelefono abitazione: 06 1234 5678\nBusiness address: Via Nazionale 5, Milano"})},
         {"Dutch",
          "Voornaam;Achternaam;E-mailadres;Telefoon thuis;Mobiele telefoon;Straat thuis;Plaats thuis;Postcode thuis;"
          "Notities\r\n"
