@@ -1,6 +1,8 @@
 // Contacts in and out on a generated book of 100,000 entries: export to CSV
 // and vCard, import of each into an empty book, beside the sqlite3 shell's
-// own CSV import of the same CSV file (".import --csv").
+// own CSV import of the same CSV file (".import --csv"); and the CSV file
+// into the book that already holds it, beside the shell adding only the new
+// rows.
 //   bench/bench_contacts --benchmark_counters_tabular=true
 #include "core/contacts/contactexport.h"
 #include "core/contacts/contactimport.h"
@@ -71,6 +73,49 @@ void BM_Import(benchmark::State& state)
     rate(state, count);
 }
 
+// The CSV export back into a copy of its own book: every contact is already
+// there, found by a hash of the book's rows read once.
+void BM_ImportIntoItsOwnBook(benchmark::State& state)
+{
+    const QString file = exportedFile(ContactFormat::Csv);
+    const QString target = QStringLiteral(QEL_BENCH_BOOKS_DIR "/again.qel");
+    int count = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(target);
+        QFile::copy(qel::bench::bookPath(kEntries), target);
+        state.ResumeTiming();
+        const qel::ImportReport r = qel::importContacts(ContactFormat::Csv, file, target);
+        if (!r.failure.isEmpty() || r.imported != 0)
+            state.SkipWithError("the import added entries or failed");
+        count = r.alreadyInBook;
+    }
+    state.SetLabel("csv, all already in the book");
+    rate(state, count);
+}
+
+// The same work by the sqlite3 shell: the file into a table of its own, then
+// the rows the book has not got yet.
+void BM_SqliteShellCsvImportNew(benchmark::State& state)
+{
+    const QString file = exportedFile(ContactFormat::Csv);
+    const QString target = QStringLiteral(QEL_BENCH_BOOKS_DIR "/shell-again.db");
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(target);
+        QFile::copy(qel::bench::bookPath(kEntries), target);
+        state.ResumeTiming();
+        QProcess shell;
+        shell.start(QStringLiteral("sqlite3"),
+                    {target, QStringLiteral(".import --csv %1 incoming").arg(file),
+                     QStringLiteral("INSERT INTO \"Add\" SELECT * FROM incoming EXCEPT SELECT * FROM \"Add\";")});
+        if (!shell.waitForFinished(120000) || shell.exitCode() != 0)
+            state.SkipWithError("the sqlite3 shell failed");
+    }
+    state.SetLabel("sqlite3 .import, INSERT ... EXCEPT");
+    rate(state, kEntries);
+}
+
 // The same CSV file into a new database by the sqlite3 shell, which makes
 // its table from the header.
 void BM_SqliteShellCsvImport(benchmark::State& state)
@@ -101,6 +146,8 @@ BENCHMARK(BM_Import)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_SqliteShellCsvImport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportIntoItsOwnBook)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SqliteShellCsvImportNew)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

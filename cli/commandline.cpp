@@ -2,6 +2,7 @@
 
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "core/contacts/contactimport.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -24,7 +25,8 @@ bool isCommandLine(int argc, char* argv[])
         return false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        for (const char* word : {"-h", "--help", "-?", "--help-all", "-v", "--version", "-f", "--format"})
+        for (const char* word :
+             {"-h", "--help", "-?", "--help-all", "-v", "--version", "-f", "--format", "--strict", "--duplicates"})
             if (std::strcmp(arg, word) == 0)
                 return true;
         if (std::strncmp(arg, "--format=", 9) == 0)
@@ -48,22 +50,37 @@ int runCommandLine(int argc, char* argv[])
     parser.setApplicationDescription(
         QStringLiteral("QelAddress 2.0, an address book. Without arguments it opens its window.\n"
                        "\n"
-                       "  qeladdress export --format vcard|csv BOOK [FILE]\n"
+                       "  qeladdress export [--format vcard|csv] BOOK [FILE]\n"
                        "      Writes every entry of BOOK, in Last Name order, to FILE or to\n"
                        "      standard output: vCard 4.0, or CSV with a header row (UTF-8).\n"
-                       "  qeladdress import --format vcard|csv FILE BOOK\n"
-                       "      Adds the entries of FILE (vCard 2.1, 3.0 or 4.0, or CSV) to BOOK,\n"
-                       "      which is created when missing. An entry with a value longer than\n"
-                       "      its field is not imported but named with its card or line.\n"
+                       "      The format is FILE's extension (.vcf, .vcard, .csv) unless given.\n"
+                       "  qeladdress import [--format vcard|csv] [--strict] [--duplicates] FILE BOOK\n"
+                       "      Adds the contacts of FILE (vCard 2.1, 3.0 or 4.0, or CSV; UTF-8,\n"
+                       "      UTF-16 or Windows-1252; \"-\" for standard input) to BOOK, which is\n"
+                       "      created when missing. The format is FILE's extension, else its\n"
+                       "      first line. Every contact lands: a value longer than its field is\n"
+                       "      cut, and named with its card or line. Contacts equal to an entry\n"
+                       "      of BOOK are not added again.\n"
                        "\n"
                        "Exit status: 0 done; 1 an entry was skipped, or a file or the book\n"
                        "failed; 2 the command line is wrong."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption formatOption({QStringLiteral("f"), QStringLiteral("format")},
-                                          QStringLiteral("The file's format: vcard or csv."), QStringLiteral("format"));
+    const QCommandLineOption formatOption(
+        {QStringLiteral("f"), QStringLiteral("format")},
+        QStringLiteral("The file's format: %1; by default the file's extension tells it.").arg(formatNames("or")),
+        QStringLiteral("format"));
     parser.addOption(formatOption);
+    const QCommandLineOption strictOption(
+        QStringLiteral("strict"),
+        QStringLiteral("import: leave out a contact with a value longer than its field, rather than cut it; the "
+                       "exit status is 1 then."));
+    parser.addOption(strictOption);
+    const QCommandLineOption duplicatesOption(
+        QStringLiteral("duplicates"),
+        QStringLiteral("import: add contacts equal to an entry of the book all the same."));
+    parser.addOption(duplicatesOption);
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("export or import."));
     parser.addPositionalArgument(QStringLiteral("arguments"),
                                  QStringLiteral("BOOK [FILE] to export, FILE BOOK to import."),
@@ -83,26 +100,33 @@ int runCommandLine(int argc, char* argv[])
         known = known || command == QLatin1String(c);
     if (!known)
         return usageError(QStringLiteral("Unknown command \"%1\"; the commands are export and import.").arg(command));
-    if (!parser.isSet(formatOption))
-        return usageError(QStringLiteral("%1 needs --format vcard or --format csv.").arg(command));
-    const QString formatName = parser.value(formatOption).toLower();
-    ContactFormat format;
-    if (formatName == QLatin1String("vcard"))
-        format = ContactFormat::VCard;
-    else if (formatName == QLatin1String("csv"))
-        format = ContactFormat::Csv;
-    else
-        return usageError(
-            QStringLiteral("Unknown format \"%1\"; the formats are vcard and csv.").arg(parser.value(formatOption)));
+    std::optional<ContactFormat> format;
+    if (parser.isSet(formatOption)) {
+        format = formatNamed(parser.value(formatOption));
+        if (!format)
+            return usageError(QStringLiteral("Unknown format \"%1\"; the formats are %2.")
+                                  .arg(parser.value(formatOption), formatNames("and")));
+    }
 
     if (command == QLatin1String("export")) {
         if (args.size() < 2 || args.size() > 3)
             return usageError(QStringLiteral("export takes BOOK and an optional FILE."));
-        return cli::runExport(format, args[1], args.value(2));
+        if (!format && args.size() == 3)
+            format = formatOfFileName(args[2]);
+        if (!format)
+            return usageError(
+                args.size() == 3
+                    ? QStringLiteral("export cannot tell the format from the name %1; give --format %2.")
+                          .arg(args[2], formatNames("or --format"))
+                    : QStringLiteral("export to standard output needs --format %1.").arg(formatNames("or --format")));
+        return cli::runExport(*format, args[1], args.value(2));
     }
     if (args.size() != 3)
         return usageError(QStringLiteral("import takes FILE and BOOK."));
-    return cli::runImport(format, args[1], args[2]);
+    ImportOptions options;
+    options.strict = parser.isSet(strictOption);
+    options.duplicates = parser.isSet(duplicatesOption);
+    return cli::runImport(format, args[1], args[2], options);
 }
 
 }  // namespace qel

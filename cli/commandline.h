@@ -1,6 +1,6 @@
 // The program's commands without a window:
-//   qeladdress export --format vcard|csv BOOK [FILE]
-//   qeladdress import --format vcard|csv FILE BOOK
+//   qeladdress export [--format vcard|csv] BOOK [FILE]
+//   qeladdress import [--format vcard|csv] [--strict] [--duplicates] FILE BOOK
 //   qeladdress --help | --version
 #pragma once
 

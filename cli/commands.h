@@ -3,13 +3,18 @@
 #pragma once
 
 #include "core/contacts/contactformat.h"
+#include "core/contacts/contactimport.h"
 
 #include <QString>
 
+#include <optional>
+
 namespace qel::cli {
 
-// Adds the entries of file to book (created when missing).
-int runImport(ContactFormat format, const QString& file, const QString& book);
+// Adds the entries of file ("-": standard input) to book (created when
+// missing); without a format, the file tells it.
+int runImport(std::optional<ContactFormat> format, const QString& file, const QString& book,
+              const ImportOptions& options);
 // Writes every entry of book to file, or to standard output when file is
 // empty.
 int runExport(ContactFormat format, const QString& book, const QString& file);

@@ -8,16 +8,17 @@
 
 namespace qel::cli {
 
-int runImport(ContactFormat format, const QString& file, const QString& book)
+int runImport(std::optional<ContactFormat> format, const QString& file, const QString& book,
+              const ImportOptions& options)
 {
     ProgressLine progress;
-    const ImportReport r = importContacts(format, file, book, std::ref(progress));
+    const ImportReport r = importContacts(format, file, book, std::ref(progress), options);
     progress.finish();
     if (!r.failure.isEmpty()) {
         say(QStringLiteral("qeladdress: %1\n").arg(r.failure));
         return 1;
     }
-    say(importSummary(r, format, file));
+    say(importSummary(r, r.format, file == kStandardInput ? QStringLiteral("standard input") : file));
     return r.read.skippedCount == 0 ? 0 : 1;
 }
 

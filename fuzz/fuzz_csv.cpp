@@ -1,11 +1,25 @@
 // CSV files of other address books: the reader on any text always comes to
-// its end, and a record the writer wrote reads back as it was.
+// its end, a record the writer wrote reads back as it was, and every entry
+// the import passes on fits the book's fields.
+#include "core/contacts/contactfields.h"
+#include "core/contacts/contactimport.h"
 #include "core/contacts/csvsyntax.h"
 #include "fuzz/fuzzinput.h"
 
+namespace {
+
+void requireFits(const qel::Entry& e)
+{
+    for (const qel::FieldInfo& f : qel::entryFields())
+        qel::fuzz::require(qel::characterCount(e.*f.value) <= f.maxLength, "an entry passed on fits its fields");
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QString text = QString::fromUtf8(bytes);
     for (const QChar separator : {QLatin1Char(','), QLatin1Char(';')}) {
         qel::CsvReader reader(text, separator);
         qel::CsvRecord record;
@@ -15,6 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             last = reader.position();
         }
     }
+    // The import's own reader: header, columns of any language, records.
+    qel::readContacts(qel::ContactFormat::Csv, bytes, [](qel::Entry&& e) {
+        requireFits(e);
+        return qel::Taken::Added;
+    });
 
     // The input as the fields of one record, written and read back.
     qel::fuzz::Input input(data, size);

@@ -1,8 +1,6 @@
 #include "core/contacts/contactexport.h"
 
 #include "core/book/bookschema.h"
-#include "core/contacts/csvmapping.h"
-#include "core/contacts/csvsyntax.h"
 #include "engine/bookengine.h"
 
 #include <QFileInfo>
@@ -44,21 +42,13 @@ ExportReport exportContacts(ContactFormat format, const QString& bookPath, QByte
     }
     const qint64 total = static_cast<qint64>(entries.size());
     qint64 done = 0;
-    if (format == ContactFormat::VCard) {
-        for (const Entry& e : entries) {
-            appendCard(out, e, report.notes);
-            if (progress && ++done % kProgressEvery == 0)
-                progress("Writing", done, total);
-        }
-    } else {
-        QString text;
-        appendCsvRecord(text, csvHeader());
-        for (const Entry& e : entries) {
-            appendCsvRecord(text, csvRecord(e));
-            if (progress && ++done % kProgressEvery == 0)
-                progress("Writing", done, total);
-        }
-        out += text.toUtf8();
+    const ContactFormatInfo& writer = contactFormat(format);
+    if (writer.begin)
+        writer.begin(out);
+    for (const Entry& e : entries) {
+        writer.append(out, e, report.notes);
+        if (progress && ++done % kProgressEvery == 0)
+            progress("Writing", done, total);
     }
     report.exported = static_cast<int>(total);
     return report;

@@ -28,7 +28,11 @@ struct Conversion {
     Entry entry;
     // Set when the entry cannot be stored whole: which fields, how long.
     QStringList tooLong;
+    // The same fields as the entry holds them now, cut to fit.
+    QStringList cuts;
     bool empty = false;  // nothing in it for the book
+    // It has a name, a number, an e-mail address or an address.
+    bool substance = false;
     // Data with no place in the book, by name (property or column).
     QStringList notImported;
 };

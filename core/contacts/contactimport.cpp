@@ -11,8 +11,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QStringDecoder>
+
+#include <cstdio>
 
 #include <algorithm>
 #include <functional>
@@ -36,10 +39,6 @@ struct Place {
     }
 };
 
-// Where the entries read go, one by one: false when they cannot be taken,
-// which ends the reading.
-using EntrySink = std::function<bool(Entry&&)>;
-
 // Counts one more entry skipped; true when its reason is to be listed. The
 // reason is built only then: a file of millions of bad records must not
 // spend its time on texts no one reads.
@@ -56,7 +55,7 @@ void note(ReadContacts& read, const QString& text)
         ++read.notesLeftOut;
 }
 
-bool keep(ReadContacts& read, Conversion&& c, const Place& place, const EntrySink& sink)
+bool keep(ReadContacts& read, Conversion&& c, const Place& place, const EntrySink& sink, const ImportOptions& options)
 {
     QStringList names = c.notImported;
     names.removeDuplicates();
@@ -71,13 +70,26 @@ bool keep(ReadContacts& read, Conversion&& c, const Place& place, const EntrySin
             other = true;
     }
     read.otherNamesNotImported += other ? 1 : 0;
-    if (c.tooLong.isEmpty() && !c.empty)
-        return sink(std::move(c.entry));
-    if (listSkip(read))
-        read.skipped << place.text()
-                + (c.tooLong.isEmpty() ? QStringLiteral(": nothing in it has a place in the book.")
-                                       : QLatin1String(": ") + c.tooLong.join(QLatin1String("; ")) + QLatin1Char('.'));
-    return true;
+    QString why;
+    if (c.empty)
+        why = QStringLiteral("nothing in it has a place in the book.");
+    // A record of columns no table knows: not a contact read, whatever
+    // else it held.
+    else if (place.card == 0 && !c.substance && !c.notImported.isEmpty())
+        why = QStringLiteral("no column of its name, e-mail, numbers or address was recognised.");
+    else if (options.strict && !c.tooLong.isEmpty())
+        why = c.tooLong.join(QLatin1String("; ")) + QLatin1Char('.');
+    if (!why.isEmpty()) {
+        if (listSkip(read))
+            read.skipped << place.text() + QLatin1String(": ") + why;
+        return true;
+    }
+    const QStringList cuts = c.cuts;
+    const Taken taken = sink(std::move(c.entry));
+    // A cut is told only of what was added.
+    if (taken == Taken::Added && !cuts.isEmpty() && read.cutCount++ < kMaxListed)
+        read.cut << place.text() + QLatin1String(": ") + cuts.join(QLatin1String("; ")) + QLatin1Char('.');
+    return taken != Taken::Stop;
 }
 
 bool isBlank(const QByteArray& data)
@@ -88,12 +100,26 @@ bool isBlank(const QByteArray& data)
     return true;
 }
 
-void readCards(ReadContacts& read, const QByteArray& data, const EntrySink& sink, const ProgressFn& progress)
+// "card 2 (line 9), card 4 (line 20)" and how many more.
+QString placeList(const QStringList& places, int count)
 {
+    QString text = places.join(QLatin1String(", "));
+    if (count > places.size())
+        text += QStringLiteral(" and %1 more").arg(count - places.size());
+    return text;
+}
+
+}  // namespace
+
+void readVCardContacts(ReadContacts& read, const QByteArray& data, const EntrySink& sink, const ImportOptions& options,
+                       const ProgressFn& progress)
+{
+    constexpr int kPlacesNamed = 10;
     VCardReader reader(data);
     VCard card;
     int number = 0;
     int notUtf8 = 0;
+    QStringList notUtf8Places;
     QSet<QByteArray> charsets;
     QByteArrayList charsetOrder;
     int otherCharsets = 0;
@@ -108,13 +134,14 @@ void readCards(ReadContacts& read, const QByteArray& data, const EntrySink& sink
             if (listSkip(read))
                 read.skipped << place.text() + QLatin1String(": the card has no END:VCARD.");
         } else {
-            if (!keep(read, entryOfCard(card), place, sink))
+            if (!keep(read, entryOfCard(card), place, sink, options))
                 return;
             if (card.badLines > 0)
                 note(read,
                      place.text() + QStringLiteral(": %1 line(s) without a colon were not read.").arg(card.badLines));
         }
-        notUtf8 += card.notUtf8 ? 1 : 0;
+        if (card.notUtf8 && notUtf8++ < kPlacesNamed)
+            notUtf8Places << place.text();
         for (const QByteArray& c : card.unknownCharsets) {
             if (charsets.contains(c))
                 continue;
@@ -133,7 +160,9 @@ void readCards(ReadContacts& read, const QByteArray& data, const EntrySink& sink
     if (reader.strayLines() > 0)
         note(read, QStringLiteral("%1 line(s) outside any card were not read.").arg(reader.strayLines()));
     if (notUtf8 > 0)
-        note(read, QStringLiteral("%1 card(s) held text that is not UTF-8; it was read as Windows-1252.").arg(notUtf8));
+        note(read,
+             QStringLiteral("%1 held text that is not UTF-8; it was read as Windows-1252.")
+                 .arg(placeList(notUtf8Places, notUtf8)));
     for (const QByteArray& c : charsetOrder)
         note(read,
              QStringLiteral("The character set %1 is not known; its text was read as UTF-8 or Windows-1252.")
@@ -142,7 +171,8 @@ void readCards(ReadContacts& read, const QByteArray& data, const EntrySink& sink
         note(read, QStringLiteral("%1 more character set(s) were not known.").arg(otherCharsets));
 }
 
-void readCsv(ReadContacts& read, const QByteArray& data, const EntrySink& sink, const ProgressFn& progress)
+void readCsvContacts(ReadContacts& read, const QByteArray& data, const EntrySink& sink, const ImportOptions& options,
+                     const ProgressFn& progress)
 {
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
@@ -151,15 +181,25 @@ void readCsv(ReadContacts& read, const QByteArray& data, const EntrySink& sink, 
         text = fromCp1252(data);
         note(read, QStringLiteral("The file is not UTF-8; it was read as Windows-1252."));
     }
-    // Comma as RFC 4180 has it; a header without one but with semicolons or
-    // tabs tells what the file uses.
+    // The header tells the separator: whichever of comma (as RFC 4180 has
+    // it), semicolon and tab it holds most of, outside quotes.
+    const qsizetype newline = text.indexOf(QLatin1Char('\n'));
+    const QStringView firstLine = QStringView(text).left(newline < 0 ? text.size() : newline);
     QChar separator = QLatin1Char(',');
-    const QStringView firstLine = QStringView(text).left(text.indexOf(QLatin1Char('\n')));
-    if (!firstLine.contains(QLatin1Char(','))) {
-        if (firstLine.contains(QLatin1Char(';')))
-            separator = QLatin1Char(';');
-        else if (firstLine.contains(QLatin1Char('\t')))
-            separator = QLatin1Char('\t');
+    int most = 0;
+    for (const QChar candidate : {QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t')}) {
+        int count = 0;
+        bool quoted = false;
+        for (const QChar c : firstLine) {
+            if (c == QLatin1Char('"'))
+                quoted = !quoted;
+            else if (c == candidate && !quoted)
+                ++count;
+        }
+        if (count > most) {
+            most = count;
+            separator = candidate;
+        }
     }
     CsvReader reader(text, separator);
     CsvRecord header;
@@ -176,6 +216,14 @@ void readCsv(ReadContacts& read, const QByteArray& data, const EntrySink& sink, 
         read.failure = QStringLiteral("its first line is no header of columns that an address book writes.");
         return;
     }
+    QStringList unknown = columns.unknownNames();
+    unknown.removeAll(QString());
+    if (!unknown.isEmpty())
+        note(read,
+             QStringLiteral("%1 not recognised: %2.")
+                 .arg(unknown.size() == 1 ? QStringLiteral("1 column was")
+                                          : QStringLiteral("%1 columns were").arg(unknown.size()),
+                      unknown.join(QLatin1String(", "))));
     const qsizetype width = header.fields.size();
     CsvRecord record;
     int count = 0;
@@ -192,99 +240,202 @@ void readCsv(ReadContacts& read, const QByteArray& data, const EntrySink& sink, 
                         + QStringLiteral(": %1 fields, but the header has %2.").arg(record.fieldCount).arg(width);
             continue;
         }
-        if (!keep(read, columns.entryOf(record.fields), place, sink))
+        if (!keep(read, columns.entryOf(record.fields), place, sink, options))
             return;
         if (progress && ++count % kProgressEvery == 0)
             progress("Reading", reader.position(), text.size());
     }
 }
 
-void readInto(ReadContacts& read, ContactFormat format, const QByteArray& data, const EntrySink& sink,
-              const ProgressFn& progress)
+namespace {
+
+bool isZeroAt(const QByteArray& data, qsizetype i)
 {
-    if (format == ContactFormat::VCard)
-        readCards(read, data, sink, progress);
-    else
-        readCsv(read, data, sink, progress);
+    return i < data.size() && data[i] == '\0';
 }
 
-// The whole of a contacts file, read as an import reads it; the failure,
-// if any, is the text an import gives.
-QString readFile(const QString& filePath, QByteArray& data)
+}  // namespace
+
+std::optional<QByteArray> contactText(const QByteArray& data, QString& failure)
 {
-    // Never open what is not a regular file: a FIFO would block.
-    const QFileInfo fileInfo(filePath);
-    QFile file(filePath);
-    if (!fileInfo.exists())
-        return QStringLiteral("Cannot read %1: there is no such file.").arg(filePath);
-    if (!fileInfo.isFile())
-        return QStringLiteral("Cannot read %1: it is not a regular file.").arg(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("Cannot read %1: %2.").arg(filePath, file.errorString());
-    // The size told is not trusted (a file may grow while it is read, and
-    // some report none): reading stops one byte past the limit.
-    const QString tooLarge = QStringLiteral("Cannot read %1: it is larger than %2 MB, the most an import reads.")
-                                 .arg(filePath)
-                                 .arg(kMaxImportBytes >> 20);
-    if (file.size() > kMaxImportBytes)
-        return tooLarge;
-    data.clear();
-    data.reserve(static_cast<qsizetype>(file.size()));
-    constexpr qint64 kPiece = qint64(1) << 20;
-    while (data.size() <= kMaxImportBytes) {
-        const qsizetype had = data.size();
-        data.resize(had + static_cast<qsizetype>(std::min(kPiece, kMaxImportBytes + 1 - had)));
-        const qint64 got = file.read(data.data() + had, data.size() - had);
-        data.resize(had + static_cast<qsizetype>(std::max<qint64>(got, 0)));
-        if (got < 0)
-            return QStringLiteral("Cannot read %1: %2.").arg(filePath, file.errorString());
-        if (got == 0)
-            break;
+    const auto starts = [&data](const char* bom, qsizetype n) { return data.startsWith(QByteArrayView(bom, n)); };
+    if (starts("\xFF\xFE\0\0", 4) || starts("\0\0\xFE\xFF", 4)
+        || (data.size() >= 4 && !isZeroAt(data, 0) && isZeroAt(data, 1) && isZeroAt(data, 2) && isZeroAt(data, 3))
+        || (data.size() >= 4 && isZeroAt(data, 0) && isZeroAt(data, 1) && isZeroAt(data, 2) && !isZeroAt(data, 3))) {
+        failure = QStringLiteral("it is in UTF-32, which an import does not read; save it as UTF-8 or UTF-16.");
+        return std::nullopt;
     }
-    file.close();
-    if (data.size() > kMaxImportBytes)
-        return tooLarge;
-    return {};
+    if (starts("+/v", 3)) {
+        failure = QStringLiteral("it is in UTF-7, which an import does not read; save it as UTF-8 or UTF-16.");
+        return std::nullopt;
+    }
+    std::optional<QStringDecoder::Encoding> wide;
+    if (starts("\xFF\xFE", 2))
+        wide = QStringDecoder::Utf16LE;
+    else if (starts("\xFE\xFF", 2))
+        wide = QStringDecoder::Utf16BE;
+    else {
+        // Without a mark, UTF-16 of mostly Latin text has a zero byte in
+        // every other place.
+        const qsizetype sample = std::min<qsizetype>(data.size(), 4096) & ~qsizetype(1);
+        qsizetype evenZeros = 0;
+        qsizetype oddZeros = 0;
+        for (qsizetype i = 0; i < sample; i += 2) {
+            evenZeros += data[i] == '\0' ? 1 : 0;
+            oddZeros += data[i + 1] == '\0' ? 1 : 0;
+        }
+        const qsizetype pairs = sample / 2;
+        if (pairs >= 4 && oddZeros * 2 > pairs && evenZeros == 0)
+            wide = QStringDecoder::Utf16LE;
+        else if (pairs >= 4 && evenZeros * 2 > pairs && oddZeros == 0)
+            wide = QStringDecoder::Utf16BE;
+    }
+    if (!wide)
+        return data;
+    QStringDecoder decoder(*wide, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = decoder(data);
+    // Half a surrogate pair is no character, whatever the decoder lets pass.
+    bool broken = decoder.hasError();
+    for (qsizetype i = 0; i < text.size() && !broken; ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate() || text[i] == QChar::ReplacementCharacter)
+            broken = true;
+    }
+    if (broken) {
+        failure = QStringLiteral("it looks like UTF-16 but is not valid UTF-16.");
+        return std::nullopt;
+    }
+    return text.toUtf8();
 }
 
-// A file that holds no contacts of the format, as an import tells it.
-QString holdsNoContacts(const QString& filePath, const ReadContacts& read)
+ReadContacts readContacts(ContactFormat format, const QByteArray& data, const EntrySink& sink,
+                          const ImportOptions& options, const ProgressFn& progress)
 {
-    return QStringLiteral("Cannot read %1: %2").arg(filePath, read.failure);
+    ReadContacts read;
+    const std::optional<QByteArray> text = contactText(data, read.failure);
+    if (text)
+        contactFormat(format).read(read, *text, sink, options, progress);
+    return read;
 }
+
+namespace {
 
 QString bookFailure(const QString& path, const QString& why)
 {
     return QStringLiteral("The book %1 %2").arg(path, why);
 }
 
+// The hash of an entry's sixteen values, as the book's rows are looked up
+// by: no index in the book, one pass over its rows.
+std::size_t hashOfValues(const QStringList& values)
+{
+    return qHashRange(values.begin(), values.end());
+}
+
 }  // namespace
 
-ReadContacts readContacts(ContactFormat format, const QByteArray& data, const ProgressFn& progress)
+namespace {
+
+// A contacts file (or standard input) as an import reads it: its text in
+// UTF-8 and its format, or the failure in an import's words.
+struct ContactFileText {
+    QByteArray text;
+    ContactFormat format = ContactFormat::VCard;
+    QString fileName;  // as messages name it
+    QString failure;
+};
+
+ContactFileText readContactFile(std::optional<ContactFormat> format, const QString& filePath)
 {
-    ReadContacts read;
-    readInto(
-        read, format, data,
-        [&read](Entry&& e) {
-            read.entries.push_back(std::move(e));
-            return true;
-        },
-        progress);
-    if (!read.failure.isEmpty())
-        read.entries.clear();
+    ContactFileText read;
+    QFile file;
+    const bool standardInput = filePath == kStandardInput;
+    if (standardInput) {
+        if (!file.open(stdin, QIODevice::ReadOnly)) {
+            read.failure = QStringLiteral("Cannot read standard input: %1.").arg(file.errorString());
+            return read;
+        }
+    } else {
+        // Never open what is not a regular file: a FIFO would block.
+        const QFileInfo fileInfo(filePath);
+        file.setFileName(filePath);
+        if (!fileInfo.exists()) {
+            read.failure = QStringLiteral("Cannot read %1: there is no such file.").arg(filePath);
+            return read;
+        }
+        if (!fileInfo.isFile()) {
+            read.failure = QStringLiteral("Cannot read %1: it is not a regular file.").arg(filePath);
+            return read;
+        }
+        if (!file.open(QIODevice::ReadOnly)) {
+            read.failure = QStringLiteral("Cannot read %1: %2.").arg(filePath, file.errorString());
+            return read;
+        }
+    }
+    QString& fileName = read.fileName;
+    fileName = standardInput ? QStringLiteral("standard input") : filePath;
+    // The size told is not trusted (a file may grow while it is read, and
+    // some report none): reading stops one byte past the limit.
+    const QString tooLarge = QStringLiteral("Cannot read %1: it is larger than %2 MB, the most an import reads.")
+                                 .arg(fileName)
+                                 .arg(kMaxImportBytes >> 20);
+    if (!standardInput && file.size() > kMaxImportBytes) {
+        read.failure = tooLarge;
+        return read;
+    }
+    QByteArray data;
+    if (!standardInput)
+        data.reserve(static_cast<qsizetype>(file.size()));
+    constexpr qint64 kPiece = qint64(1) << 20;
+    while (data.size() <= kMaxImportBytes) {
+        const qsizetype had = data.size();
+        data.resize(had + static_cast<qsizetype>(std::min(kPiece, kMaxImportBytes + 1 - had)));
+        const qint64 got = file.read(data.data() + had, data.size() - had);
+        data.resize(had + static_cast<qsizetype>(std::max<qint64>(got, 0)));
+        if (got < 0) {
+            read.failure = QStringLiteral("Cannot read %1: %2.").arg(fileName, file.errorString());
+            return read;
+        }
+        if (got == 0)
+            break;
+    }
+    file.close();
+    if (data.size() > kMaxImportBytes) {
+        read.failure = tooLarge;
+        return read;
+    }
+    QString why;
+    std::optional<QByteArray> text = contactText(data, why);
+    if (!text) {
+        read.failure = QStringLiteral("Cannot read %1: %2").arg(fileName, why);
+        return read;
+    }
+    data = QByteArray();
+    if (!format)
+        format = standardInput ? std::nullopt : formatOfFileName(filePath);
+    read.format = format ? *format : formatOfText(*text);
+    read.text = std::move(*text);
+
     return read;
 }
 
-ImportReport importContacts(ContactFormat format, const QString& filePath, const QString& bookPath,
-                            const ProgressFn& progress)
+}  // namespace
+
+ImportReport importContacts(std::optional<ContactFormat> format, const QString& filePath, const QString& bookPath,
+                            const ProgressFn& progress, const ImportOptions& options)
 {
     ImportReport report;
     report.bookPath = bookPath;
 
-    QByteArray data;
-    report.failure = readFile(filePath, data);
-    if (!report.failure.isEmpty())
+    ContactFileText file = readContactFile(format, filePath);
+    if (!file.failure.isEmpty()) {
+        report.failure = file.failure;
         return report;
+    }
+    const QString& fileName = file.fileName;
+    report.format = file.format;
+    const QByteArray* text = &file.text;
 
     // The book: created as "Create New Book" creates one (with its default
     // extension for a bare name), else opened, never while in use. It is
@@ -295,6 +446,8 @@ ImportReport importContacts(ContactFormat format, const QString& filePath, const
         path += QLatin1String(".qel");
     report.bookPath = path;
     std::unique_ptr<Database> db;
+    std::unique_ptr<BookView> existing;  // the book's rows before the import, when duplicates are looked for
+    QMultiHash<std::size_t, int> existingHashes;
     std::unique_ptr<RowAppender> appender;  // before db goes
     const auto openBook = [&]() {
         const QFileInfo bookInfo(path);
@@ -310,26 +463,44 @@ ImportReport importContacts(ContactFormat format, const QString& filePath, const
             return false;
         } else {
             db = Database::open(path);
+            if (!options.duplicates) {
+                existing = std::make_unique<BookView>(*db, kBookTable, bookColumnNames(), columnName(Field::LastName));
+                existingHashes.reserve(existing->count());
+                existing->readAll(
+                    [&](int index, const QStringList& values) { existingHashes.insert(hashOfValues(values), index); });
+            }
         }
         appender = std::make_unique<RowAppender>(*db, kBookTable, bookColumnNames());
         return true;
     };
+    const auto inBook = [&](const QStringList& values) {
+        const std::size_t hash = hashOfValues(values);
+        for (auto it = existingHashes.constFind(hash); it != existingHashes.cend() && it.key() == hash; ++it)
+            if (existing->valuesAt(it.value()) == values)
+                return true;
+        return false;
+    };
     try {
         int written = 0;
-        readInto(
-            report.read, format, data,
+        report.read = readContacts(
+            report.format, *text,
             [&](Entry&& e) {
                 if (!appender && !openBook())
-                    return false;
-                appender->append(e.values());
+                    return Taken::Stop;
+                const QStringList values = e.values();
+                if (existing && inBook(values)) {
+                    ++report.alreadyInBook;
+                    return Taken::AlreadyThere;
+                }
+                appender->append(values);
                 ++written;
-                return true;
+                return Taken::Added;
             },
-            progress);
+            options, progress);
         if (!report.failure.isEmpty())
             return report;
         if (!report.read.failure.isEmpty()) {
-            report.failure = holdsNoContacts(filePath, report.read);
+            report.failure = QStringLiteral("Cannot read %1: %2").arg(fileName, report.read.failure);
             return report;
         }
         if (!appender && !openBook())
@@ -342,23 +513,21 @@ ImportReport importContacts(ContactFormat format, const QString& filePath, const
     return report;
 }
 
-ContactCount countContacts(ContactFormat format, const QString& filePath)
+ContactCount countContacts(std::optional<ContactFormat> format, const QString& filePath)
 {
     ContactCount count;
-    QByteArray data;
-    count.failure = readFile(filePath, data);
-    if (!count.failure.isEmpty())
+    const ContactFileText file = readContactFile(format, filePath);
+    if (!file.failure.isEmpty()) {
+        count.failure = file.failure;
         return count;
-    ReadContacts read;
-    readInto(read, format, data,
-             [&count](Entry&&) {
-                 ++count.contacts;
-                 return true;
-             },
-             {});
+    }
+    const ReadContacts read = readContacts(file.format, file.text, [&count](Entry&&) {
+        ++count.contacts;
+        return Taken::Added;
+    });
     if (!read.failure.isEmpty()) {
         count.contacts = 0;
-        count.failure = holdsNoContacts(filePath, read);
+        count.failure = QStringLiteral("Cannot read %1: %2").arg(file.fileName, read.failure);
     }
     return count;
 }

@@ -1,5 +1,6 @@
 #include "core/contacts/csvmapping.h"
 
+#include "core/contacts/csvsyntax.h"
 #include "core/contacts/entrybuilder.h"
 
 #include <QRegularExpression>
@@ -25,7 +26,10 @@ struct CsvColumns::Column {
         Country,
         Phone,
         PhoneType,
-        PhoneValue
+        PhoneValue,
+        Formatted,  // an address written whole, used when its parts are empty
+        Company,
+        JobTitle
     };
     Kind kind = Unknown;
     QString name;
@@ -33,6 +37,8 @@ struct CsvColumns::Column {
     int group = 0;  // address group, or the number of a numbered pair
     QString code;  // Phone
     bool fax = false;  // Phone
+    bool preferred = false;  // Phone: the one that takes box 1
+    bool mayBeFormatted = false;  // Street: "Home Address", which is whole when "Home Street" is there
 };
 
 namespace {
@@ -85,6 +91,7 @@ const NamedColumn kNamedColumns[] = {
     {"Home Street 3", Column::Street, kHome, kUntypedPhone, false},
     {"Home Address", Column::Street, kHome, kUntypedPhone, false},
     {"Home Address 2", Column::Street, kHome, kUntypedPhone, false},
+    {"Home Address2", Column::Street, kHome, kUntypedPhone, false},
     {"Home City", Column::City, kHome, kUntypedPhone, false},
     {"Home State", Column::State, kHome, kUntypedPhone, false},
     {"Home Postal Code", Column::Zip, kHome, kUntypedPhone, false},
@@ -109,6 +116,9 @@ const NamedColumn kNamedColumns[] = {
     {"Business Street 3", Column::Street, kBusiness, kUntypedPhone, false},
     {"Work Address", Column::Street, kBusiness, kUntypedPhone, false},
     {"Work Address 2", Column::Street, kBusiness, kUntypedPhone, false},
+    {"Work Address2", Column::Street, kBusiness, kUntypedPhone, false},
+    {"Business Address", Column::Street, kBusiness, kUntypedPhone, false},
+    {"Other Address", Column::Street, kOther, kUntypedPhone, false},
     {"Business City", Column::City, kBusiness, kUntypedPhone, false},
     {"Work City", Column::City, kBusiness, kUntypedPhone, false},
     {"Business State", Column::State, kBusiness, kUntypedPhone, false},
@@ -152,7 +162,160 @@ const NamedColumn kNamedColumns[] = {
     {"Other Fax", Column::Phone, 0, kUntypedPhone, true},
     {"Fax", Column::Phone, 0, kUntypedPhone, true},
     {"Fax Number", Column::Phone, 0, kUntypedPhone, true},
+    {"Company", Column::Company, 0, kUntypedPhone, false},
+    {"Organization", Column::Company, 0, kUntypedPhone, false},
+    {"Organisation", Column::Company, 0, kUntypedPhone, false},
+    {"Organization 1 - Name", Column::Company, 0, kUntypedPhone, false},
+    {"Job Title", Column::JobTitle, 0, kUntypedPhone, false},
+    {"Organization 1 - Title", Column::JobTitle, 0, kUntypedPhone, false},
 };
+
+// Header names of address books in German, French, Spanish, Italian, Dutch
+// and Portuguese, folded: lower case, no accents, ß as ss, every other
+// character a space between words.
+QString folded(const QString& name)
+{
+    QString out;
+    const QString decomposed = name.normalized(QString::NormalizationForm_KD);
+    for (const QChar c : decomposed) {
+        if (c.isMark())
+            continue;
+        if (c == QChar(0x00DF))
+            out += QLatin1String("ss");
+        else if (c.isLetterOrNumber())
+            out += c.toLower();
+        else
+            out += QLatin1Char(' ');
+    }
+    return out.simplified();
+}
+
+bool isOneOf(const QString& word, std::initializer_list<const char*> words)
+{
+    for (const char* w : words)
+        if (word == QLatin1String(w))
+            return true;
+    return false;
+}
+
+bool hasWord(const QStringList& words, std::initializer_list<const char*> wanted)
+{
+    for (const QString& w : words)
+        if (isOneOf(w, wanted))
+            return true;
+    return false;
+}
+
+bool hasPart(const QString& compact, std::initializer_list<const char*> parts)
+{
+    for (const char* p : parts)
+        if (compact.contains(QLatin1String(p)))
+            return true;
+    return false;
+}
+
+// What a localized header name feeds: whole names first, then words in it
+// (an e-mail column before an address one: "E-Mail-Adresse").
+Column localizedColumn(const QString& header)
+{
+    Column c;
+    c.name = header;
+    const QString name = folded(header);
+    const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString compact = QString(name).remove(QLatin1Char(' '));
+    if (isOneOf(name, {"vorname", "prenom", "nombre", "nome", "voornaam", "primeiro nome"})) {
+        c.kind = Column::Exact;
+        c.field = Field::FirstName;
+        return c;
+    }
+    if (isOneOf(name,
+                {"nachname", "familienname", "nom", "nom de famille", "apellidos", "apellido", "cognome", "achternaam",
+                 "sobrenome", "apelido", "ultimo nome"})) {
+        c.kind = Column::Exact;
+        c.field = Field::LastName;
+        return c;
+    }
+    if (isOneOf(name,
+                {"weitere vornamen", "zweiter vorname", "deuxieme prenom", "autres prenoms", "segundo nombre",
+                 "secondo nome", "middelste naam", "tweede voornaam", "tussenvoegsel", "segundo nome",
+                 "nome do meio"})) {
+        c.kind = Column::Middle;
+        return c;
+    }
+    if (isOneOf(name,
+                {"anzeigename", "name", "vollstandiger name", "nom complet", "nom a afficher", "nom affiche",
+                 "nombre completo", "nombre para mostrar", "nome completo", "nome visualizzato",
+                 "nome di visualizzazione", "weergavenaam", "volledige naam", "naam", "nome de exibicao"})) {
+        c.kind = Column::FullName;
+        return c;
+    }
+    if (isOneOf(name,
+                {"notizen", "notiz", "anmerkungen", "bemerkungen", "kommentar", "notes", "remarques", "commentaires",
+                 "notas", "comentarios", "observaciones", "note", "commenti", "annotazioni", "notities", "opmerkingen",
+                 "observacoes"})) {
+        c.kind = Column::Notes;
+        return c;
+    }
+    if (isOneOf(name,
+                {"firma", "unternehmen", "organisation", "societe", "entreprise", "empresa", "compania", "organizacion",
+                 "societa", "azienda", "organizzazione", "bedrijf", "organisatie", "organizacao"})) {
+        c.kind = Column::Company;
+        return c;
+    }
+    if (isOneOf(name,
+                {"position", "arbeitstitel", "berufsbezeichnung", "fonction", "poste", "titre du poste", "cargo",
+                 "puesto", "posizione", "qualifica", "titolo professionale", "functie", "functietitel"})) {
+        c.kind = Column::JobTitle;
+        return c;
+    }
+    const bool home = hasWord(words,
+                              {"privat", "prive", "personnel", "domicile", "maison", "casa", "particular", "personal",
+                               "thuis", "residencial", "residencia", "ab", "abitazione"});
+    const bool work = hasWord(words,
+                              {"geschaftlich", "dienstlich", "buro", "bureau", "professionnel", "travail", "trabajo",
+                               "oficina", "lavoro", "ufficio", "uff", "werk", "zakelijk", "trabalho", "comercial"});
+    const bool other = hasWord(
+        words, {"weitere", "andere", "autre", "otro", "otra", "altro", "altra", "overig", "ander", "outro", "outra"});
+    if (compact.contains(QLatin1String("email"))
+        || hasWord(words, {"mail", "courriel", "messagerie", "correo", "correio", "elettronica"})) {
+        const bool notAddress = hasWord(words,
+                                        {"anzeigename", "typ", "type", "tipo", "affichage", "weergavenaam",
+                                         "visualizzato", "exibicao", "mostrar", "afficher"});
+        c.kind = notAddress ? Column::Ignored : Column::Email;
+        return c;
+    }
+    const bool fax = hasPart(compact, {"fax", "telecopie"});
+    const bool pager = hasPart(compact, {"pager", "piepser", "funkruf", "buscapersonas", "cercapersone", "semafoon"});
+    const bool mobile = pager
+        || hasPart(compact, {"mobil", "mobiel", "handy", "portable", "movil", "celular", "cellulare", "telemovel"});
+    if (fax || mobile || hasPart(compact, {"telefon", "telephone", "telefono", "telefoon", "telefone"})
+        || hasWord(words, {"tel"})) {
+        c.kind = Column::Phone;
+        c.fax = fax;
+        c.code = phoneTypeCode(mobile ? kPagerPhone : home ? kHomePhone : work ? kWorkPhone : kUntypedPhone);
+        c.preferred = hasPart(compact, {"haupt", "principal", "hoofd"});
+        return c;
+    }
+    c.group = home ? kHome : work ? kBusiness : other ? kOther : kPlain;
+    if (hasWord(words, {"plz", "cap", "cep", "npa"})
+        || hasPart(compact, {"postleitzahl", "codepostal", "codigopostal", "postcode", "codicepostale"}))
+        c.kind = Column::Zip;
+    else if (hasWord(words,
+                     {"ort", "stadt", "ville", "ciudad", "poblacion", "localidad", "citta", "localita", "comune",
+                      "plaats", "woonplaats", "cidade", "localidade", "municipio"}))
+        c.kind = Column::City;
+    else if (hasWord(words, {"land", "pays", "pais", "paese", "nazione"}))
+        c.kind = Column::Country;
+    else if (hasWord(words,
+                     {"bundesland", "region", "etat", "provincia", "estado", "provincie", "regione", "regio", "kanton",
+                      "departement", "distrito"}))
+        c.kind = Column::State;
+    else if (hasWord(words,
+                     {"strasse", "adresse", "rue", "calle", "direccion", "via", "indirizzo", "straat", "adres", "rua",
+                      "endereco", "domicilio", "postfach", "apartado", "postbus"}))
+        c.kind = Column::Street;
+    return c;
+}
 
 Column columnNamed(const QString& header)
 {
@@ -178,6 +341,8 @@ Column columnNamed(const QString& header)
             c.field = n.group == 0 ? Field::FirstName : Field::LastName;
         c.code = n.kind == Column::Phone ? phoneTypeCode(n.type) : QString();
         c.fax = n.fax;
+        c.preferred = name.compare(QLatin1String("Primary Phone"), Qt::CaseInsensitive) == 0;
+        c.mayBeFormatted = n.kind == Column::Street && name.endsWith(QLatin1String("Address"), Qt::CaseInsensitive);
         return c;
     }
     // Numbered columns: "Phone 1 - Value", "E-mail 2 - Value", "Address 1 - City".
@@ -185,7 +350,7 @@ Column columnNamed(const QString& header)
                                              QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = numbered.match(name);
     if (!m.hasMatch())
-        return c;
+        return localizedColumn(header);
     const QString what = m.captured(1).toLower();
     const int number = m.captured(2).toInt();
     const QString part = m.captured(3).toLower();
@@ -203,10 +368,10 @@ Column columnNamed(const QString& header)
             {QStringLiteral("street"), Column::Street},   {QStringLiteral("extended address"), Column::Street},
             {QStringLiteral("po box"), Column::Street},   {QStringLiteral("city"), Column::City},
             {QStringLiteral("region"), Column::State},    {QStringLiteral("postal code"), Column::Zip},
-            {QStringLiteral("country"), Column::Country},
+            {QStringLiteral("country"), Column::Country}, {QStringLiteral("formatted"), Column::Formatted},
         };
         const auto it = parts.find(part);
-        c.kind = it != parts.end() ? it->second : Column::Ignored;  // Formatted, Type, Label repeat the rest
+        c.kind = it != parts.end() ? it->second : Column::Ignored;  // Type, Label
     }
     return c;
 }
@@ -217,6 +382,16 @@ CsvColumns::CsvColumns(const QStringList& header)
 {
     for (const QString& name : header)
         columns_.push_back(columnNamed(name));
+    // "Home Address" is the street beside "Home Address2", but the whole
+    // address beside "Home Street".
+    for (Column& c : columns_) {
+        if (!c.mayBeFormatted)
+            continue;
+        for (const Column& other : columns_)
+            if (&other != &c && other.kind == Column::Street && other.group == c.group && !other.mayBeFormatted
+                && !other.name.contains(QLatin1String("Address"), Qt::CaseInsensitive))
+                c.kind = Column::Formatted;
+    }
 }
 
 CsvColumns::~CsvColumns() = default;
@@ -254,8 +429,12 @@ Conversion CsvColumns::entryOf(const QStringList& fields) const
     }
 
     std::map<int, Address> addresses;
+    std::map<int, QString> formatted;
     std::map<int, QString> phoneTypes;
     QString fullName;
+    QString company;
+    QString jobTitle;
+    QString middle;
     for (std::size_t i = 0; i < n; ++i) {
         const Column& c = columns_[i];
         if (c.kind == Column::PhoneType)
@@ -273,8 +452,21 @@ Conversion CsvColumns::entryOf(const QStringList& fields) const
         case Column::Exact:
         case Column::PhoneType: break;
         case Column::Middle:
-            if (!v.isEmpty())
-                b.e.firstName = QStringList{b.e.firstName, v}.join(QLatin1Char(' ')).trimmed();
+            if (!v.trimmed().isEmpty())
+                middle = QStringList{middle, v.trimmed()}.join(QLatin1Char(' ')).trimmed();
+            break;
+        case Column::Company:
+            if (company.isEmpty())
+                company = v.trimmed();
+            break;
+        case Column::JobTitle:
+            if (jobTitle.isEmpty())
+                jobTitle = v.trimmed();
+            break;
+        case Column::Formatted:
+            if (!v.trimmed().isEmpty())
+                formatted[c.group] = v;
+            addresses[c.group];
             break;
         case Column::FullName:
             if (fullName.isEmpty())
@@ -290,20 +482,26 @@ Conversion CsvColumns::entryOf(const QStringList& fields) const
         case Column::State: addresses[c.group].state = v; break;
         case Column::Zip: addresses[c.group].zip = v; break;
         case Column::Country: addresses[c.group].country = v; break;
-        case Column::Phone: b.addNumber(v, c.code, c.name.trimmed(), c.fax, false); break;
+        case Column::Phone:
+            b.addNumber(v, c.code, c.name.trimmed(), c.fax, false,
+                        numberRank(c.preferred, c.code == phoneTypeCode(kHomePhone),
+                                   c.code == phoneTypeCode(kWorkPhone), c.code == phoneTypeCode(kPagerPhone)));
+            break;
         case Column::PhoneValue: {
             const QString type = phoneTypes[c.group].toLower();
             const bool fax = type.contains(QLatin1String("fax"));
-            const QString code =
-                phoneCode(type.contains(QLatin1String("home")),
-                          type.contains(QLatin1String("work")) || type.contains(QLatin1String("business")),
-                          type.contains(QLatin1String("mobile")) || type.contains(QLatin1String("cell"))
-                              || type.contains(QLatin1String("pager")));
+            const bool home = type.contains(QLatin1String("home"));
+            const bool work = type.contains(QLatin1String("work")) || type.contains(QLatin1String("business"));
+            const bool mobile = type.contains(QLatin1String("mobile")) || type.contains(QLatin1String("cell"))
+                || type.contains(QLatin1String("pager"));
+            const QString code = phoneCode(home, work, mobile);
+            const int rank = numberRank(type.contains(QLatin1String("pref")) || type.contains(QLatin1String("main")),
+                                        home, work, mobile);
             const QString label =
                 phoneTypes[c.group].trimmed().isEmpty() ? QStringLiteral("Phone") : phoneTypes[c.group].trimmed();
             // One column may hold several numbers: "a ::: b".
             for (const QString& number : v.split(QStringLiteral(" ::: ")))
-                b.addNumber(number, code, label, fax, false);
+                b.addNumber(number, code, label, fax, false, rank);
             break;
         }
         }
@@ -313,10 +511,28 @@ Conversion CsvColumns::entryOf(const QStringList& fields) const
             : group == kBusiness ? QStringLiteral("Business address")
             : group == kOther    ? QStringLiteral("Other address")
                                  : QStringLiteral("Address");
+        // The address written whole, when its parts are not there.
+        const auto whole = formatted.find(group);
+        if (a.isEmpty() && whole != formatted.end())
+            for (const QString& line :
+                 QString(whole->second).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n')))
+                if (!line.trimmed().isEmpty())
+                    a.streets << line.trimmed();
         b.addAddress(a);
     }
-    if (b.e.firstName.isEmpty() && b.e.lastName.isEmpty())
+    // A display name that is the company's own is no person's name.
+    if (b.e.firstName.isEmpty() && b.e.lastName.isEmpty() && (company.isEmpty() || fullName.trimmed() != company))
         b.setNameFrom(fullName);
+    if (!b.hasPersonalName() && !company.isEmpty()) {
+        // A company's record: its name whole in Last Name, the sort column.
+        b.e.lastName = company;
+    } else if (!company.isEmpty()) {
+        b.company << QStringLiteral("Company: ") + company;
+    }
+    if (!jobTitle.isEmpty())
+        b.company << QStringLiteral("Title: ") + jobTitle;
+    if (!middle.isEmpty())
+        b.rest << QStringLiteral("Additional names: ") + middle;
     return b.finish();
 }
 
@@ -331,6 +547,20 @@ QStringList csvHeader()
 QStringList csvRecord(const Entry& entry)
 {
     return entry.values();
+}
+
+void appendCsvHeader(QByteArray& out)
+{
+    QString line;
+    appendCsvRecord(line, csvHeader());
+    out += line.toUtf8();
+}
+
+void appendCsvEntry(QByteArray& out, const Entry& entry, CardNotes&)
+{
+    QString line;
+    appendCsvRecord(line, csvRecord(entry));
+    out += line.toUtf8();
 }
 
 }  // namespace qel

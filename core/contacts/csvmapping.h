@@ -4,6 +4,7 @@
 
 #include "core/contacts/contactfields.h"
 
+#include <QByteArray>
 #include <QStringList>
 
 #include <vector>
@@ -30,5 +31,9 @@ private:
 // The header of the CSV export and the record of an entry, in column order.
 QStringList csvHeader();
 QStringList csvRecord(const Entry& entry);
+// The same as UTF-8 bytes, for the format table: the header, and one entry.
+struct CardNotes;
+void appendCsvHeader(QByteArray& out);
+void appendCsvEntry(QByteArray& out, const Entry& entry, CardNotes& notes);
 
 }  // namespace qel

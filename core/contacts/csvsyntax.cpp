@@ -2,6 +2,23 @@
 
 namespace qel {
 
+namespace {
+
+// The length of the line end at text: LF, CR, CR LF, or the CR CR LF some
+// phones write.
+qsizetype lineEndLength(const QChar* text, qsizetype size)
+{
+    if (text[0] != QLatin1Char('\r'))
+        return 1;
+    if (size >= 2 && text[1] == QLatin1Char('\n'))
+        return 2;
+    if (size >= 3 && text[1] == QLatin1Char('\r') && text[2] == QLatin1Char('\n'))
+        return 3;
+    return 1;
+}
+
+}  // namespace
+
 CsvReader::CsvReader(const QString& text, QChar separator) : text_(text), separator_(separator)
 {
     if (text_.startsWith(QChar(0xFEFF)))
@@ -15,9 +32,7 @@ bool CsvReader::next(CsvRecord& record, qsizetype maxFields)
     const qsizetype size = text_.size();
     // Empty lines between records are no records.
     while (pos_ < size && (data[pos_] == QLatin1Char('\n') || data[pos_] == QLatin1Char('\r'))) {
-        if (data[pos_] == QLatin1Char('\r') && pos_ + 1 < size && data[pos_ + 1] == QLatin1Char('\n'))
-            ++pos_;
-        ++pos_;
+        pos_ += lineEndLength(data + pos_, size - pos_);
         ++line_;
     }
     if (pos_ >= size)
@@ -74,8 +89,8 @@ bool CsvReader::next(CsvRecord& record, qsizetype maxFields)
         const QChar c = data[pos_++];
         if (c == separator_)
             continue;
-        if (c == QLatin1Char('\r') && pos_ < size && data[pos_] == QLatin1Char('\n'))
-            ++pos_;
+        if (c == QLatin1Char('\r'))
+            pos_ += lineEndLength(data + pos_ - 1, size - pos_ + 1) - 1;
         ++line_;
         return true;
     }

@@ -1,7 +1,10 @@
-// The building of an entry from what a card or a CSV record holds: names,
-// numbers, e-mail addresses and postal addresses land in their fields in
-// the order they come, and what has no field of its own goes to the memo.
-// Shared by the vCard and the CSV mapping.
+// The building of an entry from what a card or a CSV record holds. What
+// matters most fills the fields: the name, the two phone boxes, the e-mail,
+// the address. The memo takes the contact's own note first, then what has
+// no field of its own: further numbers, e-mail addresses and addresses, the
+// company and title, then the rest. What still does not fit is cut on a
+// character boundary, and the cut is told. Shared by the vCard and the CSV
+// mapping.
 #pragma once
 
 #include "core/contacts/contactfields.h"
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace qel {
 
@@ -58,6 +62,66 @@ struct Address {
     }
 };
 
+// Which number takes the phone boxes first: the preferred one, then cell
+// (or pager), home, work, and any other.
+enum NumberRank : int {
+    kPreferredNumber = 0,
+    kCellNumber = 1,
+    kHomeNumber = 2,
+    kWorkNumber = 3,
+    kOtherNumber = 4,
+};
+
+inline int numberRank(bool preferred, bool home, bool work, bool mobile)
+{
+    if (preferred)
+        return kPreferredNumber;
+    if (mobile)
+        return kCellNumber;
+    if (home)
+        return kHomeNumber;
+    if (work)
+        return kWorkNumber;
+    return kOtherNumber;
+}
+
+// The phone-type code of a number's types: cell or pager first, then home,
+// then work, else none.
+inline QString phoneCode(bool home, bool work, bool mobile)
+{
+    if (mobile)
+        return phoneTypeCode(kPagerPhone);
+    if (home)
+        return phoneTypeCode(kHomePhone);
+    if (work)
+        return phoneTypeCode(kWorkPhone);
+    return kNoPhoneType;
+}
+
+// value cut to at most max characters (as the book counts them), never
+// inside a surrogate pair nor between a character and its combining marks.
+inline QString cutToFit(const QString& value, int max)
+{
+    qsizetype end = 0;
+    for (int count = 0; end < value.size() && count < max; ++count)
+        end += (value[end].isHighSurrogate() && end + 1 < value.size() && value[end + 1].isLowSurrogate()) ? 2 : 1;
+    const auto markAt = [&value](qsizetype i) {
+        if (i >= value.size())
+            return false;
+        if (value[i].isHighSurrogate() && i + 1 < value.size())
+            return QChar::isMark(QChar::surrogateToUcs4(value[i], value[i + 1]));
+        return value[i].isMark();
+    };
+    // Back over the marks that stay and their base, which must not lose
+    // the marks that go.
+    while (end > 0 && markAt(end)) {
+        --end;
+        if (end > 0 && value[end].isLowSurrogate() && value[end - 1].isHighSurrogate())
+            --end;
+    }
+    return value.left(end);
+}
+
 class EntryBuilder {
 public:
     EntryBuilder()
@@ -67,66 +131,78 @@ public:
     }
 
     Entry e;
-    QStringList notes;
-    QStringList extras;  // what has no field of its own, for the memo
+    QStringList notes;  // the contact's own
+    // What has no field of its own, for the memo, in the order it is kept.
+    QStringList moreEmails;
+    QStringList moreAddresses;
+    QStringList company;  // company and title
+    QStringList rest;
     QStringList notImported;
-    int nextSlot = 0;
     bool haveAddress = false;
 
-    void takeSlot(int slot) { nextSlot = std::max(nextSlot, slot + 1); }
+    // Boxes taken by the export's own columns, which say where a number goes.
+    void takeSlot(int slot) { nextSlot_ = std::max(nextSlot_, slot + 1); }
 
-    // A number: into the next free pair of phone boxes when it splits, else
-    // into the memo with its type. A fax is no number to dial: memo.
-    void addNumber(const QString& given, const QString& code, const QString& label, bool fax, bool emptyTakesSlot)
+    // A number: into a phone box when it splits and its rank comes soon
+    // enough, else into the memo with its label. A fax is no number to
+    // dial: memo.
+    void addNumber(const QString& given, const QString& code, const QString& label, bool fax, bool emptyTakesSlot,
+                   int rank = kOtherNumber)
     {
         const QString text = given.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive) ? given.mid(4) : given;
         const bool blank = text.trimmed().isEmpty();
-        if (fax) {
-            if (!blank)
-                extras << label + QLatin1String(": ") + text.trimmed();
+        if (blank && (fax || !emptyTakesSlot))
             return;
-        }
-        if (blank && !emptyTakesSlot)
-            return;
-        std::optional<NumberParts> parts = blank ? NumberParts{kEmpty, kEmpty, kEmpty} : splitNumber(text);
-        if (parts && nextSlot < 2) {
-            const NumberFields& f = numberFields(nextSlot + 1);
-            e[f.area] = parts->area;
-            e[f.exchange] = parts->exchange;
-            e[f.line] = parts->line;
-            e[f.type] = code;
-            ++nextSlot;
-            return;
-        }
-        if (!blank)
-            extras << label + QLatin1String(": ") + text.trimmed();
+        Number n;
+        n.text = text.trimmed();
+        n.code = code;
+        n.label = label;
+        n.rank = rank;
+        if (!fax)
+            n.parts = blank ? NumberParts{kEmpty, kEmpty, kEmpty} : splitNumber(text);
+        numbers_.push_back(std::move(n));
     }
 
-    void addEmail(const QString& address)
+    // The e-mail field takes the first address, or the first preferred one;
+    // the others go to the memo in file order.
+    void addEmail(const QString& address, const QString& label = QStringLiteral("E-mail"), bool preferred = false)
     {
-        if (address.isEmpty())
+        if (address.trimmed().isEmpty())
             return;
-        if (e.email.isEmpty())
+        if (e.email.isEmpty() || (preferred && !emailPreferred_)) {
+            if (!e.email.isEmpty())
+                moreEmails.insert(emailsBefore_, emailLabel_ + QLatin1String(": ") + e.email.trimmed());
             e.email = address;
-        else
-            extras << QStringLiteral("E-mail: ") + address;
+            emailLabel_ = label;
+            emailPreferred_ = preferred;
+            emailsBefore_ = moreEmails.size();
+            return;
+        }
+        moreEmails << label + QLatin1String(": ") + address.trimmed();
     }
 
-    void addAddress(const Address& a)
+    // The same for postal addresses.
+    void addAddress(const Address& a, bool preferred = false)
     {
         if (a.isEmpty())
             return;
-        if (haveAddress) {
-            extras << a.label + QLatin1String(": ") + a.oneLine();
+        if (haveAddress && !(preferred && !addressPreferred_)) {
+            moreAddresses << a.label + QLatin1String(": ") + a.oneLine();
             return;
         }
+        if (haveAddress)
+            moreAddresses.insert(addressesBefore_, address_.label + QLatin1String(": ") + address_.oneLine());
         haveAddress = true;
+        address_ = a;
+        addressPreferred_ = preferred;
+        addressesBefore_ = moreAddresses.size();
         e.address = a.street();
         e.city = a.city;
         e.state = a.state;
         e.zip = a.zip;
     }
 
+    // A name given whole: "Doe, Jane", "Jane Doe", "Prince".
     void setNameFrom(const QString& full)
     {
         const QString name = full.trimmed();
@@ -147,46 +223,89 @@ public:
         e.lastName = name.mid(space + 1);
     }
 
+    bool hasPersonalName() const { return !e.firstName.trimmed().isEmpty() || !e.lastName.trimmed().isEmpty(); }
+
     Conversion finish()
     {
+        // The boxes: numbers that split, by rank (file order within one),
+        // as many as are free. The others keep their file order in the memo.
+        std::vector<const Number*> ranked;
+        for (const Number& n : numbers_)
+            if (n.parts)
+                ranked.push_back(&n);
+        std::stable_sort(ranked.begin(), ranked.end(),
+                         [](const Number* a, const Number* b) { return a->rank < b->rank; });
+        std::vector<const Number*> boxed;
+        for (const Number* n : ranked) {
+            if (nextSlot_ >= 2)
+                break;
+            const NumberFields& f = numberFields(nextSlot_ + 1);
+            e[f.area] = n->parts->area;
+            e[f.exchange] = n->parts->exchange;
+            e[f.line] = n->parts->line;
+            e[f.type] = n->code;
+            ++nextSlot_;
+            boxed.push_back(n);
+        }
+        QStringList moreNumbers;
+        bool anyNumber = !boxed.empty();
+        for (const Number& n : numbers_) {
+            if (std::find(boxed.begin(), boxed.end(), &n) != boxed.end() || n.text.isEmpty())
+                continue;
+            moreNumbers << n.label + QLatin1String(": ") + n.text;
+            anyNumber = true;
+        }
+
         QStringList memo;
-        if (!notes.isEmpty())
-            memo << notes.join(QLatin1Char('\n'));
-        memo << extras;
+        for (const QString& n : notes)
+            if (!n.isEmpty())
+                memo << n;
+        memo << moreNumbers << moreEmails << moreAddresses << company << rest;
         e.memo = memo.join(QLatin1Char('\n'));
 
         Conversion c;
-        c.entry = e;
         c.notImported = notImported;
         c.empty = true;
         for (const FieldInfo& f : entryFields()) {
-            const QString& v = e.*f.value;
+            QString& v = e.*f.value;
             const bool isDefault =
                 (f.field == Field::HPPC1 || f.field == Field::HPPC2) ? v == kNoPhoneType : v.isEmpty();
             if (!isDefault)
                 c.empty = false;
             const int length = characterCount(v);
-            if (length > f.maxLength)
-                c.tooLong << QStringLiteral("%1 is %2 characters long; the book holds %3")
-                                 .arg(QLatin1String(contactField(f.field).caption))
-                                 .arg(length)
-                                 .arg(f.maxLength);
+            if (length <= f.maxLength)
+                continue;
+            const QString caption = QLatin1String(contactField(f.field).caption);
+            c.tooLong << QStringLiteral("%1 is %2 characters long; the book holds %3")
+                             .arg(caption)
+                             .arg(length)
+                             .arg(f.maxLength);
+            v = cutToFit(v, f.maxLength);
+            c.cuts << QStringLiteral("%1 cut from %2 to %3 characters").arg(caption).arg(length).arg(characterCount(v));
         }
+        c.substance = hasPersonalName() || anyNumber || !e.email.isEmpty() || haveAddress || !moreEmails.isEmpty();
+        c.entry = e;
         return c;
     }
-};
 
-// The phone-type code of a number's types: cell or pager first, then home,
-// then work, else none.
-inline QString phoneCode(bool home, bool work, bool mobile)
-{
-    if (mobile)
-        return phoneTypeCode(kPagerPhone);
-    if (home)
-        return phoneTypeCode(kHomePhone);
-    if (work)
-        return phoneTypeCode(kWorkPhone);
-    return kNoPhoneType;
-}
+private:
+    struct Number {
+        QString text;  // as written
+        QString code;
+        QString label;
+        int rank = kOtherNumber;
+        std::optional<NumberParts> parts;  // nothing: it does not split, or is a fax
+    };
+    std::vector<Number> numbers_;
+    int nextSlot_ = 0;
+    // What holds the e-mail and address fields, and where in the memo it
+    // goes back to when a preferred one comes later.
+    QString emailLabel_;
+    bool emailPreferred_ = false;
+    qsizetype emailsBefore_ = 0;
+    Address address_;
+    bool addressPreferred_ = false;
+    qsizetype addressesBefore_ = 0;
+};
 
 }  // namespace qel

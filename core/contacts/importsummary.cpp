@@ -22,6 +22,16 @@ QString importSummary(const ImportReport& r, ContactFormat format, const QString
         if (more > 0)
             text += QStringLiteral("  … and %1 skipped.\n").arg(plural(more, "more entry", "more entries"));
     }
+    if (r.alreadyInBook > 0)
+        text += QStringLiteral("Not added again: %1 already in the book.\n").arg(r.alreadyInBook);
+    if (!r.read.cut.isEmpty()) {
+        text += QStringLiteral("Cut to fit the book, %1:\n").arg(plural(r.read.cutCount, "entry", "entries"));
+        for (const QString& s : r.read.cut)
+            text += QLatin1String("  ") + s + QLatin1Char('\n');
+        const int more = r.read.cutCount - int(r.read.cut.size());
+        if (more > 0)
+            text += QStringLiteral("  … and %1 cut.\n").arg(plural(more, "more entry", "more entries"));
+    }
     if (!r.read.notImported.isEmpty()) {
         const bool cards = format == ContactFormat::VCard;
         const auto held = [cards](int n) { return cards ? plural(n, "card", "cards") : plural(n, "line", "lines"); };

@@ -29,6 +29,33 @@ std::optional<NumberParts> exchangeAndLine(const QString& area, QStringView text
     return NumberParts{area, exchange, line};
 }
 
+bool allDigits(const QString& part)
+{
+    for (const QChar c : part)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// The North American shape: an area code and an exchange that start with
+// 2 to 9, a line of four digits.
+bool isNorthAmerican(const NumberParts& p)
+{
+    const auto leads = [](const QString& part) { return part.size() == 3 && part[0] >= QLatin1Char('2'); };
+    return (p.area.isEmpty() || leads(p.area)) && leads(p.exchange) && p.line.size() == 4;
+}
+
+// A number in the boxes' own form is taken as it stands, unless its parts
+// are all digits that have not the North American shape: "(035) 122-3344"
+// is a number of another country put into that form.
+std::optional<NumberParts> asWritten(std::optional<NumberParts> parts)
+{
+    if (parts && allDigits(parts->area) && allDigits(parts->exchange) && allDigits(parts->line)
+        && !isNorthAmerican(*parts))
+        return std::nullopt;
+    return parts;
+}
+
 }  // namespace
 
 std::optional<NumberParts> splitNumber(const QString& text)
@@ -46,14 +73,16 @@ std::optional<NumberParts> splitNumber(const QString& text)
             if (rest.startsWith(QLatin1Char(' ')))
                 rest = rest.mid(1);
             if (isPartOfLayout(area, 3))
-                if (std::optional<NumberParts> parts = exchangeAndLine(area, rest))
+                if (std::optional<NumberParts> parts = asWritten(exchangeAndLine(area, rest)))
                     return parts;
         }
-    } else if (std::optional<NumberParts> parts = exchangeAndLine(QString(QLatin1String("")), t)) {
+    } else if (std::optional<NumberParts> parts = asWritten(exchangeAndLine(QString(QLatin1String("")), t))) {
         return parts;
     }
 
-    // Digits with the usual separators: ten (after a country code 1), or seven.
+    // Digits with the usual separators: ten (after a country code 1), or
+    // seven, of the North American shape. Any other number is kept as
+    // written, not reshaped.
     t = t.trimmed();
     bool plus = false;
     if (t.startsWith(QLatin1Char('+'))) {
@@ -72,11 +101,14 @@ std::optional<NumberParts> splitNumber(const QString& text)
         digits = digits.mid(1);
     else if (plus)
         return std::nullopt;
+    std::optional<NumberParts> parts;
     if (digits.size() == 10)
-        return NumberParts{digits.left(3), digits.mid(3, 3), digits.mid(6)};
-    if (digits.size() == 7)
-        return NumberParts{QString(QLatin1String("")), digits.left(3), digits.mid(3)};
-    return std::nullopt;
+        parts = NumberParts{digits.left(3), digits.mid(3, 3), digits.mid(6)};
+    else if (digits.size() == 7)
+        parts = NumberParts{QString(QLatin1String("")), digits.left(3), digits.mid(3)};
+    if (parts && !isNorthAmerican(*parts))
+        return std::nullopt;
+    return parts;
 }
 
 QString numberText(const NumberParts& parts)

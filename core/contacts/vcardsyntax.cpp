@@ -37,15 +37,30 @@ bool isBlank(const char* begin, const char* end)
 }
 
 // Where the value starts: the first colon outside a quoted parameter value.
+// Some exporters leave a colon unquoted inside LABEL=: there a colon is the
+// label's own when no semicolon comes before the next colon, since the
+// structured value after the real one starts with its parts.
 qsizetype colonOf(const QByteArray& line)
 {
     bool quoted = false;
+    bool inLabel = false;
     for (qsizetype i = 0; i < line.size(); ++i) {
         const char c = line[i];
-        if (c == '"')
+        if (c == '"') {
             quoted = !quoted;
-        else if (c == ':' && !quoted)
+        } else if (quoted) {
+            continue;
+        } else if (c == ';') {
+            inLabel = line.size() - i - 1 >= 6 && qstrnicmp(line.constData() + i + 1, "LABEL=", 6) == 0;
+        } else if (c == ':') {
+            if (inLabel) {
+                const qsizetype next = line.indexOf(':', i + 1);
+                const qsizetype semicolon = line.indexOf(';', i + 1);
+                if (next > 0 && (semicolon < 0 || semicolon > next))
+                    continue;
+            }
             return i;
+        }
     }
     return -1;
 }
@@ -178,8 +193,10 @@ void addProperty(VCard& card, const QByteArray& line, int lineNumber, int& badLi
         hasParams ? splitOutsideQuotes(line.left(colon), ';') : QList<QByteArray>{line.left(colon)};
     QByteArray name = upper(header.first());
     const qsizetype dot = name.lastIndexOf('.');
-    if (dot >= 0)
+    if (dot >= 0) {
+        property.group = name.left(dot);
         name = name.mid(dot + 1);
+    }
     property.name = name;
 
     QByteArray encoding;
@@ -196,13 +213,17 @@ void addProperty(VCard& card, const QByteArray& line, int lineNumber, int& badLi
             param.values << QString::fromLatin1(bare);
         } else {
             param.name = upper(part.left(equals));
-            for (const QByteArray& v : splitOutsideQuotes(part.mid(equals + 1), ',')) {
-                // TYPE="work,voice" is a list too.
-                if (param.name == "TYPE")
-                    param.values << paramValue(v.trimmed()).split(QLatin1Char(','));
-                else
-                    param.values << paramValue(v.trimmed());
-            }
+            // A printed address is one text, commas and all.
+            if (param.name == "LABEL")
+                param.values << paramValue(part.mid(equals + 1));
+            else
+                for (const QByteArray& v : splitOutsideQuotes(part.mid(equals + 1), ',')) {
+                    // TYPE="work,voice" is a list too.
+                    if (param.name == "TYPE")
+                        param.values << paramValue(v.trimmed()).split(QLatin1Char(','));
+                    else
+                        param.values << paramValue(v.trimmed());
+                }
         }
         if (param.name == "ENCODING" && !param.values.isEmpty())
             encoding = param.values.first().toUpper().toLatin1();
@@ -212,6 +233,16 @@ void addProperty(VCard& card, const QByteArray& line, int lineNumber, int& badLi
     }
 
     const QByteArrayView rawValue(line.constData() + colon + 1, line.size() - colon - 1);
+    // Base64 without a character set is data: a photo, a logo, a sound, a
+    // key. It is never text, whatever its bytes.
+    const bool base64 = encoding == "BASE64" || encoding == "B";
+    if ((base64 && charset.isEmpty())
+        || property.paramValues("VALUE").contains(QLatin1String("binary"), Qt::CaseInsensitive)) {
+        property.binary = true;
+        property.value = QString::fromLatin1(rawValue);
+        card.properties.push_back(std::move(property));
+        return;
+    }
     if (encoding.isEmpty() && charset.isEmpty()) {
         bool notUtf8 = false;
         property.value = utf8OrCp1252(rawValue, notUtf8);
@@ -222,7 +253,7 @@ void addProperty(VCard& card, const QByteArray& line, int lineNumber, int& badLi
     QByteArray bytes = rawValue.toByteArray();
     if (encoding == "QUOTED-PRINTABLE")
         bytes = decodeQuotedPrintable(bytes);
-    else if (encoding == "BASE64" || encoding == "B")
+    else if (base64)
         bytes = QByteArray::fromBase64(bytes);
 
     const QByteArray charsetName = charset.toUpper();
@@ -244,6 +275,30 @@ void addProperty(VCard& card, const QByteArray& line, int lineNumber, int& badLi
         card.notUtf8 = card.notUtf8 || notUtf8;
     }
     card.properties.push_back(std::move(property));
+}
+
+// A base64 value of 2.1 goes on in the lines that follow, indented or not,
+// up to a blank line.
+bool isBase64Property(const QByteArray& line)
+{
+    const qsizetype colon = colonOf(line);
+    if (colon < 0)
+        return false;
+    const QByteArray header = line.left(colon).toUpper();
+    return header.contains("BASE64") || header.contains("ENCODING=B");
+}
+
+bool isBase64Text(const char* begin, const char* end)
+{
+    if (begin == end)
+        return false;
+    for (const char* p = begin; p < end; ++p) {
+        const char c = *p;
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/'
+              || c == '=' || c == ' ' || c == '\t'))
+            return false;
+    }
+    return true;
 }
 
 // A quoted-printable value that ends in '=' goes on in the next line.
@@ -299,7 +354,8 @@ bool VCardReader::nextLine(const char*& begin, const char*& end)
         static_cast<const char*>(std::memchr(begin, lineEnd_, static_cast<std::size_t>(stop - begin)));
     end = newline ? newline : stop;
     pos_ = (end - data_.constData()) + (newline ? 1 : 0);
-    if (end > begin && end[-1] == '\r')
+    // CR LF, and the CR CR LF of some phones.
+    while (end > begin && end[-1] == '\r')
         --end;
     ++lineNumber_;
     return true;
@@ -376,8 +432,13 @@ bool VCardReader::next(VCard& card)
     QByteArray logical;
     int logicalLine = 0;
     int badLines = 0;
+    bool base64 = false;  // the logical line is a base64 value
     for (const Raw& raw : lines) {
         const qsizetype length = raw.end - raw.begin;
+        if (logicalLine != 0 && base64 && keepFoldSpace && isBase64Text(raw.begin, raw.end)) {
+            logical.append(raw.begin, length);
+            continue;
+        }
         if (logicalLine != 0 && softLineBreak(logical)) {
             logical.chop(1);
             logical.append(raw.begin, length);
@@ -395,6 +456,7 @@ bool VCardReader::next(VCard& card)
         logical.resize(0);  // keeps its buffer for the next line
         logical.append(raw.begin, length);
         logicalLine = raw.number;
+        base64 = isBase64Property(logical);
     }
     if (logicalLine != 0)
         addProperty(card, logical, logicalLine, badLines);

@@ -23,9 +23,11 @@ struct VCardParam {
 
 struct VCardProperty {
     int line = 0;  // where it starts in the file, from 1
+    QByteArray group;  // upper case: "ITEM1" of "item1.TEL"; empty when none
     QByteArray name;  // upper case, without its group
     std::vector<VCardParam> params;
-    QString value;  // decoded, escapes kept
+    QString value;  // decoded, escapes kept; a binary value as its base64 text
+    bool binary = false;  // base64 data (a photo, a key): never decoded as text
 
     // Every value of the named parameter, TYPE lists split at their commas.
     QStringList paramValues(const char* name) const;
@@ -38,7 +40,7 @@ struct VCard {
     QByteArray version;  // as written: "2.1", "3.0", "4.0"
     bool complete = false;  // END:VCARD was reached
     bool tooLong = false;  // longer than kMaxCardBytes: its lines were passed over, none read
-    bool notUtf8 = false;  // a value without CHARSET was read as Windows-1252
+    bool notUtf8 = false;  // a text value without CHARSET was read as Windows-1252
     QByteArrayList unknownCharsets;  // CHARSET names that are not known; read as UTF-8 or Windows-1252
     int badLines = 0;  // lines without a colon, which are no property
     std::vector<VCardProperty> properties;

@@ -38,6 +38,21 @@ Outcome run(const QStringList& args, int timeoutMs = 60000, const QString& progr
     return r;
 }
 
+// The program given bytes on its standard input.
+Outcome runWithInput(const QStringList& args, const QByteArray& input)
+{
+    QProcess p;
+    p.start(QStringLiteral(QEL_PROGRAM), args);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    Outcome r;
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
 class CommandLine : public testing::Test {
 protected:
     QString path(const char* name) const { return dir_.filePath(QLatin1String(name)); }
@@ -76,6 +91,8 @@ TEST(CommandLineWords, TellTheCommandsFromTheWindowsOptions)
         {{"export", "--format", "csv", "b.qel"}, true},
         {{"--format", "csv", "import", "a.csv", "b.qel"}, true},
         {{"--format=vcard"}, true},
+        {{"--strict"}, true},
+        {{"-platform", "offscreen", "--duplicates"}, true},
         {{"-platform", "offscreen", "--version"}, true},
         {{"frob"}, true},
     };
@@ -96,7 +113,10 @@ TEST_F(CommandLine, VersionAndHelp)
     EXPECT_EQ(version.out, "qeladdress 2.0\n");
     const Outcome help = run({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.contains("qeladdress import --format vcard|csv FILE BOOK")) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains("qeladdress import [--format vcard|csv] [--strict] [--duplicates] FILE BOOK"))
+        << help.out.toStdString();
+    for (const char* option : {"--strict", "--duplicates", "-f, --format <format>"})
+        EXPECT_TRUE(help.out.contains(option)) << option;
 }
 
 TEST_F(CommandLine, WrongCommandLinesExitWithTwo)
@@ -106,7 +126,9 @@ TEST_F(CommandLine, WrongCommandLinesExitWithTwo)
         const char* message;
     } cases[] = {
         {{"frob"}, "qeladdress: Unknown command \"frob\"; the commands are export and import.\n"},
-        {{"import", "a", "b"}, "qeladdress: import needs --format vcard or --format csv.\n"},
+        {{"export", "a"}, "qeladdress: export to standard output needs --format vcard or --format csv.\n"},
+        {{"export", "a", "b.txt"},
+         "qeladdress: export cannot tell the format from the name b.txt; give --format vcard or --format csv.\n"},
         {{"export", "--format", "ldif", "a"}, "qeladdress: Unknown format \"ldif\"; the formats are vcard and csv.\n"},
         {{"import", "--format", "csv", "a"}, "qeladdress: import takes FILE and BOOK.\n"},
         {{"export", "--format", "csv", "a", "b", "c"}, "qeladdress: export takes BOOK and an optional FILE.\n"},
@@ -128,17 +150,16 @@ TEST_F(CommandLine, BadInputIsSummedUpAndExitsWithOne)
                   + "\r\nEND:VCARD\r\n"
                     "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Elm;Bo\r\n");
     const QString book = path("friends");
-    const Outcome r = run({"import", "--format", "vcard", file, book});
+    const Outcome r = run({"import", "--strict", "--format", "vcard", file, book});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               QStringLiteral("Imported 1 entry from %1 into %2.qel (a new book).\n"
                              "Skipped 2:\n"
                              "  card 2 (line 7): Notes is 201 characters long; the book holds 200.\n"
-                             "  card 3 (line 12): the card has no END:VCARD.\n"
-                             "Not imported, having no place in the book: ORG (1 card).\n")
+                             "  card 3 (line 12): the card has no END:VCARD.\n")
                   .arg(file, book));
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(rows(book + ".qel"), "Oak|Ann|716|555|0101|0|\n");
+    EXPECT_EQ(rows(book + ".qel"), "Oak|Ann|716|555|0101|0|Company: Acme\n");
 }
 
 // Files made to exhaust memory: each is read in a few times its size (the
@@ -411,6 +432,104 @@ TEST_F(CommandLine, ALongRunShowsItsProgressAndKeepsStandardOutputForData)
     EXPECT_TRUE(out == csv) << "standard output is not the file's bytes";
     expectProgress(exported.err, {"Writing"},
                    QStringLiteral("Exported 1000000 entries from %1 to standard output.\n").arg(book));
+}
+
+// Every contact lands: a value too long is cut and told, and the exit
+// status is 0; the same file again adds nothing, unless asked.
+TEST_F(CommandLine, ContactsLandCutAndAreNotAddedTwice)
+{
+    const QString file = write("long.vcf",
+                               "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Oak;Ann\r\nNOTE:" + QByteArray(201, 'x')
+                                   + "\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nN:Elm;Bo\r\nEND:VCARD\r\n");
+    const QString book = path("b.qel");
+    const Outcome first = run({"import", file, book});
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.err,
+              QStringLiteral("Imported 2 entries from %1 into %2 (a new book).\n"
+                             "Cut to fit the book, 1 entry:\n"
+                             "  card 1 (line 1): Notes cut from 201 to 200 characters.\n")
+                  .arg(file, book));
+    EXPECT_EQ(qel::test::sqliteShell(book, "SELECT LastName, length(Memo) FROM \"Add\" ORDER BY rowid;"),
+              "Oak|200\nElm|0\n");
+
+    const Outcome again = run({"import", file, book});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.err,
+              QStringLiteral("Imported 0 entries from %1 into %2.\n"
+                             "Not added again: 2 already in the book.\n")
+                  .arg(file, book));
+    const Outcome all = run({"import", "--duplicates", file, book});
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(qel::test::sqliteShell(book, "SELECT LastName FROM \"Add\" ORDER BY rowid;"), "Oak\nElm\nOak\nElm\n");
+
+    const Outcome strict = run({"import", "--strict", "--duplicates", file, book});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.err,
+              QStringLiteral("Imported 1 entry from %1 into %2.\n"
+                             "Skipped 1:\n"
+                             "  card 1 (line 1): Notes is 201 characters long; the book holds 200.\n")
+                  .arg(file, book));
+}
+
+// The format comes from the extension, else from the first line, on
+// standard input too; --format still decides.
+TEST_F(CommandLine, TheFileTellsItsFormat)
+{
+    const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Oak;Ann\r\nEND:VCARD\r\n";
+    const QByteArray csv = "Last Name,First Name\r\nElm,Bo\r\n";
+    const QString book = path("b.qel");
+    EXPECT_EQ(run({"import", write("card.txt", card), book}).status, 0);
+    EXPECT_EQ(run({"import", write("list", csv), book}).status, 0);
+    const Outcome piped = runWithInput({"import", "-", book}, csv);
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.err,
+              QStringLiteral("Imported 0 entries from standard input into %1.\n"
+                             "Not added again: 1 already in the book.\n")
+                  .arg(book));
+    const Outcome cardIn = runWithInput({"import", "-", path("new")}, "\r\n" + card);
+    EXPECT_EQ(cardIn.err,
+              QStringLiteral("Imported 1 entry from standard input into %1.qel (a new book).\n").arg(path("new")));
+    // A vCard given as CSV has no header CSV knows.
+    const QString named = write("card.vcf", card);
+    const Outcome forced = run({"import", "--format", "csv", named, book});
+    EXPECT_EQ(forced.status, 1);
+    EXPECT_EQ(forced.err,
+              QStringLiteral("qeladdress: Cannot read %1: its first line is no header of columns that an address book "
+                             "writes.\n")
+                  .arg(named));
+    EXPECT_EQ(rows(book), "Oak|Ann||||1|\nElm|Bo||||1|\n");
+
+    const Outcome exported = run({"export", book, path("out.csv")});
+    EXPECT_EQ(exported.status, 0);
+    QFile out(path("out.csv"));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(out.readAll().startsWith("First Name,Last Name,Address,"));
+}
+
+TEST_F(CommandLine, TextInUtf16IsReadAndUtf32IsRefusedByName)
+{
+    const QString card = QString::fromUtf8("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Øster;Ingrid\r\nEND:VCARD\r\n");
+    QByteArray utf16("\xFF\xFE", 2);
+    QByteArray utf32("\xFF\xFE\0\0", 4);
+    for (const QChar c : card) {
+        utf16 += char(c.unicode() & 0xFF);
+        utf16 += char(c.unicode() >> 8);
+        utf32 += char(c.unicode() & 0xFF);
+        utf32 += char(c.unicode() >> 8);
+        utf32 += QByteArray(2, '\0');
+    }
+    const QString book = path("b.qel");
+    const Outcome wide = run({"import", write("wide.vcf", utf16), book});
+    EXPECT_EQ(wide.status, 0);
+    EXPECT_EQ(rows(book), "Øster|Ingrid||||1|\n");
+    const QString file = write("wider.vcf", utf32);
+    const Outcome wider = run({"import", file, path("none.qel")});
+    EXPECT_EQ(wider.status, 1);
+    EXPECT_EQ(wider.err,
+              QStringLiteral("qeladdress: Cannot read %1: it is in UTF-32, which an import does not read; "
+                             "save it as UTF-8 or UTF-16.\n")
+                  .arg(file));
+    EXPECT_FALSE(QFile::exists(path("none.qel")));
 }
 
 }  // namespace

@@ -234,6 +234,16 @@ TEST(CsvReader, KeepsSpacesAndEmptyFieldsAndToleratesStrayQuotes)
     EXPECT_EQ(records[1].line, 4);
 }
 
+TEST(CsvReader, TakesCrCrLfForOneLineEnd)
+{
+    const auto records = readCsv("a,b\r\r\n1,2\r\r\n\r\r\n3,4\r\r\n");
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[1].fields, (QStringList{"1", "2"}));
+    EXPECT_EQ(records[1].line, 2);
+    EXPECT_EQ(records[2].fields, (QStringList{"3", "4"}));
+    EXPECT_EQ(records[2].line, 4);
+}
+
 TEST(CsvReader, SaysWhenTheFileEndsInsideAQuotedField)
 {
     const auto records = readCsv("a,b\n1,\"two\nthree");
