@@ -20,7 +20,7 @@ bool namesOnlyFiles(int argc, char* argv[])
         return false;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QFile::decodeName(argv[i]);
-        if (arg.startsWith(QLatin1Char('-')) || (!arg.startsWith(QLatin1Char('/')) && !qel::contactFormatOfFile(arg)))
+        if (arg.startsWith(QLatin1Char('-')) || (!arg.startsWith(QLatin1Char('/')) && !qel::formatOfFileName(arg)))
             return false;
     }
     return true;

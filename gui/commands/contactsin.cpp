@@ -26,16 +26,6 @@ ImportReport runImport(ContactFormat format, const QString& file, const QString&
 
 }  // namespace
 
-std::optional<ContactFormat> contactFormatOfFile(const QString& path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("vcf") || suffix == QLatin1String("vcard"))
-        return ContactFormat::VCard;
-    if (suffix == QLatin1String("csv"))
-        return ContactFormat::Csv;
-    return std::nullopt;
-}
-
 ContactsIn::ContactsIn(BookSession& session, Dialogs& dialogs, MainForm& form, BookFiles& bookFiles, QObject* parent)
     : QObject(parent),
       session_(session),
@@ -79,7 +69,7 @@ QString ContactsIn::askForBook()
 
 bool ContactsIn::importFile(const QString& file, QString& chosenBook)
 {
-    const std::optional<ContactFormat> format = contactFormatOfFile(file);
+    const std::optional<ContactFormat> format = formatOfFileName(file);
     if (!format) {
         tell(QStringLiteral("%1 is not a contacts file: QelAddress imports vCard files (.vcf, .vcard) and CSV "
                             "files (.csv).")

@@ -11,18 +11,12 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
 namespace qel {
 
 class BookFiles;
 class BookSession;
 class Dialogs;
 class MainForm;
-
-// The format a file is read in, by its extension: .vcf and .vcard vCard,
-// .csv CSV; nothing for any other.
-std::optional<ContactFormat> contactFormatOfFile(const QString& path);
 
 class ContactsIn : public QObject {
     Q_OBJECT

@@ -94,7 +94,7 @@ QStringList droppedContactFiles(const QMimeData* data)
         if (!url.isLocalFile())
             continue;
         files << url.toLocalFile();
-        contacts = contacts || contactFormatOfFile(files.last()).has_value();
+        contacts = contacts || formatOfFileName(files.last()).has_value();
     }
     return contacts ? files : QStringList();
 }

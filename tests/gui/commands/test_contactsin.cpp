@@ -61,7 +61,7 @@ TEST(ContactFormatOfFile, FollowsTheExtension)
         {"/tmp/book.qel", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(contactFormatOfFile(c.path), c.format) << c.path;
+        EXPECT_EQ(formatOfFileName(c.path), c.format) << c.path;
 }
 
 // Into the open book: the typed change is saved, the book is let go for the
