@@ -9,6 +9,8 @@ PACKAGES = cmake g++ make pkgconf qt6-base-dev qt6-base-dev-tools qt6-serialport
            libsqlite3-dev sqlite3 libicu-dev libxdo-dev libgl-dev fonts-liberation2 \
            googletest libgtest-dev libbenchmark-dev xvfb xauth xclip xdotool mousepad openbox \
            desktop-file-utils appstream dpkg-dev file libglib2.0-bin
+PACKAGES += libxtst-dev  # typing keys through XTEST
+PACKAGES += featherpad  # a Qt editor for the typing tests, beside mousepad (GTK)
 # The fuzz targets need clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 FUZZ_BUILD   ?= build-fuzz

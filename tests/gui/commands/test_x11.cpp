@@ -2,8 +2,10 @@
 // editor's window. Run on a real X server.
 #include "exportfixture.h"
 
+#include "core/text/booktext.h"
 #include "gui/widgets/datacontrol.h"
 #include "platform/keystrokes.h"
+#include "platform/programstart.h"
 
 #include <QProcess>
 #include <QProgressDialog>
@@ -217,17 +219,26 @@ TEST_F(X11Test, CancelStopsTheTyping)
     EXPECT_LT(got.size(), whole.size());
 }
 
-// An editor that shows no window: the command's message, and nothing typed
-// anywhere else.
+// An editor that shows no window: a message that names the cause, and
+// nothing typed anywhere else.
 TEST_F(X11Test, EditorWithoutAWindowFails)
 {
     struct Case {
         const char* body;
         int waitLimit;
+        TypingSession::Outcome outcome;
+        const char* message;
     };
     const Case cases[] = {
-        {"exit 0\n", 60000},  // gone at once: no need to wait out the limit
-        {"exec sleep 30\n", 1500},  // never shows one
+        // Gone at once, as a starter that finds no editor: no need to wait out
+        // the limit.
+        {"exit 0\n", 60000, TypingSession::Outcome::EditorEnded,
+         "Cannot Copy to MSWrite. Make sure WRITE.EXE is in the Windows directory."},
+        // Runs on, but never shows an X window (as one that opened a Wayland
+        // window would).
+        {"exec sleep 30\n", 1500, TypingSession::Outcome::NoWindow,
+         "Cannot Copy to MSWrite. The editor is running, but it opened a window that cannot be typed into: none "
+         "of its windows is on the X display. Nothing was typed."},
     };
     openEntries(kFriends);
     for (const Case& c : cases) {
@@ -237,13 +248,79 @@ TEST_F(X11Test, EditorWithoutAWindowFails)
         commands.setWindowWaitLimit(c.waitLimit);
         TypingSession* session = startedSession(ui.Menu25);
         ASSERT_NE(session, nullptr);
-        EXPECT_EQ(waitForEnd(), TypingSession::Outcome::Failed);
+        EXPECT_EQ(waitForEnd(), c.outcome);
         ASSERT_EQ(dialogs.boxes.size(), 1u);
-        EXPECT_EQ(dialogs.boxes[0],
-                  stopBox("Helper: Copy to MSWrite",
-                          "Cannot Copy to MSWrite. Make sure WRITE.EXE is in the Windows directory."));
+        EXPECT_EQ(dialogs.boxes[0], stopBox("Helper: Copy to MSWrite", c.message));
         EXPECT_EQ(ui.FldLastName->text(), "Ash");
     }
+}
+
+// Without an X display to type into nothing is started: no editor is left
+// open and empty.
+TEST_F(X11Test, NoXDisplayStartsNoEditor)
+{
+    // A display number that no server holds here.
+    int silent = 4000;
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(silent))
+           || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(silent)))
+        ++silent;
+    const QByteArray silentName = ":" + QByteArray::number(silent);
+    const struct {
+        QByteArray display;
+        QString message;
+    } cases[] = {
+        {"",
+         "Cannot Copy to Notepad. Typing into an editor needs an X display, such as Xwayland, and none is set "
+         "(DISPLAY is empty)."},
+        {silentName,
+         "Cannot Copy to Notepad. Typing into an editor needs an X display, such as Xwayland, and the "
+         "display "
+             + QString::fromLatin1(silentName) + " does not answer."},
+    };
+    openEntries(kFriends);
+    recordingProgram("NOTEPAD.exe", "ran");
+    const QByteArray display = qgetenv("DISPLAY");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.display.toStdString());
+        dialogs.boxes.clear();
+        qputenv("DISPLAY", c.display);
+        TypingSession* session = startedSession(ui.menu26);
+        qputenv("DISPLAY", display);
+        EXPECT_EQ(session, nullptr);
+        EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{stopBox("Helper: Copy to Notepad", c.message)});
+        EXPECT_EQ(recorded("ran", 300), QString());
+    }
+}
+
+// The editor is started as an X client even on a Wayland desktop; the file
+// manager keeps the desktop's own choice.
+TEST_F(X11Test, OnlyTheEditorIsToldToUseX11)
+{
+    const QByteArray names[] = {"WAYLAND_DISPLAY", "GDK_BACKEND", "QT_QPA_PLATFORM", "SDL_VIDEODRIVER"};
+    QMap<QByteArray, QByteArray> saved;
+    for (const QByteArray& name : names)
+        saved.insert(name, qgetenv(name.constData()));
+    qputenv("WAYLAND_DISPLAY", "wayland-7");
+    qputenv("GDK_BACKEND", "wayland");
+    qputenv("SDL_VIDEODRIVER", "wayland");
+    const QByteArray report = "printf '%s|%s|%s|%s\\n' \"${WAYLAND_DISPLAY-unset}\" \"$GDK_BACKEND\" "
+                              "\"$QT_QPA_PLATFORM\" \"$SDL_VIDEODRIVER\" > '";
+    writeScript(windowsPath("NOTEPAD.exe"),
+                report + QFile::encodeName(dir.filePath("notepad.env")) + ".part'; mv '"
+                    + QFile::encodeName(dir.filePath("notepad.env")) + ".part' '"
+                    + QFile::encodeName(dir.filePath("notepad.env")) + "'\n");
+    writeScript(windowsPath("winfile.exe"),
+                report + QFile::encodeName(dir.filePath("winfile.env")) + ".part'; mv '"
+                    + QFile::encodeName(dir.filePath("winfile.env")) + ".part' '"
+                    + QFile::encodeName(dir.filePath("winfile.env")) + "'\n");
+    openEntries(kFriends);
+    const QString qpa = qEnvironmentVariable("QT_QPA_PLATFORM");
+    startedSession(ui.menu26);
+    ui.menu52->trigger();
+    for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+        qputenv(it.key().constData(), it.value());
+    EXPECT_EQ(recorded("notepad.env"), "unset|x11|xcb|x11\n");
+    EXPECT_EQ(recorded("winfile.env"), "wayland-7|wayland|" + qpa + "|wayland\n");
 }
 
 // True when a window manager has announced itself on the display.
@@ -357,6 +434,91 @@ TEST_F(RealEditorTest, TheWholeBookArrivesInTheEditor)
     EXPECT_EQ(editorText(pid), lines(friendsText(QChar(13))));
 }
 
+// Names of many languages: far more letters that the keyboard lacks than it
+// has spare keys, so keys are bound and bound again while the book is typed.
+std::vector<Row> worldNames()
+{
+    const char* const names[][3] = {
+        {"Guðmundsdóttir", "Þórunn", "Reykjavík"},
+        {"Müller", "Jürgen", "Köln"},
+        {"Lefèvre", "Hélène", "Besançon"},
+        {"Dvořák", "Antonín", "Plzeň"},
+        {"Wałęsa", "Łucja", "Gdańsk"},
+        {"Świątek", "Żaneta", "Łódź"},
+        {"Çelik", "Gökhan", "İzmir"},
+        {"Şahin", "Ayşe", "Eskişehir"},
+        {"Nguyễn", "Thị Hằng", "Huế"},
+        {"Ørsted", "Åse", "Tromsø"},
+        {"Ægisdóttir", "Sólveig", "Akureyri"},
+        {"Muñoz", "Begoña", "Logroño"},
+        {"Gonçalves", "João", "São Paulo"},
+        {"Erdős", "Pál", "Győr"},
+        {"Ștefănescu", "Țara", "Brașov"},
+        {"Šťastný", "Růžena", "Třebíč"},
+        {"Kovačević", "Đorđe", "Niš"},
+        {"Weiß", "Grete", "Gießen"},
+        {"Noël", "Chloé", "Orléans"},
+        {"Järvinen", "Väinö", "Hämeenlinna"},
+        {"Ó Súilleabháin", "Siobhán", "Corcaigh"},
+        {"Παπαδόπουλος", "Νίκος", "Αθήνα"},
+        {"Ivanova", "Ёлка", "Пермь"},
+    };
+    const int n = int(std::size(names));
+    std::vector<Row> rows;
+    for (int i = 0; i < 75; ++i)
+        rows.push_back(
+            {{"LastName", names[i % n][0]}, {"FirstName", names[(i * 7) % n][1]}, {"City", names[(i * 5) % n][2]}});
+    return rows;
+}
+
+// The book as the editor holds it once typed: every Enter a line break.
+QString typedBook(const BookSession& session)
+{
+    return bookText(session, QChar(10));
+}
+
+// The same book, typed again and again into the same kind of editor, arrives
+// whole every time: no letter is lost while its key is bound.
+TEST_F(RealEditorTest, BooksOfManyLanguagesArriveWholeEveryTime)
+{
+    openEntries(worldNames());
+    const QString expected = typedBook(app.session());
+    ASSERT_GE(expected.size(), 2000);
+    for (int run = 1; run <= 10; ++run) {
+        SCOPED_TRACE(run);
+        dialogs.boxes.clear();
+        TypingSession* session = startNotepad();
+        ASSERT_NE(session, nullptr);
+        const qint64 pid = session->pid();
+        QPointer<TypingSession> alive(session);
+        ASSERT_EQ(waitForEnd(), TypingSession::Outcome::Typed) << (alive ? alive->failure().toStdString() : "");
+        EXPECT_TRUE(dialogs.boxes.empty());
+        ASSERT_EQ(editorText(pid), expected);
+        ::kill(pid_t(pid), SIGTERM);
+        (void)QTest::qWaitFor([&] { return !isProcessRunning(pid); }, 10000);
+    }
+}
+
+// An editor of another toolkit (Qt) reads the keys its own way.
+TEST_F(RealEditorTest, AQtEditorGetsTheWholeBookToo)
+{
+    const QString featherpad = QStandardPaths::findExecutable(QStringLiteral("featherpad"));
+    ASSERT_FALSE(featherpad.isEmpty()) << "featherpad is not installed";
+    QFile::remove(dir.filePath(QStringLiteral("bin/mousepad")));
+    ASSERT_TRUE(QFile::link(featherpad, dir.filePath(QStringLiteral("bin/featherpad"))));
+    openEntries(worldNames());
+    TypingSession* session = startNotepad();
+    ASSERT_NE(session, nullptr);
+    const qint64 pid = session->pid();
+    QPointer<TypingSession> alive(session);
+    ASSERT_EQ(waitForEnd(), TypingSession::Outcome::Typed) << (alive ? alive->failure().toStdString() : "");
+    EXPECT_TRUE(dialogs.boxes.empty());
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
+    EXPECT_EQ(comm.readAll().trimmed(), "featherpad");
+    EXPECT_EQ(editorText(pid), typedBook(app.session()));
+}
+
 // A window of another program that takes the focus while the book is typed
 // receives nothing: typing stops at once, and the user is told.
 TEST_F(RealEditorTest, AnotherWindowTakingTheFocusReceivesNothing)
@@ -424,7 +586,7 @@ TEST_F(X11Test, NotepadNeverStartsATerminalEditor)
     TypingSession* session = startedSession(ui.menu26);
     qputenv("PATH", path);
     ASSERT_NE(session, nullptr);
-    EXPECT_EQ(waitForEnd(), TypingSession::Outcome::Failed);
+    EXPECT_EQ(waitForEnd(), TypingSession::Outcome::EditorEnded);
     EXPECT_EQ(
         dialogs.boxes,
         std::vector<ShownBox>{stopBox("Helper: Copy to Notepad",
