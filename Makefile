@@ -11,6 +11,7 @@ PACKAGES = cmake g++ make pkgconf qt6-base-dev qt6-base-dev-tools qt6-serialport
            desktop-file-utils appstream dpkg-dev file libglib2.0-bin
 PACKAGES += libxtst-dev  # typing keys through XTEST
 PACKAGES += featherpad  # a Qt editor for the typing tests, beside mousepad (GTK)
+PACKAGES += sway xwayland wl-clipboard qt6-wayland wtype  # a headless Wayland desktop for the typing and clipboard tests
 # The fuzz targets need clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 FUZZ_BUILD   ?= build-fuzz

@@ -27,7 +27,11 @@ protected:
     void SetUp() override
     {
         ExportFixture::SetUp();
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        // On a Wayland desktop the program may be a Wayland client itself,
+        // and type through Xwayland.
+        const QString platform = QGuiApplication::platformName();
+        if (platform != QLatin1String("xcb")
+            && !(platform == QLatin1String("wayland") && !qEnvironmentVariableIsEmpty("DISPLAY")))
             GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb)";
     }
     void TearDown() override
@@ -568,6 +572,92 @@ TEST_F(RealEditorTest, AnotherWindowTakingTheFocusReceivesNothing)
     EXPECT_EQ(editorText(other.processId()), "untouched\n");
     other.kill();
     other.waitForFinished();
+}
+
+// On a Wayland desktop (with-wayland.sh: a headless sway with Xwayland), with
+// the program under Xwayland or a Wayland client itself: the editor opens on
+// Xwayland and gets the whole book; the clipboard reaches Wayland programs.
+class WaylandTest : public RealEditorTest {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsSet("QEL_NO_COMPOSITOR"))
+            GTEST_SKIP() << "no Wayland compositor could be started here: "
+                         << qEnvironmentVariable("QEL_NO_COMPOSITOR").toStdString();
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) << "run under with-wayland.sh";
+        RealEditorTest::SetUp();
+    }
+    // The clipboard as a Wayland program reads it.
+    static QString wlPaste()
+    {
+        QProcess reader;
+        reader.start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
+        if (!reader.waitForStarted(10000))
+            return QStringLiteral("<wl-paste did not start>");
+        // This program serves the text meanwhile.
+        (void)QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 20000);
+        return QString::fromUtf8(reader.readAllStandardOutput());
+    }
+};
+
+TEST_F(WaylandTest, TheBookIsTypedIntoAnEditorOnXwayland)
+{
+    openEntries(kFriends);
+    TypingSession* session = startNotepad();
+    ASSERT_NE(session, nullptr);
+    const qint64 pid = session->pid();
+    QPointer<TypingSession> alive(session);
+    EXPECT_EQ(waitForEnd(), TypingSession::Outcome::Typed) << (alive ? alive->failure().toStdString() : "");
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(editorText(pid), lines(friendsText(QChar(13))));
+}
+
+TEST_F(WaylandTest, TheClipboardReachesWaylandPrograms)
+{
+    openEntries(kFriends);
+    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+        // A Wayland client may set the clipboard only on the user's input, as
+        // the click or the key that chose the command: a press of Shift.
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QProcess key;
+        key.start(QStringLiteral("wtype"),
+                  {QStringLiteral("-s"), QStringLiteral("400"), QStringLiteral("-k"), QStringLiteral("Shift_L"),
+                   QStringLiteral("-s"), QStringLiteral("400")});
+        // The keyboard that wtype makes lasts while it runs, and the window
+        // must read its events meanwhile.
+        ASSERT_TRUE(key.waitForStarted(10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return key.state() == QProcess::NotRunning; }, 10000));
+        ASSERT_EQ(key.exitCode(), 0) << key.readAllStandardError().toStdString();
+    }
+    ui.menu24->trigger();
+    EXPECT_EQ(wlPaste(), friendsText(QChar(10)));
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        EXPECT_EQ(xclip(), friendsText(QChar(10)));
+    }
+}
+
+// A Wayland desktop without Xwayland: nothing to type into, and no editor
+// left behind.
+TEST_F(WaylandTest, WithoutAnXDisplayNoEditorStarts)
+{
+    openEntries(kFriends);
+    const QByteArray display = qgetenv("DISPLAY");
+    qunsetenv("DISPLAY");
+    TypingSession* session = startNotepad();
+    qputenv("DISPLAY", display);
+    EXPECT_EQ(session, nullptr);
+    EXPECT_EQ(dialogs.boxes,
+              std::vector<ShownBox>{stopBox("Helper: Copy to Notepad",
+                                            "Cannot Copy to Notepad. Typing into an editor needs an X "
+                                            "display, such as Xwayland, and none is set (DISPLAY is "
+                                            "empty).")});
+    QProcess pgrep;
+    pgrep.start(QStringLiteral("pgrep"),
+                {QStringLiteral("-x"), QStringLiteral("-P"), QString::number(QCoreApplication::applicationPid()),
+                 QStringLiteral("mousepad")});
+    ASSERT_TRUE(pgrep.waitForFinished(10000));
+    EXPECT_EQ(pgrep.readAllStandardOutput(), QByteArray());
 }
 
 // A terminal's editor would take the typed book for commands: the starter
