@@ -660,6 +660,27 @@ TEST_F(WaylandTest, WithoutAnXDisplayNoEditorStarts)
     EXPECT_EQ(pgrep.readAllStandardOutput(), QByteArray());
 }
 
+// An editor whose window the window manager never gives the keyboard focus:
+// nothing is typed, and the message says why.
+TEST_F(RealEditorTest, AnEditorThatNeverGetsTheFocusIsTypedNothing)
+{
+    if (!windowManagerRuns())
+        GTEST_SKIP() << "without a window manager the server gives any window the focus";
+    const QByteArray receiver = QFile::encodeName(QStringLiteral(QEL_TYPING_RECEIVER));
+    writeScript(windowsPath("NOTEPAD.exe"),
+                "exec '" + receiver + "' '" + QFile::encodeName(received()) + "' --refuse-focus\n");
+    openEntries(kFriends);
+    commands.setWindowWaitLimit(1500);
+    TypingSession* session = startedSession(ui.menu26);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(waitForEnd(), TypingSession::Outcome::NoFocus);
+    EXPECT_EQ(dialogs.boxes,
+              std::vector<ShownBox>{notice("Helper: Copy to Notepad",
+                                           "Nothing was typed into Notepad, because its window did not get the "
+                                           "keyboard focus.")});
+    EXPECT_EQ(receivedText(), QString());
+}
+
 // A terminal's editor would take the typed book for commands: the starter
 // never falls back on one, and the command fails as for a missing editor.
 TEST_F(X11Test, NotepadNeverStartsATerminalEditor)
