@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QWidget>
 
 namespace qel {
@@ -68,10 +69,14 @@ void TypingSession::start()
     progress_->setAutoReset(false);
     progress_->setMinimumDuration(0);
     progress_->setWindowModality(Qt::WindowModal);
-    // The editor is to have the focus, not this window: a key meant for the
-    // editor would press its Cancel. The mouse reaches it.
+    // The editor is to have the focus, not this window.
     progress_->setAttribute(Qt::WA_ShowWithoutActivating);
-    progress_->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+
+    // Were the focus to come here in the middle of a piece, the space or the
+    // Enter meant for the editor would press Cancel: the button never holds
+    // the focus. The mouse and Escape reach it.
+    if (auto* button = progress_->findChild<QPushButton*>())
+        button->setFocusPolicy(Qt::NoFocus);
     connect(progress_, &QProgressDialog::canceled, this, &TypingSession::cancel);
     progress_->setValue(0);
     progress_->show();

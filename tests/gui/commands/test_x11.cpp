@@ -631,7 +631,11 @@ TEST_F(WaylandTest, TheClipboardReachesWaylandPrograms)
         ASSERT_EQ(key.exitCode(), 0) << key.readAllStandardError().toStdString();
     }
     ui.menu24->trigger();
-    EXPECT_EQ(wlPaste(), friendsText(QChar(10)));
+    // From an X program the text reaches Wayland ones through the
+    // compositor, which takes it over a moment later.
+    QString pasted;
+    (void)QTest::qWaitFor([&] { return (pasted = wlPaste()) == friendsText(QChar(10)); }, 10000);
+    EXPECT_EQ(pasted, friendsText(QChar(10)));
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         EXPECT_EQ(xclip(), friendsText(QChar(10)));
     }
