@@ -482,10 +482,10 @@ int KeystrokeSender::type(const QString& text)
         const KeySym symbol = keysymOf(c);
         Impl::Key key;
         const bool known = symbol && d_->lookUp(symbol, key);
-        if (symbol && (!known || !missing.empty())) {
+        if (!missing.empty() || (symbol && !known)) {
             // From the first character without a key on, the rest is only
             // looked at, for the keys to bind before the next call.
-            if (!known && std::find(missing.begin(), missing.end(), symbol) == missing.end())
+            if (symbol && !known && std::find(missing.begin(), missing.end(), symbol) == missing.end())
                 missing.push_back(symbol);
             i += units;
             continue;

@@ -223,6 +223,41 @@ TEST_F(X11Test, CancelStopsTheTyping)
     EXPECT_LT(got.size(), whole.size());
 }
 
+// The keys on their own: a piece that needs more keys than the keyboard has
+// spare goes in parts, and every character arrives in its place; control
+// characters other than line breaks and tabs have no key and are left out.
+TEST_F(X11Test, APieceNeedingMoreKeysThanAreSpareArrivesWhole)
+{
+    QString text = QString::fromUtf8("é\x01ü\tend\r\n");
+    for (char32_t c = 0x100; c < 0x130; ++c)  // 48 letters no key gives
+        text += QString::fromUcs4(&c, 1);
+    text += QString::fromUtf8("\n\xF0\x9D\x84\x9E and ÿ");  // beyond the basic plane
+    QString expected = text;
+    expected.remove(QChar(1)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+
+    QProcess receiver;
+    receiver.start(QStringLiteral(QEL_TYPING_RECEIVER), {received()});
+    ASSERT_TRUE(receiver.waitForStarted(10000));
+    KeystrokeSender keys;
+    unsigned long window = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (window = keys.findWindow({receiver.processId()})) != 0; }, 20000));
+    keys.giveFocus(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.focusedProcess() == receiver.processId(); }, 5000));
+    keys.prepare(text);
+    int done = 0;
+    int calls = 0;
+    while (done < text.size() && ++calls < 1000) {
+        done += keys.type(text.mid(done));
+        if (keys.pause() > 0)
+            QTest::qWait(keys.pause());
+    }
+    EXPECT_EQ(done, text.size());
+    EXPECT_GT(calls, 2);  // it did go in parts
+    EXPECT_EQ(receivedWhenItIs(expected), expected);
+    receiver.kill();
+    receiver.waitForFinished();
+}
+
 // An editor that shows no window: a message that names the cause, and
 // nothing typed anywhere else.
 TEST_F(X11Test, EditorWithoutAWindowFails)
