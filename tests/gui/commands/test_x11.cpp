@@ -258,6 +258,27 @@ TEST_F(X11Test, APieceNeedingMoreKeysThanAreSpareArrivesWhole)
     receiver.waitForFinished();
 }
 
+// An editor closed while the book is typed: typing stops, and the message
+// says so instead of blaming a missing editor.
+TEST_F(X11Test, AnEditorClosedWhileTypingEndsTheTyping)
+{
+    std::vector<test::Row> many;
+    for (int i = 0; i < 400; ++i)
+        many.push_back({{"LastName", QString("Name%1").arg(i, 3, 10, QChar('0'))}, {"City", "Somewhere"}});
+    openEntries(many);
+    receivingEditor("NOTEPAD.exe");
+    TypingSession* session = startedSession(ui.menu26);
+    ASSERT_NE(session, nullptr);
+    QSignalSpy typed(session, &TypingSession::typed);
+    ASSERT_TRUE(typed.wait(30000));
+    ASSERT_EQ(::kill(pid_t(session->pid()), SIGKILL), 0);
+    EXPECT_EQ(waitForEnd(), TypingSession::Outcome::WindowGone);
+    EXPECT_EQ(dialogs.boxes,
+              std::vector<ShownBox>{notice("Helper: Copy to Notepad",
+                                           "Typing into Notepad stopped because its window was "
+                                           "closed. The rest of the book was not typed.")});
+}
+
 // An editor that shows no window: a message that names the cause, and
 // nothing typed anywhere else.
 TEST_F(X11Test, EditorWithoutAWindowFails)
