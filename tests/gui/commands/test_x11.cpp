@@ -36,9 +36,15 @@ protected:
     }
     void TearDown() override
     {
-        // The editors this test started end with it.
+        // The editors this test started end with it, before the next test
+        // begins: a window that closes later would hand the focus on (under
+        // a window manager) in the middle of the next test.
         for (qint64 pid : started_)
             ::kill(pid_t(pid), SIGTERM);
+        for (qint64 pid : started_) {
+            if (!QTest::qWaitFor([&] { return !isProcessRunning(pid); }, 10000))
+                ::kill(pid_t(pid), SIGKILL);
+        }
     }
     std::vector<qint64> started_;
 
@@ -671,11 +677,15 @@ TEST_F(WaylandTest, TheBookIsTypedIntoAnEditorOnXwayland)
 TEST_F(WaylandTest, TheClipboardReachesWaylandPrograms)
 {
     openEntries(kFriends);
-    if (QGuiApplication::platformName() == QLatin1String("wayland")) {
+    // The user works in the program's window when choosing the command: the
+    // compositor takes the clipboard of a window that has the focus.
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    } else {
         // A Wayland client may set the clipboard only on the user's input, as
         // the click or the key that chose the command: a press of Shift.
-        w.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         QProcess key;
         key.start(QStringLiteral("wtype"),
                   {QStringLiteral("-s"), QStringLiteral("400"), QStringLiteral("-k"), QStringLiteral("Shift_L"),
