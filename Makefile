@@ -11,6 +11,9 @@ PACKAGES = cmake g++ make pkgconf qt6-base-dev qt6-base-dev-tools qt6-serialport
            desktop-file-utils appstream dpkg-dev file libglib2.0-bin
 PACKAGES += lintian  # checks the Debian package
 PACKAGES += at-spi2-core dbus-daemon gir1.2-atspi-2.0 python3-gi  # the screen reader's view, on the accessibility bus
+PACKAGES += libxtst-dev  # typing keys through XTEST
+PACKAGES += featherpad  # a Qt editor for the typing tests, beside mousepad (GTK)
+PACKAGES += sway xwayland wl-clipboard qt6-wayland wtype  # a headless Wayland desktop for the typing and clipboard tests
 # The fuzz targets need clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 FUZZ_BUILD   ?= build-fuzz

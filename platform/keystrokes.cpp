@@ -1,11 +1,13 @@
 #include "platform/keystrokes.h"
 
-#include <QByteArray>
+#include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
+#include <map>
 #include <vector>
 
 // The X headers define macros (None, Bool, Status, KeyPress...) that clash with
@@ -13,8 +15,10 @@
 extern "C" {
 #include <xdo.h>
 }
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace qel {
@@ -54,30 +58,191 @@ private:
     XErrorHandler previous_;
 };
 
-// The key symbol that produces a character: Latin-1 characters have their own
-// code as symbol, every other character its Unicode symbol.
+// The key symbol that types a character: Latin-1 characters have their own
+// code as symbol, every other character its Unicode symbol. A line break is
+// Enter; other control characters have none.
 KeySym keysymOf(char32_t c)
 {
-    if ((c >= 0x20 && c <= 0x7e) || (c >= 0xa0 && c <= 0xff))
-        return KeySym(c);
+    if (c == U'\r' || c == U'\n')
+        return XK_Return;
     if (c == U'\t')
         return XK_Tab;
+    if (c < 0x20 || (c >= 0x7f && c < 0xa0))
+        return NoSymbol;
+    if (c <= 0xff)
+        return KeySym(c);
     return KeySym(0x01000000 | c);
-}
-
-bool isPlainAscii(char32_t c)
-{
-    return c >= 0x20 && c <= 0x7e;
 }
 
 }  // namespace
 
 struct KeystrokeSender::Impl {
+    using Clock = std::chrono::steady_clock;
+    // A key that gives a symbol: its code, and whether Shift is held for it.
+    struct Key {
+        KeyCode code = 0;
+        bool shift = false;
+    };
+    // A spare key this program has bound for a character the map lacks.
+    struct Lent {
+        KeySym symbol = NoSymbol;
+        Clock::time_point boundAt;
+        Clock::time_point pressedAt;
+    };
+
     Display* display = nullptr;
-    xdo_t* xdo = nullptr;  // made once the keys are bound, so that it knows them
     int minCode = 0;
     int maxCode = 0;
-    std::vector<KeyCode> lent;  // spare keys bound by prepare()
+    int xkbEvent = -1;  // the XKB extension's event code
+    XkbDescPtr xkb = nullptr;
+    QHash<KeySym, Key> keys;  // from the map as the server holds it
+    std::vector<KeyCode> spares;  // keys without a symbol of their own, lent ones included
+    std::map<KeyCode, Lent> lent;
+    QHash<KeySym, int> remaining;  // presses still to come, as prepare() counted them
+    int pause = 0;
+    Clock::time_point noSpareSince;
+
+    ~Impl()
+    {
+        if (xkb)
+            XkbFreeKeyboard(xkb, 0, True);
+    }
+
+    // Reads the keyboard map again, and what each key gives in the present
+    // group and with the locks (Caps Lock, Num Lock) as they are.
+    void loadMap()
+    {
+        if (xkb)
+            XkbFreeKeyboard(xkb, 0, True);
+        keys.clear();
+        spares.clear();
+        xkb = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask, XkbUseCoreKbd);
+        if (!xkb)
+            return;
+        XkbStateRec state{};
+        XkbGetState(display, XkbUseCoreKbd, &state);
+        const unsigned int base = XkbBuildCoreState(state.locked_mods & ~ShiftMask, state.group);
+        for (int code = minCode; code <= maxCode; ++code) {
+            const auto keycode = KeyCode(code);
+            bool empty = true;
+            for (int i = 0; i < XkbKeyNumSyms(xkb, keycode); ++i)
+                empty = empty && XkbKeySymsPtr(xkb, keycode)[i] == NoSymbol;
+            if (empty || lent.count(keycode)) {
+                spares.push_back(keycode);
+                if (empty)
+                    continue;
+            }
+            for (bool shift : {false, true}) {
+                KeySym symbol = NoSymbol;
+                unsigned int used = 0;
+                if (!XkbTranslateKeyCode(xkb, keycode, base | (shift ? ShiftMask : 0), &used, &symbol)
+                    || symbol == NoSymbol)
+                    continue;
+                const auto known = keys.constFind(symbol);
+                if (known == keys.cend() || (known->shift && !shift))
+                    keys.insert(symbol, {keycode, shift});
+            }
+        }
+        // A lent key that the map no longer holds as bound (another program
+        // set a map of its own) is lent no more.
+        for (auto it = lent.begin(); it != lent.end();) {
+            const auto key = keys.constFind(it->second.symbol);
+            if (key == keys.cend() || key->code != it->first)
+                it = lent.erase(it);
+            else
+                ++it;
+        }
+    }
+    // Takes in the notices of a changed keyboard map, ours or another
+    // program's; reads the map again after any.
+    void takeMapNotices(bool reload)
+    {
+        XSync(display, False);
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == MappingNotify) {
+                XRefreshKeyboardMapping(&event.xmapping);
+                reload = true;
+            } else if (event.type == xkbEvent) {
+                reload = true;
+            }
+        }
+        if (reload || !xkb)
+            loadMap();
+    }
+    bool lookUp(KeySym symbol, Key& key) const
+    {
+        const auto found = keys.constFind(symbol);
+        if (found == keys.cend() || found->code == 0)
+            return false;
+        key = *found;
+        return !key.shift || keys.contains(XK_Shift_L) || keys.contains(XK_Shift_R);
+    }
+    KeyCode shiftKey() const
+    {
+        const auto found = keys.constFind(XK_Shift_L);
+        return found != keys.cend() ? found->code : keys.value(XK_Shift_R).code;
+    }
+    // Binds spare keys to as many of these symbols as can be had now: free
+    // ones first, then lent ones whose character is wanted least and was
+    // last pressed long enough ago. Gives how long to wait before a lent key
+    // could be had when none could.
+    int bind(const std::vector<KeySym>& wanted)
+    {
+        const auto now = Clock::now();
+        int wait = 0;
+        bool changed = false;
+        for (KeySym symbol : wanted) {
+            KeyCode code = 0;
+            for (KeyCode spare : spares) {
+                if (!lent.count(spare)) {
+                    code = spare;
+                    break;
+                }
+            }
+            if (!code) {
+                // The other program may still be reading presses of a key
+                // pressed a moment ago; it must not read them with the new
+                // symbol.
+                int fewest = INT_MAX;
+                for (const auto& [candidate, loan] : lent) {
+                    if (std::find(wanted.begin(), wanted.end(), loan.symbol) != wanted.end()
+                        && loan.boundAt + kSettle > now)
+                        continue;  // bound for this text just now
+                    const auto since = now - loan.pressedAt;
+                    if (since < kReuseHold) {
+                        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(kReuseHold - since);
+                        wait = wait ? std::min(wait, int(left.count()) + 1) : int(left.count()) + 1;
+                        continue;
+                    }
+                    const int uses = remaining.value(loan.symbol);
+                    if (uses < fewest) {
+                        fewest = uses;
+                        code = candidate;
+                    }
+                }
+            }
+            if (!code)
+                break;
+            // The same symbol with and without Shift, so no modifier matters.
+            KeySym symbols[2] = {symbol, symbol};
+            XChangeKeyboardMapping(display, code, 2, symbols, 1);
+            lent[code] = {symbol, now, Clock::time_point()};
+            changed = true;
+        }
+        if (changed) {
+            takeMapNotices(true);
+            return int(std::chrono::duration_cast<std::chrono::milliseconds>(kSettle).count());
+        }
+        return wait;
+    }
+    // How long a key bound for a character rests before it is pressed, and
+    // how long after its last press it is kept before it is bound again:
+    // the other program reads its events in turn and the new map when it
+    // comes to the notice of the change.
+    static constexpr std::chrono::milliseconds kSettle{30};
+    static constexpr std::chrono::milliseconds kReuseHold{150};
 
     xdo_t* newXdo() const
     {
@@ -85,13 +250,6 @@ struct KeystrokeSender::Impl {
         if (x)
             x->quiet = 1;
         return x;
-    }
-    void sendKeysym(KeySym symbol)
-    {
-        const char* name = XKeysymToString(symbol);
-        if (!name)
-            return;
-        xdo_send_keysequence_window(xdo, CURRENTWINDOW, name, 0);
     }
     // The values of a window's property of 32-bit items of this type; none
     // when it has no such property.
@@ -184,24 +342,43 @@ struct KeystrokeSender::Impl {
     }
 };
 
+XDisplayState xDisplayState()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return XDisplayState::NotSet;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return XDisplayState::Silent;
+    XCloseDisplay(display);
+    return XDisplayState::Answers;
+}
+
 KeystrokeSender::KeystrokeSender() : d_(std::make_unique<Impl>())
 {
     d_->display = XOpenDisplay(nullptr);
     if (!d_->display)
         throw KeystrokeError("There is no X display to type into.");
     XDisplayKeycodes(d_->display, &d_->minCode, &d_->maxCode);
+    int opcode = 0;
+    int error = 0;
+    int major = XkbMajorVersion;
+    int minor = XkbMinorVersion;
+    if (!XkbQueryExtension(d_->display, &opcode, &d_->xkbEvent, &error, &major, &minor))
+        d_->xkbEvent = -1;
 }
 
 KeystrokeSender::~KeystrokeSender()
 {
-    if (d_->xdo)
-        xdo_free(d_->xdo);
     if (!d_->lent.empty()) {
         TrapXErrors trap(d_->display);
-        for (KeyCode code : d_->lent) {
+        for (const auto& loan : d_->lent) {
             KeySym nothing[2] = {NoSymbol, NoSymbol};
-            XChangeKeyboardMapping(d_->display, code, 2, nothing, 1);
+            XChangeKeyboardMapping(d_->display, loan.first, 2, nothing, 1);
         }
+    }
+    if (d_->xkb) {
+        XkbFreeKeyboard(d_->xkb, 0, True);
+        d_->xkb = nullptr;
     }
     XCloseDisplay(d_->display);
 }
@@ -221,18 +398,17 @@ bool KeystrokeSender::windowExists(unsigned long window)
 
 void KeystrokeSender::giveFocus(unsigned long window)
 {
-    xdo_t* own = d_->xdo ? nullptr : d_->newXdo();
-    xdo_t* x = d_->xdo ? d_->xdo : own;
+    xdo_t* x = xdo_new_with_opened_display(d_->display, XDisplayString(d_->display), 0);
     if (!x)
-        throw KeystrokeError("The X display cannot take keystrokes (its XTEST extension is missing).");
+        throw KeystrokeError("The X display cannot take keystrokes.");
+    x->quiet = 1;
     TrapXErrors trap(d_->display);
     // A window manager decides the focus itself and is asked; without one
     // the server's focus is set directly.
     if (!d_->managerActivates() || xdo_activate_window(x, Window(window)) != XDO_SUCCESS)
         XSetInputFocus(d_->display, Window(window), RevertToParent, CurrentTime);
     XSync(d_->display, False);
-    if (own)
-        xdo_free(own);
+    xdo_free(x);
 }
 
 qint64 KeystrokeSender::focusedProcess()
@@ -256,92 +432,110 @@ qint64 KeystrokeSender::focusedProcess()
 
 void KeystrokeSender::prepare(const QString& text)
 {
-    if (d_->xdo)
-        return;
-    QSet<char32_t> missing;
-    const QList<uint> characters = text.toUcs4();
-    for (uint c : characters) {
-        if (c == '\n' || c == '\r')
-            continue;
-        if (XKeysymToKeycode(d_->display, keysymOf(c)) == 0)
-            missing.insert(c);
-    }
-    if (!missing.isEmpty()) {
-        TrapXErrors trap(d_->display);
-        int perCode = 0;
-        const int count = d_->maxCode - d_->minCode + 1;
-        KeySym* map = XGetKeyboardMapping(d_->display, KeyCode(d_->minCode), count, &perCode);
-        auto next = missing.cbegin();
-        for (int i = 0; map && i < count && next != missing.cend(); ++i) {
-            bool spare = true;
-            for (int j = 0; j < perCode; ++j)
-                spare = spare && map[i * perCode + j] == NoSymbol;
-            if (!spare)
-                continue;
-            // The same symbol with and without Shift, so no modifier matters.
-            KeySym symbols[2] = {keysymOf(*next), keysymOf(*next)};
-            const KeyCode code = KeyCode(d_->minCode + i);
-            XChangeKeyboardMapping(d_->display, code, 2, symbols, 1);
-            d_->lent.push_back(code);
-            ++next;
-        }
-        if (map)
-            XFree(map);
-        // Characters beyond the spare keys are left to the library's own
-        // binding at the moment of the press.
-    }
-    // Our own connection learns the new map from its notices; without them
-    // Xlib would still look keys up in the map it read before.
-    XSync(d_->display, False);
-    while (XPending(d_->display)) {
-        XEvent event;
-        XNextEvent(d_->display, &event);
-        if (event.type == MappingNotify)
-            XRefreshKeyboardMapping(&event.xmapping);
-    }
-    d_->xdo = d_->newXdo();
-    if (!d_->xdo)
+    int opcode = 0;
+    int event = 0;
+    int error = 0;
+    if (!XQueryExtension(d_->display, "XTEST", &opcode, &event, &error))
         throw KeystrokeError("The X display cannot take keystrokes (its XTEST extension is missing).");
+    TrapXErrors trap(d_->display);
+    d_->takeMapNotices(true);
+    d_->remaining.clear();
+    for (uint c : text.toUcs4()) {
+        if (const KeySym symbol = keysymOf(c))
+            ++d_->remaining[symbol];
+    }
+    std::vector<KeySym> missing;
+    Impl::Key key;
+    for (auto it = d_->remaining.cbegin(); it != d_->remaining.cend(); ++it)
+        if (!d_->lookUp(it.key(), key))
+            missing.push_back(it.key());
+    std::stable_sort(missing.begin(), missing.end(),
+                     [&](KeySym a, KeySym b) { return d_->remaining.value(a) > d_->remaining.value(b); });
+    d_->bind(missing);
 }
 
-void KeystrokeSender::type(const QString& text)
+int KeystrokeSender::pause() const
 {
-    if (!d_->xdo)
+    return d_->pause;
+}
+
+int KeystrokeSender::type(const QString& text)
+{
+    if (!d_->xkb)
         prepare(text);
     TrapXErrors trap(d_->display);
-
-    // Runs of plain ASCII go to the library's text typing; it reads its text
-    // in the locale's encoding, where ASCII is safe. Every other character is
-    // sent as its key symbol, which no locale can garble.
-    const QList<uint> characters = text.toUcs4();
-    QByteArray run;
-    auto flush = [&] {
-        if (run.isEmpty())
-            return;
-        xdo_enter_text_window(d_->xdo, CURRENTWINDOW, run.constData(), 0);
-        run.clear();
-    };
-    for (int i = 0; i < characters.size(); ++i) {
-        const char32_t c = characters[i];
-        if (isPlainAscii(c)) {
-            run += char(c);
+    d_->pause = 0;
+    // Another program may have set a keyboard map of its own meanwhile.
+    d_->takeMapNotices(false);
+    const auto now = Impl::Clock::now();
+    const KeyCode shift = d_->shiftKey();
+    bool shifted = false;
+    int done = 0;
+    std::vector<KeySym> missing;
+    for (int i = 0; i < text.size();) {
+        const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size()
+            ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+            : text.at(i).unicode();
+        int units = c > 0xffff ? 2 : 1;
+        if (c == '\r' && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            units = 2;
+        const KeySym symbol = keysymOf(c);
+        Impl::Key key;
+        const bool known = symbol && d_->lookUp(symbol, key);
+        if (!missing.empty() || (symbol && !known)) {
+            // From the first character without a key on, the rest is only
+            // looked at, for the keys to bind before the next call.
+            if (symbol && !known && std::find(missing.begin(), missing.end(), symbol) == missing.end())
+                missing.push_back(symbol);
+            i += units;
             continue;
         }
-        flush();
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < characters.size() && characters[i + 1] == '\n')
-                ++i;
-            d_->sendKeysym(XK_Return);
-        } else if (c >= 0x20 || c == '\t') {
-            d_->sendKeysym(keysymOf(c));
+        if (known) {
+            const auto loan = d_->lent.find(key.code);
+            if (loan != d_->lent.end() && loan->second.boundAt + Impl::kSettle > now) {
+                // Bound a moment ago: the other program is to read the new
+                // map before the key comes.
+                const auto left = loan->second.boundAt + Impl::kSettle - now;
+                d_->pause = 1 + int(std::chrono::duration_cast<std::chrono::milliseconds>(left).count());
+                break;
+            }
+            if (key.shift != shifted) {
+                XTestFakeKeyEvent(d_->display, shift, key.shift ? True : False, CurrentTime);
+                shifted = key.shift;
+            }
+            XTestFakeKeyEvent(d_->display, key.code, True, CurrentTime);
+            XTestFakeKeyEvent(d_->display, key.code, False, CurrentTime);
+            if (loan != d_->lent.end())
+                loan->second.pressedAt = now;
+            auto left = d_->remaining.find(symbol);
+            if (left != d_->remaining.end() && *left > 0)
+                --*left;
         }
         // Other control characters have no key; they are left out.
+        i += units;
+        done = i;
     }
-    flush();
+    if (shifted)
+        XTestFakeKeyEvent(d_->display, shift, False, CurrentTime);
     // Once the server has taken the keys they have gone to the window that
     // had the focus then, the one the caller checked.
     if (trap.failed())
         throw KeystrokeError("The keystrokes could not be sent.");
+    if (done > 0)
+        d_->noSpareSince = Impl::Clock::time_point();
+    if (!missing.empty() && d_->pause == 0) {
+        d_->pause = d_->bind(missing);
+        if (done == 0 && d_->pause == 0) {
+            // No key can be had now: another program may be holding the
+            // spare ones for a while, but not for ever.
+            if (d_->noSpareSince == Impl::Clock::time_point())
+                d_->noSpareSince = now;
+            else if (now - d_->noSpareSince > std::chrono::seconds(10))
+                throw KeystrokeError("The keyboard map has no spare key for the characters it lacks.");
+            d_->pause = 100;
+        }
+    }
+    return done;
 }
 
 }  // namespace qel

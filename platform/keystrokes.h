@@ -1,7 +1,7 @@
 // Keystrokes typed into the window of another program, found by its process
 // id and given the keyboard focus; typed as the keyboard types (XTEST), which
 // every toolkit takes, while the caller checks before each piece that the
-// focus is still there. X11 through libxdo.
+// focus is still there. X11 through libxdo and XTEST.
 #pragma once
 
 #include <QList>
@@ -16,6 +16,15 @@ class KeystrokeError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// Whether there is an X display to type into: DISPLAY names one and it
+// takes a connection. On a Wayland desktop that is Xwayland's.
+enum class XDisplayState {
+    Answers,
+    NotSet,
+    Silent  // named, but nothing answers there
+};
+XDisplayState xDisplayState();
 
 class KeystrokeSender {
 public:
@@ -40,17 +49,21 @@ public:
     // has it or its process cannot be told.
     qint64 focusedProcess();
 
-    // Gets ready to type text: characters that no key of the keyboard map
-    // gives are bound to spare keys first, because a key bound only for the
-    // moment of its press reaches the other program too late and is lost.
-    // Once, before the first type().
+    // Gets ready to type text: the characters that no key of the keyboard
+    // map gives are bound to spare keys, the most frequent first, so that
+    // the other program has read the new map long before their first press.
     void prepare(const QString& text);
 
-    // Types text into the window that has the keyboard focus, whichever it
-    // is: check focusedProcess() first. A line feed, a carriage return or the
-    // pair of them is one press of Enter. Returns once the X server has
-    // delivered the keys. Throws KeystrokeError when they could not be sent.
-    void type(const QString& text);
+    // Types the beginning of text into the window that has the keyboard
+    // focus, whichever it is: check focusedProcess() first. A line feed, a
+    // carriage return or the pair of them is one press of Enter. Gives how
+    // many of text's UTF-16 units it typed: fewer than all when a character
+    // needs a key that must first be bound, or be freed from a character
+    // pressed a moment ago; then call again after pause() milliseconds with
+    // the rest. Returns once the X server has delivered the keys. Throws
+    // KeystrokeError when they could not be sent.
+    int type(const QString& text);
+    int pause() const;
 
 private:
     struct Impl;

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -22,7 +23,9 @@ extern char** environ;
 
 namespace qel {
 
-StartResult startProgram(const QString& program, const QStringList& arguments)
+namespace {
+
+StartResult start(const QString& program, const QStringList& arguments, const QProcessEnvironment* environment)
 {
     StartResult result;
     if (program.isEmpty()) {
@@ -33,6 +36,8 @@ StartResult startProgram(const QString& program, const QStringList& arguments)
     process.setProgram(program);
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
+    if (environment)
+        process.setProcessEnvironment(*environment);
     qint64 pid = 0;
     if (!process.startDetached(&pid)) {
         result.error = process.errorString();
@@ -43,6 +48,32 @@ StartResult startProgram(const QString& program, const QStringList& arguments)
     result.started = true;
     result.pid = pid;
     return result;
+}
+
+}  // namespace
+
+StartResult startProgram(const QString& program, const QStringList& arguments)
+{
+    return start(program, arguments, nullptr);
+}
+
+StartResult startOnX11(const QString& program, const QStringList& arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Each toolkit's own word for its X11 backend: GTK, Qt, SDL, Clutter,
+    // EFL, Electron, Mozilla.
+    const char* const x11[][2] = {
+        {"GDK_BACKEND", "x11"},      {"QT_QPA_PLATFORM", "xcb"}, {"SDL_VIDEODRIVER", "x11"},
+        {"CLUTTER_BACKEND", "x11"},  {"ELM_DISPLAY", "x11"},     {"ELECTRON_OZONE_PLATFORM_HINT", "x11"},
+        {"MOZ_ENABLE_WAYLAND", "0"},
+    };
+    for (const auto& setting : x11)
+        environment.insert(QString::fromLatin1(setting[0]), QString::fromLatin1(setting[1]));
+    // Whatever toolkit knows none of these finds no compositor to talk to,
+    // and falls back on X11 too.
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_SOCKET"));
+    return start(program, arguments, &environment);
 }
 
 namespace {

@@ -21,6 +21,12 @@ struct StartResult {
 // Starts program with these arguments.
 StartResult startProgram(const QString& program, const QStringList& arguments = {});
 
+// Starts program as startProgram does, as a client of the X display whatever
+// the desktop: on a Wayland desktop its toolkit would otherwise open a
+// Wayland window, which no X program can type into or find. Only this start
+// is told so; other programs started keep the desktop's own choice.
+StartResult startOnX11(const QString& program, const QStringList& arguments = {});
+
 // Starts program as startProgram does, then watches it for graceMs: when it
 // ends with a failure in that time (as a starter script that finds nothing
 // to become does, at once), onEarlyFailure runs later on context's thread.

@@ -8,6 +8,7 @@
 #include "gui/commands/savefailure.h"
 #include "gui/widgets/busypointer.h"
 #include "gui/widgets/dialogs.h"
+#include "platform/keystrokes.h"
 #include "platform/programstart.h"
 
 #include <QClipboard>
@@ -228,10 +229,23 @@ void CopyAndLaunch::copyAllToEditor(const Editor& editor)
                               "Wait until it is done, or cancel it, and try again."));
         return;
     }
+    // Typing goes to an X display (on a Wayland desktop, Xwayland's): with
+    // none, no editor is started, so none is left empty behind.
+    const XDisplayState display = xDisplayState();
+    if (display != XDisplayState::Answers) {
+        const QString prefix = QStringLiteral("Cannot Copy to %1. Typing into an editor needs an X display, such as "
+                                              "Xwayland, ")
+                                   .arg(editor.name);
+        stop(editor.title,
+             display == XDisplayState::NotSet
+                 ? prefix + QStringLiteral("and none is set (DISPLAY is empty).")
+                 : prefix + QStringLiteral("and the display %1 does not answer.").arg(qEnvironmentVariable("DISPLAY")));
+        return;
+    }
     QString text;
     if (!renderBook(kCR, text, editor.title, [&](const QString&) { stop(editor.title, editor.message); }))
         return;
-    const StartResult started = startProgram(windowsDirectory() + QLatin1Char('/') + editor.file);
+    const StartResult started = startOnX11(windowsDirectory() + QLatin1Char('/') + editor.file);
     if (!started.started) {
         stop(editor.title, editor.message);
         return;
@@ -241,14 +255,45 @@ void CopyAndLaunch::copyAllToEditor(const Editor& editor)
     auto* session = new TypingSession(form_.owner(), editor.title, editor.name, text, started.pid, this);
     session->setWaitLimit(waitLimit_);
     session->setKeymapHold(keymapHold_);
-    connect(session, &TypingSession::ended, this, [this, editor](TypingSession::Outcome outcome) {
-        if (outcome == TypingSession::Outcome::Failed)
+    connect(session, &TypingSession::ended, this, [this, editor, session](TypingSession::Outcome outcome) {
+        const QString cannot = QStringLiteral("Cannot Copy to %1. ").arg(editor.name);
+        switch (outcome) {
+        case TypingSession::Outcome::Typed:
+        case TypingSession::Outcome::Cancelled: break;
+        case TypingSession::Outcome::EditorEnded:
+            // Its starter found no editor, or the editor gave up at once.
             stop(editor.title, editor.message);
-        else if (outcome == TypingSession::Outcome::FocusLost)
+            break;
+        case TypingSession::Outcome::NoWindow:
+            stop(editor.title,
+                 cannot
+                     + QStringLiteral("The editor is running, but it opened a window that cannot be typed into: "
+                                      "none of its windows is on the X display. Nothing was typed."));
+            break;
+        case TypingSession::Outcome::NoFocus:
             notice(editor.title,
-                   QStringLiteral("Typing into %1 stopped because another window has the keyboard "
-                                  "focus. The rest of the book was not typed.")
+                   QStringLiteral("Nothing was typed into %1, because its window did not get the keyboard focus.")
                        .arg(editor.name));
+            break;
+        case TypingSession::Outcome::FocusLost:
+            if (session->typedCount() == 0)
+                notice(editor.title,
+                       QStringLiteral("Nothing was typed into %1, because another window has the keyboard focus.")
+                           .arg(editor.name));
+            else
+                notice(editor.title,
+                       QStringLiteral("Typing into %1 stopped because another window has the keyboard "
+                                      "focus. The rest of the book was not typed.")
+                           .arg(editor.name));
+            break;
+        case TypingSession::Outcome::WindowGone:
+            notice(editor.title,
+                   QStringLiteral("Typing into %1 stopped because its window was closed. The rest "
+                                  "of the book was not typed.")
+                       .arg(editor.name));
+            break;
+        case TypingSession::Outcome::Failed: stop(editor.title, cannot + session->failure()); break;
+        }
     });
     session_ = session;
     emit typingStarted(session);

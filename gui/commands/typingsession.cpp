@@ -5,7 +5,9 @@
 #include "platform/programstart.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QWidget>
 
 namespace qel {
@@ -36,9 +38,9 @@ TypingSession::TypingSession(QWidget* window, const QString& title, const QStrin
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, [this] {
         if (!target_)
-            finish(Outcome::Failed, QStringLiteral("%1 showed no window in time.").arg(editor_));
+            finish(Outcome::NoWindow, QStringLiteral("%1 showed no window on the X display in time.").arg(editor_));
         else if (focusPoll_.isActive())
-            finish(Outcome::FocusLost, QStringLiteral("%1 did not get the keyboard focus in time.").arg(editor_));
+            finish(Outcome::NoFocus, QStringLiteral("%1 did not get the keyboard focus in time.").arg(editor_));
     });
 }
 
@@ -69,6 +71,12 @@ void TypingSession::start()
     progress_->setWindowModality(Qt::WindowModal);
     // The editor is to have the focus, not this window.
     progress_->setAttribute(Qt::WA_ShowWithoutActivating);
+
+    // Were the focus to come here in the middle of a piece, the space or the
+    // Enter meant for the editor would press Cancel: the button never holds
+    // the focus. The mouse and Escape reach it.
+    if (auto* button = progress_->findChild<QPushButton*>())
+        button->setFocusPolicy(Qt::NoFocus);
     connect(progress_, &QProgressDialog::canceled, this, &TypingSession::cancel);
     progress_->setValue(0);
     progress_->show();
@@ -89,7 +97,7 @@ void TypingSession::lookForWindow()
         return;
     const QList<qint64> family = processFamily(pid_);
     if (family.isEmpty()) {
-        finish(Outcome::Failed, QStringLiteral("%1 ended before it showed a window.").arg(editor_));
+        finish(Outcome::EditorEnded, QStringLiteral("%1 ended before it showed a window.").arg(editor_));
         return;
     }
     try {
@@ -127,6 +135,10 @@ TypingSession::Focus TypingSession::focus()
         return Focus::Editor;
     if (pid > 0 && pid == QCoreApplication::applicationPid())
         return Focus::Ours;
+    // No X window has the focus while a Wayland window has it: this
+    // program's own, when it runs as a Wayland client, or another's.
+    if (pid == 0 && QGuiApplication::applicationState() == Qt::ApplicationActive)
+        return Focus::Ours;
     // The editor may have started a process of its own for the window.
     family_ = processFamily(pid_);
     return pid > 0 && family_.contains(pid) ? Focus::Editor : Focus::Other;
@@ -144,7 +156,7 @@ void TypingSession::typeNext()
         return;
     case Focus::Other:
         if (!keys_->windowExists(target_))
-            finish(Outcome::Failed, QStringLiteral("The window of %1 has gone.").arg(editor_));
+            finish(Outcome::WindowGone, QStringLiteral("The window of %1 has gone.").arg(editor_));
         else
             finish(Outcome::FocusLost, QStringLiteral("Another window took the keyboard focus from %1.").arg(editor_));
         return;
@@ -158,16 +170,22 @@ void TypingSession::typeNext()
         if (last.isHighSurrogate() || (last == QLatin1Char('\r') && next == QLatin1Char('\n')))
             ++length;
     }
+    int typed = 0;
     try {
-        keys_->type(text_.mid(done_, length));
+        typed = keys_->type(text_.mid(done_, length));
     } catch (const KeystrokeError& e) {
         finish(Outcome::Failed, QString::fromUtf8(e.what()));
         return;
     }
-    done_ += length;
+    // Fewer than all when a key for a character must be bound first: the
+    // rest follows after the pause the keys ask for.
+    pace_.setInterval(keys_->pause());
+    if (typed == 0)
+        return;
+    done_ += typed;
     if (progress_)
         progress_->setValue(done_);
-    emit typed(done_);
+    emit this->typed(done_);
     if (done_ >= text_.size())
         finish(Outcome::Typed);
 }

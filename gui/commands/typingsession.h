@@ -24,13 +24,15 @@ class KeystrokeSender;
 class TypingSession : public QObject {
     Q_OBJECT
 public:
-    // FocusLost: another program's window took the keyboard focus, or the
-    // editor never got it.
     enum class Outcome {
         Typed,
         Cancelled,
-        Failed,
-        FocusLost
+        Failed,  // the keys could not be sent: failure() says why
+        EditorEnded,  // the editor, or its starter, ended before it showed a window
+        NoWindow,  // the editor runs, but shows no window on the X display
+        NoFocus,  // its window never got the keyboard focus; nothing was typed
+        FocusLost,  // another program's window took the keyboard focus
+        WindowGone  // the editor's window closed while the book was typed
     };
 
     // editor: the editor's name as the menu shows it ("Notepad").
@@ -49,6 +51,8 @@ public:
     void cancel();
     bool isRunning() const { return running_; }
     qint64 pid() const { return pid_; }
+    // Characters typed so far.
+    int typedCount() const { return done_; }
     QProgressDialog* progress() const { return progress_; }
     // Why it failed, for the record; the user sees the command's own message.
     QString failure() const { return failure_; }

@@ -2,8 +2,10 @@
 // editor's window. Run on a real X server.
 #include "exportfixture.h"
 
+#include "core/text/booktext.h"
 #include "gui/widgets/datacontrol.h"
 #include "platform/keystrokes.h"
+#include "platform/programstart.h"
 
 #include <QProcess>
 #include <QProgressDialog>
@@ -25,14 +27,24 @@ protected:
     void SetUp() override
     {
         ExportFixture::SetUp();
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        // On a Wayland desktop the program may be a Wayland client itself,
+        // and type through Xwayland.
+        const QString platform = QGuiApplication::platformName();
+        if (platform != QLatin1String("xcb")
+            && !(platform == QLatin1String("wayland") && !qEnvironmentVariableIsEmpty("DISPLAY")))
             GTEST_SKIP() << "needs an X server (QT_QPA_PLATFORM=xcb)";
     }
     void TearDown() override
     {
-        // The editors this test started end with it.
+        // The editors this test started end with it, before the next test
+        // begins: a window that closes later would hand the focus on (under
+        // a window manager) in the middle of the next test.
         for (qint64 pid : started_)
             ::kill(pid_t(pid), SIGTERM);
+        for (qint64 pid : started_) {
+            if (!QTest::qWaitFor([&] { return !isProcessRunning(pid); }, 10000))
+                ::kill(pid_t(pid), SIGKILL);
+        }
     }
     std::vector<qint64> started_;
 
@@ -217,17 +229,82 @@ TEST_F(X11Test, CancelStopsTheTyping)
     EXPECT_LT(got.size(), whole.size());
 }
 
-// An editor that shows no window: the command's message, and nothing typed
-// anywhere else.
+// The keys on their own: a piece that needs more keys than the keyboard has
+// spare goes in parts, and every character arrives in its place; control
+// characters other than line breaks and tabs have no key and are left out.
+TEST_F(X11Test, APieceNeedingMoreKeysThanAreSpareArrivesWhole)
+{
+    QString text = QString::fromUtf8("é\x01ü\tend\r\n");
+    for (char32_t c = 0x100; c < 0x130; ++c)  // 48 letters no key gives
+        text += QString::fromUcs4(&c, 1);
+    text += QString::fromUtf8("\n\xF0\x9D\x84\x9E and ÿ");  // beyond the basic plane
+    QString expected = text;
+    expected.remove(QChar(1)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+
+    QProcess receiver;
+    receiver.start(QStringLiteral(QEL_TYPING_RECEIVER), {received()});
+    ASSERT_TRUE(receiver.waitForStarted(10000));
+    KeystrokeSender keys;
+    unsigned long window = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (window = keys.findWindow({receiver.processId()})) != 0; }, 20000));
+    keys.giveFocus(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.focusedProcess() == receiver.processId(); }, 5000));
+    keys.prepare(text);
+    int done = 0;
+    int calls = 0;
+    while (done < text.size() && ++calls < 1000) {
+        done += keys.type(text.mid(done));
+        if (keys.pause() > 0)
+            QTest::qWait(keys.pause());
+    }
+    EXPECT_EQ(done, text.size());
+    EXPECT_GT(calls, 2);  // it did go in parts
+    EXPECT_EQ(receivedWhenItIs(expected), expected);
+    receiver.kill();
+    receiver.waitForFinished();
+}
+
+// An editor closed while the book is typed: typing stops, and the message
+// says so instead of blaming a missing editor.
+TEST_F(X11Test, AnEditorClosedWhileTypingEndsTheTyping)
+{
+    std::vector<test::Row> many;
+    for (int i = 0; i < 400; ++i)
+        many.push_back({{"LastName", QString("Name%1").arg(i, 3, 10, QChar('0'))}, {"City", "Somewhere"}});
+    openEntries(many);
+    receivingEditor("NOTEPAD.exe");
+    TypingSession* session = startedSession(ui.menu26);
+    ASSERT_NE(session, nullptr);
+    QSignalSpy typed(session, &TypingSession::typed);
+    ASSERT_TRUE(typed.wait(30000));
+    ASSERT_EQ(::kill(pid_t(session->pid()), SIGKILL), 0);
+    EXPECT_EQ(waitForEnd(), TypingSession::Outcome::WindowGone);
+    EXPECT_EQ(dialogs.boxes,
+              std::vector<ShownBox>{notice("Helper: Copy to Notepad",
+                                           "Typing into Notepad stopped because its window was "
+                                           "closed. The rest of the book was not typed.")});
+}
+
+// An editor that shows no window: a message that names the cause, and
+// nothing typed anywhere else.
 TEST_F(X11Test, EditorWithoutAWindowFails)
 {
     struct Case {
         const char* body;
         int waitLimit;
+        TypingSession::Outcome outcome;
+        const char* message;
     };
     const Case cases[] = {
-        {"exit 0\n", 60000},  // gone at once: no need to wait out the limit
-        {"exec sleep 30\n", 1500},  // never shows one
+        // Gone at once, as a starter that finds no editor: no need to wait out
+        // the limit.
+        {"exit 0\n", 60000, TypingSession::Outcome::EditorEnded,
+         "Cannot Copy to MSWrite. Make sure WRITE.EXE is in the Windows directory."},
+        // Runs on, but never shows an X window (as one that opened a Wayland
+        // window would).
+        {"exec sleep 30\n", 1500, TypingSession::Outcome::NoWindow,
+         "Cannot Copy to MSWrite. The editor is running, but it opened a window that cannot be typed into: none "
+         "of its windows is on the X display. Nothing was typed."},
     };
     openEntries(kFriends);
     for (const Case& c : cases) {
@@ -237,13 +314,79 @@ TEST_F(X11Test, EditorWithoutAWindowFails)
         commands.setWindowWaitLimit(c.waitLimit);
         TypingSession* session = startedSession(ui.Menu25);
         ASSERT_NE(session, nullptr);
-        EXPECT_EQ(waitForEnd(), TypingSession::Outcome::Failed);
+        EXPECT_EQ(waitForEnd(), c.outcome);
         ASSERT_EQ(dialogs.boxes.size(), 1u);
-        EXPECT_EQ(dialogs.boxes[0],
-                  stopBox("Helper: Copy to MSWrite",
-                          "Cannot Copy to MSWrite. Make sure WRITE.EXE is in the Windows directory."));
+        EXPECT_EQ(dialogs.boxes[0], stopBox("Helper: Copy to MSWrite", c.message));
         EXPECT_EQ(ui.FldLastName->text(), "Ash");
     }
+}
+
+// Without an X display to type into nothing is started: no editor is left
+// open and empty.
+TEST_F(X11Test, NoXDisplayStartsNoEditor)
+{
+    // A display number that no server holds here.
+    int silent = 4000;
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(silent))
+           || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(silent)))
+        ++silent;
+    const QByteArray silentName = ":" + QByteArray::number(silent);
+    const struct {
+        QByteArray display;
+        QString message;
+    } cases[] = {
+        {"",
+         "Cannot Copy to Notepad. Typing into an editor needs an X display, such as Xwayland, and none is set "
+         "(DISPLAY is empty)."},
+        {silentName,
+         "Cannot Copy to Notepad. Typing into an editor needs an X display, such as Xwayland, and the "
+         "display "
+             + QString::fromLatin1(silentName) + " does not answer."},
+    };
+    openEntries(kFriends);
+    recordingProgram("NOTEPAD.exe", "ran");
+    const QByteArray display = qgetenv("DISPLAY");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.display.toStdString());
+        dialogs.boxes.clear();
+        qputenv("DISPLAY", c.display);
+        TypingSession* session = startedSession(ui.menu26);
+        qputenv("DISPLAY", display);
+        EXPECT_EQ(session, nullptr);
+        EXPECT_EQ(dialogs.boxes, std::vector<ShownBox>{stopBox("Helper: Copy to Notepad", c.message)});
+        EXPECT_EQ(recorded("ran", 300), QString());
+    }
+}
+
+// The editor is started as an X client even on a Wayland desktop; the file
+// manager keeps the desktop's own choice.
+TEST_F(X11Test, OnlyTheEditorIsToldToUseX11)
+{
+    const QByteArray names[] = {"WAYLAND_DISPLAY", "GDK_BACKEND", "QT_QPA_PLATFORM", "SDL_VIDEODRIVER"};
+    QMap<QByteArray, QByteArray> saved;
+    for (const QByteArray& name : names)
+        saved.insert(name, qgetenv(name.constData()));
+    qputenv("WAYLAND_DISPLAY", "wayland-7");
+    qputenv("GDK_BACKEND", "wayland");
+    qputenv("SDL_VIDEODRIVER", "wayland");
+    const QByteArray report = "printf '%s|%s|%s|%s\\n' \"${WAYLAND_DISPLAY-unset}\" \"$GDK_BACKEND\" "
+                              "\"$QT_QPA_PLATFORM\" \"$SDL_VIDEODRIVER\" > '";
+    writeScript(windowsPath("NOTEPAD.exe"),
+                report + QFile::encodeName(dir.filePath("notepad.env")) + ".part'; mv '"
+                    + QFile::encodeName(dir.filePath("notepad.env")) + ".part' '"
+                    + QFile::encodeName(dir.filePath("notepad.env")) + "'\n");
+    writeScript(windowsPath("winfile.exe"),
+                report + QFile::encodeName(dir.filePath("winfile.env")) + ".part'; mv '"
+                    + QFile::encodeName(dir.filePath("winfile.env")) + ".part' '"
+                    + QFile::encodeName(dir.filePath("winfile.env")) + "'\n");
+    openEntries(kFriends);
+    const QString qpa = qEnvironmentVariable("QT_QPA_PLATFORM");
+    startedSession(ui.menu26);
+    ui.menu52->trigger();
+    for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+        qputenv(it.key().constData(), it.value());
+    EXPECT_EQ(recorded("notepad.env"), "unset|x11|xcb|x11\n");
+    EXPECT_EQ(recorded("winfile.env"), "wayland-7|wayland|" + qpa + "|wayland\n");
 }
 
 // True when a window manager has announced itself on the display.
@@ -357,6 +500,91 @@ TEST_F(RealEditorTest, TheWholeBookArrivesInTheEditor)
     EXPECT_EQ(editorText(pid), lines(friendsText(QChar(13))));
 }
 
+// Names of many languages: far more letters that the keyboard lacks than it
+// has spare keys, so keys are bound and bound again while the book is typed.
+std::vector<Row> worldNames()
+{
+    const char* const names[][3] = {
+        {"Guðmundsdóttir", "Þórunn", "Reykjavík"},
+        {"Müller", "Jürgen", "Köln"},
+        {"Lefèvre", "Hélène", "Besançon"},
+        {"Dvořák", "Antonín", "Plzeň"},
+        {"Wałęsa", "Łucja", "Gdańsk"},
+        {"Świątek", "Żaneta", "Łódź"},
+        {"Çelik", "Gökhan", "İzmir"},
+        {"Şahin", "Ayşe", "Eskişehir"},
+        {"Nguyễn", "Thị Hằng", "Huế"},
+        {"Ørsted", "Åse", "Tromsø"},
+        {"Ægisdóttir", "Sólveig", "Akureyri"},
+        {"Muñoz", "Begoña", "Logroño"},
+        {"Gonçalves", "João", "São Paulo"},
+        {"Erdős", "Pál", "Győr"},
+        {"Ștefănescu", "Țara", "Brașov"},
+        {"Šťastný", "Růžena", "Třebíč"},
+        {"Kovačević", "Đorđe", "Niš"},
+        {"Weiß", "Grete", "Gießen"},
+        {"Noël", "Chloé", "Orléans"},
+        {"Järvinen", "Väinö", "Hämeenlinna"},
+        {"Ó Súilleabháin", "Siobhán", "Corcaigh"},
+        {"Παπαδόπουλος", "Νίκος", "Αθήνα"},
+        {"Ivanova", "Ёлка", "Пермь"},
+    };
+    const int n = int(std::size(names));
+    std::vector<Row> rows;
+    for (int i = 0; i < 75; ++i)
+        rows.push_back(
+            {{"LastName", names[i % n][0]}, {"FirstName", names[(i * 7) % n][1]}, {"City", names[(i * 5) % n][2]}});
+    return rows;
+}
+
+// The book as the editor holds it once typed: every Enter a line break.
+QString typedBook(const BookSession& session)
+{
+    return bookText(session, QChar(10));
+}
+
+// The same book, typed again and again into the same kind of editor, arrives
+// whole every time: no letter is lost while its key is bound.
+TEST_F(RealEditorTest, BooksOfManyLanguagesArriveWholeEveryTime)
+{
+    openEntries(worldNames());
+    const QString expected = typedBook(app.session());
+    ASSERT_GE(expected.size(), 2000);
+    for (int run = 1; run <= 10; ++run) {
+        SCOPED_TRACE(run);
+        dialogs.boxes.clear();
+        TypingSession* session = startNotepad();
+        ASSERT_NE(session, nullptr);
+        const qint64 pid = session->pid();
+        QPointer<TypingSession> alive(session);
+        ASSERT_EQ(waitForEnd(), TypingSession::Outcome::Typed) << (alive ? alive->failure().toStdString() : "");
+        EXPECT_TRUE(dialogs.boxes.empty());
+        ASSERT_EQ(editorText(pid), expected);
+        ::kill(pid_t(pid), SIGTERM);
+        (void)QTest::qWaitFor([&] { return !isProcessRunning(pid); }, 10000);
+    }
+}
+
+// An editor of another toolkit (Qt) reads the keys its own way.
+TEST_F(RealEditorTest, AQtEditorGetsTheWholeBookToo)
+{
+    const QString featherpad = QStandardPaths::findExecutable(QStringLiteral("featherpad"));
+    ASSERT_FALSE(featherpad.isEmpty()) << "featherpad is not installed";
+    QFile::remove(dir.filePath(QStringLiteral("bin/mousepad")));
+    ASSERT_TRUE(QFile::link(featherpad, dir.filePath(QStringLiteral("bin/featherpad"))));
+    openEntries(worldNames());
+    TypingSession* session = startNotepad();
+    ASSERT_NE(session, nullptr);
+    const qint64 pid = session->pid();
+    QPointer<TypingSession> alive(session);
+    ASSERT_EQ(waitForEnd(), TypingSession::Outcome::Typed) << (alive ? alive->failure().toStdString() : "");
+    EXPECT_TRUE(dialogs.boxes.empty());
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    ASSERT_TRUE(comm.open(QIODevice::ReadOnly));
+    EXPECT_EQ(comm.readAll().trimmed(), "featherpad");
+    EXPECT_EQ(editorText(pid), typedBook(app.session()));
+}
+
 // A window of another program that takes the focus while the book is typed
 // receives nothing: typing stops at once, and the user is told.
 TEST_F(RealEditorTest, AnotherWindowTakingTheFocusReceivesNothing)
@@ -408,6 +636,121 @@ TEST_F(RealEditorTest, AnotherWindowTakingTheFocusReceivesNothing)
     other.waitForFinished();
 }
 
+// On a Wayland desktop (with-wayland.sh: a headless sway with Xwayland), with
+// the program under Xwayland or a Wayland client itself: the editor opens on
+// Xwayland and gets the whole book; the clipboard reaches Wayland programs.
+class WaylandTest : public RealEditorTest {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsSet("QEL_NO_COMPOSITOR"))
+            GTEST_SKIP() << "no Wayland compositor could be started here: "
+                         << qEnvironmentVariable("QEL_NO_COMPOSITOR").toStdString();
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) << "run under with-wayland.sh";
+        RealEditorTest::SetUp();
+    }
+    // The clipboard as a Wayland program reads it.
+    static QString wlPaste()
+    {
+        QProcess reader;
+        reader.start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
+        if (!reader.waitForStarted(10000))
+            return QStringLiteral("<wl-paste did not start>");
+        // This program serves the text meanwhile.
+        (void)QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 20000);
+        return QString::fromUtf8(reader.readAllStandardOutput());
+    }
+};
+
+TEST_F(WaylandTest, TheBookIsTypedIntoAnEditorOnXwayland)
+{
+    openEntries(kFriends);
+    TypingSession* session = startNotepad();
+    ASSERT_NE(session, nullptr);
+    const qint64 pid = session->pid();
+    QPointer<TypingSession> alive(session);
+    EXPECT_EQ(waitForEnd(), TypingSession::Outcome::Typed) << (alive ? alive->failure().toStdString() : "");
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_EQ(editorText(pid), lines(friendsText(QChar(13))));
+}
+
+TEST_F(WaylandTest, TheClipboardReachesWaylandPrograms)
+{
+    openEntries(kFriends);
+    // The user works in the program's window when choosing the command: the
+    // compositor takes the clipboard of a window that has the focus.
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    } else {
+        // A Wayland client may set the clipboard only on the user's input, as
+        // the click or the key that chose the command: a press of Shift.
+        QProcess key;
+        key.start(QStringLiteral("wtype"),
+                  {QStringLiteral("-s"), QStringLiteral("400"), QStringLiteral("-k"), QStringLiteral("Shift_L"),
+                   QStringLiteral("-s"), QStringLiteral("400")});
+        // The keyboard that wtype makes lasts while it runs, and the window
+        // must read its events meanwhile.
+        ASSERT_TRUE(key.waitForStarted(10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return key.state() == QProcess::NotRunning; }, 10000));
+        ASSERT_EQ(key.exitCode(), 0) << key.readAllStandardError().toStdString();
+    }
+    ui.menu24->trigger();
+    // From an X program the text reaches Wayland ones through the
+    // compositor, which takes it over a moment later.
+    QString pasted;
+    (void)QTest::qWaitFor([&] { return (pasted = wlPaste()) == friendsText(QChar(10)); }, 10000);
+    EXPECT_EQ(pasted, friendsText(QChar(10)));
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        EXPECT_EQ(xclip(), friendsText(QChar(10)));
+    }
+}
+
+// A Wayland desktop without Xwayland: nothing to type into, and no editor
+// left behind.
+TEST_F(WaylandTest, WithoutAnXDisplayNoEditorStarts)
+{
+    openEntries(kFriends);
+    const QByteArray display = qgetenv("DISPLAY");
+    qunsetenv("DISPLAY");
+    TypingSession* session = startNotepad();
+    qputenv("DISPLAY", display);
+    EXPECT_EQ(session, nullptr);
+    EXPECT_EQ(dialogs.boxes,
+              std::vector<ShownBox>{stopBox("Helper: Copy to Notepad",
+                                            "Cannot Copy to Notepad. Typing into an editor needs an X "
+                                            "display, such as Xwayland, and none is set (DISPLAY is "
+                                            "empty).")});
+    QProcess pgrep;
+    pgrep.start(QStringLiteral("pgrep"),
+                {QStringLiteral("-x"), QStringLiteral("-P"), QString::number(QCoreApplication::applicationPid()),
+                 QStringLiteral("mousepad")});
+    ASSERT_TRUE(pgrep.waitForFinished(10000));
+    EXPECT_EQ(pgrep.readAllStandardOutput(), QByteArray());
+}
+
+// An editor whose window the window manager never gives the keyboard focus:
+// nothing is typed, and the message says why.
+TEST_F(RealEditorTest, AnEditorThatNeverGetsTheFocusIsTypedNothing)
+{
+    if (!windowManagerRuns())
+        GTEST_SKIP() << "without a window manager the server gives any window the focus";
+    const QByteArray receiver = QFile::encodeName(QStringLiteral(QEL_TYPING_RECEIVER));
+    writeScript(windowsPath("NOTEPAD.exe"),
+                "exec '" + receiver + "' '" + QFile::encodeName(received()) + "' --refuse-focus\n");
+    openEntries(kFriends);
+    commands.setWindowWaitLimit(1500);
+    TypingSession* session = startedSession(ui.menu26);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(waitForEnd(), TypingSession::Outcome::NoFocus);
+    EXPECT_EQ(dialogs.boxes,
+              std::vector<ShownBox>{notice("Helper: Copy to Notepad",
+                                           "Nothing was typed into Notepad, because its window did not get the "
+                                           "keyboard focus.")});
+    EXPECT_EQ(receivedText(), QString());
+}
+
 // A terminal's editor would take the typed book for commands: the starter
 // never falls back on one, and the command fails as for a missing editor.
 TEST_F(X11Test, NotepadNeverStartsATerminalEditor)
@@ -424,7 +767,7 @@ TEST_F(X11Test, NotepadNeverStartsATerminalEditor)
     TypingSession* session = startedSession(ui.menu26);
     qputenv("PATH", path);
     ASSERT_NE(session, nullptr);
-    EXPECT_EQ(waitForEnd(), TypingSession::Outcome::Failed);
+    EXPECT_EQ(waitForEnd(), TypingSession::Outcome::EditorEnded);
     EXPECT_EQ(
         dialogs.boxes,
         std::vector<ShownBox>{stopBox("Helper: Copy to Notepad",

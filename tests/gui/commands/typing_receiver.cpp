@@ -1,5 +1,7 @@
 // Stands in for an editor in the typing tests: one text box that takes the
 // keystrokes, and a file (the first argument) that always holds its text.
+// With "--refuse-focus" after it, its window asks window managers never to
+// give it the keyboard focus.
 #include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -20,6 +22,8 @@ int main(int argc, char** argv)
             file.commit();
         }
     });
+    if (argc > 2 && QByteArray(argv[2]) == "--refuse-focus")
+        edit.setWindowFlag(Qt::WindowDoesNotAcceptFocus);
     edit.resize(400, 300);
     edit.show();
     edit.setFocus();
