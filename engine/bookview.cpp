@@ -145,7 +145,11 @@ struct BookView::Impl {
         return rows;
     }
 
+    // The view's rows as (row id, index), in row id order.
+    std::vector<std::pair<qint64, int>> rowsById() const;
     void forViewRows(sqlite3_stmt* stmt, const std::function<void(int index)>& row) const;
+    void forViewRows(sqlite3_stmt* stmt, const std::vector<std::pair<qint64, int>>& wanted,
+                     const std::function<void(int index)>& row) const;
 
     void bindValues(sqlite3_stmt* stmt, const QStringList& values, std::vector<QByteArray>& keep)
     {
@@ -550,16 +554,26 @@ void BookView::readRowAt(int index, const std::function<void(sqlite3_stmt*)>& re
 // Steps a statement whose first column is the row id, in row id order, and
 // calls row(index) for each row of the view it meets; rows added since the
 // view was made are passed over.
-void BookView::Impl::forViewRows(sqlite3_stmt* stmt, const std::function<void(int index)>& row) const
+std::vector<std::pair<qint64, int>> BookView::Impl::rowsById() const
 {
-    // The view's rows by row id, to meet them in one pass over the table:
-    // far quicker than looking each row up in view order.
     std::vector<std::pair<qint64, int>> wanted;
     wanted.reserve(rowids.size());
     for (std::size_t i = 0; i < rowids.size(); ++i)
         wanted.emplace_back(rowids[i], static_cast<int>(i));
     std::sort(wanted.begin(), wanted.end());
+    return wanted;
+}
 
+void BookView::Impl::forViewRows(sqlite3_stmt* stmt, const std::function<void(int index)>& row) const
+{
+    // The view's rows by row id, to meet them in one pass over the table:
+    // far quicker than looking each row up in view order.
+    forViewRows(stmt, rowsById(), row);
+}
+
+void BookView::Impl::forViewRows(sqlite3_stmt* stmt, const std::vector<std::pair<qint64, int>>& wanted,
+                                 const std::function<void(int index)>& row) const
+{
     ResetOnExit reset(stmt);
     std::size_t next = 0;
     int rc = SQLITE_DONE;
@@ -640,6 +654,97 @@ void BookView::readInOrder(const std::function<void(int index, const QStringList
     for (int i = 0; i < count(); ++i)
         take(i, valuesAt(i));
     read.commit();
+}
+
+void BookView::streamInOrder(std::size_t maxBytes,
+                             const std::function<bool(int index, const std::string_view* values)>& take) const
+{
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    Impl& d = *d_;
+    const std::size_t n = d.rowids.size();
+    const int columns = static_cast<int>(columns_.size());
+    sqlite3_stmt* stmt = d.readAllRows.get();
+    std::optional<Transaction> snapshot;
+    if (sqlite3_get_autocommit(d.db))
+        snapshot.emplace(d.db, d.path, Transaction::Kind::Deferred);
+
+    // Rows are kept as their values, each behind its length: one byte for a
+    // short value, five for a long one.
+    constexpr std::uint32_t kLong = 0xFF;
+    auto lengthBytes = [](std::uint64_t length) -> std::uint64_t { return length < kLong ? 1 : 5; };
+    const std::vector<std::pair<qint64, int>> wanted = d.rowsById();
+    // What each row takes, from a first pass that only measures.
+    std::vector<std::uint64_t> sizes(n);
+    d.forViewRows(stmt, wanted, [&](int index) {
+        std::uint64_t size = 0;
+        for (int c = 0; c < columns; ++c) {
+            const auto length = static_cast<std::uint64_t>(sqlite3_column_bytes(stmt, c + 1));
+            size += lengthBytes(length) + length;
+        }
+        sizes[static_cast<std::size_t>(index)] = size;
+    });
+
+    std::vector<char> kept;
+    std::vector<std::uint64_t> starts;  // where each row of the stretch begins
+    std::vector<std::string_view> values(static_cast<std::size_t>(columns));
+    for (std::size_t first = 0; first < n;) {
+        // The stretch: as many rows as fit, and one at least.
+        std::size_t end = first;
+        std::uint64_t total = 0;
+        starts.clear();
+        while (end < n && (end == first || total + sizes[end] <= maxBytes)) {
+            starts.push_back(total);
+            total += sizes[end];
+            ++end;
+        }
+        kept.resize(static_cast<std::size_t>(total));
+        d.forViewRows(stmt, wanted, [&](int index) {
+            const auto i = static_cast<std::size_t>(index);
+            if (i < first || i >= end)
+                return;
+            char* at = kept.data() + starts[i - first];
+            char* const stop = at + sizes[i];
+            for (int c = 0; c < columns; ++c) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c + 1));
+                const std::uint32_t length = text ? static_cast<std::uint32_t>(sqlite3_column_bytes(stmt, c + 1)) : 0;
+                // The snapshot keeps the row as it was measured; still,
+                // never past its room.
+                if (at + lengthBytes(length) + length > stop)
+                    throwOther(QStringLiteral("A record has been changed by another program."));
+                if (length < kLong) {
+                    *at++ = static_cast<char>(length);
+                } else {
+                    *at++ = static_cast<char>(kLong);
+                    std::memcpy(at, &length, sizeof length);
+                    at += sizeof length;
+                }
+                if (length > 0)
+                    std::memcpy(at, text, length);
+                at += length;
+            }
+        });
+        for (std::size_t i = first; i < end; ++i) {
+            const char* at = kept.data() + starts[i - first];
+            for (int c = 0; c < columns; ++c) {
+                std::uint32_t length = static_cast<unsigned char>(*at++);
+                if (length == kLong) {
+                    std::memcpy(&length, at, sizeof length);
+                    at += sizeof length;
+                }
+                values[static_cast<std::size_t>(c)] = std::string_view(at, length);
+                at += length;
+            }
+            if (!take(static_cast<int>(i), values.data())) {
+                if (snapshot)
+                    snapshot->commit();
+                return;
+            }
+        }
+        first = end;
+    }
+    if (snapshot)
+        snapshot->commit();
 }
 
 void BookView::addNew()

@@ -66,13 +66,15 @@ void configure(sqlite3* db, const QString& path)
         throwSqlite(db, rc, path);
 }
 
-// Opens a connection read-write (never creating the file) and configures it.
-// On failure nothing is left open.
-sqlite3* openConnection(const QString& path)
+// Opens a connection read-write or read-only (never creating the file) and
+// configures it. On failure nothing is left open.
+sqlite3* openConnection(const QString& path, bool readOnly = false)
 {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(nativePath(path).constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+                                   (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX
+                                       | SQLITE_OPEN_EXRESCODE,
+                                   nullptr);
     try {
         if (rc != SQLITE_OK)
             throwSqlite(db, rc, path);
@@ -94,6 +96,20 @@ void refuseSpecialFile(const QString& path)
         return;  // a missing file is SQLite's to report
     throwOther(S_ISDIR(st.st_mode) ? QStringLiteral("%1 is a folder, not a file.").arg(path)
                                    : QStringLiteral("%1 is a device or a pipe, not a file.").arg(path));
+}
+
+// SQLite says only that it is "unable to open database file"; the system
+// says why.
+void refuseUnreadable(const QString& path)
+{
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    if (errno == EACCES || errno == EPERM)
+        throwOther(
+            QStringLiteral("The book %1 cannot be read: %2.").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 // A file cut short (a copy or a download that stopped) still opens, and
@@ -190,10 +206,21 @@ std::unique_ptr<Database> Database::create(const QString& path)
 
 std::unique_ptr<Database> Database::open(const QString& path)
 {
+    return open(path, false);
+}
+
+std::unique_ptr<Database> Database::openForReading(const QString& path)
+{
+    return open(path, true);
+}
+
+std::unique_ptr<Database> Database::open(const QString& path, bool readOnly)
+{
     if (path.isEmpty())  // SQLite would open a private temporary database
         throw EngineError(EngineFailure::InvalidPath, 0, invalidPathMessage(path, 0));
     refuseSpecialFile(path);
-    sqlite3* db = openConnection(path);
+    refuseUnreadable(path);
+    sqlite3* db = openConnection(path, readOnly);
     BookLock lock;
     try {
         refuseCutShort(path);
