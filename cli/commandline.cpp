@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 
 #include <cstring>
+#include <exception>
+#include <new>
 
 namespace qel {
 
@@ -38,7 +40,9 @@ bool isCommandLine(int argc, char* argv[])
     return argv[1][0] != '-';
 }
 
-int runCommandLine(int argc, char* argv[])
+namespace {
+
+int runCommand(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qeladdress"));
@@ -103,6 +107,24 @@ int runCommandLine(int argc, char* argv[])
     if (args.size() != 3)
         return usageError(QStringLiteral("import takes FILE and BOOK."));
     return cli::runImport(format, args[1], args[2]);
+}
+
+}  // namespace
+
+int runCommandLine(int argc, char* argv[])
+{
+    // Whatever goes wrong below ends the command with a word and status 1,
+    // never with an abort.
+    try {
+        return runCommand(argc, argv);
+    } catch (const std::bad_alloc&) {
+        cli::say(QStringLiteral("qeladdress: There is not enough memory for this; nothing more was done.\n"));
+    } catch (const std::exception& e) {
+        cli::say(QStringLiteral("qeladdress: %1\n").arg(QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        cli::say(QStringLiteral("qeladdress: The command failed; nothing more was done.\n"));
+    }
+    return 1;
 }
 
 }  // namespace qel

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -245,6 +246,35 @@ TEST_F(StartUpTest, APipeInsteadOfThePreferencesFileIsAFirstRun)
     ASSERT_NE(startUp().personalize(), nullptr);
     EXPECT_TRUE(startUp().personalize()->isVisible());
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A preferences file of gigabytes (sparse: it costs no disk) is told once and
+// left as it is: no first run writes over it, the program runs with the
+// first-run values.
+TEST_F(StartUpTest, AFileFarTooLargeIsToldAndLeftAsItIs)
+{
+    const QString file = programDir.filePath("qel20.pre");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(3) << 30));
+    }
+    start();
+    EXPECT_EQ(dialogs.boxes,
+              std::vector<ShownBox>({{BoxIcon::Exclamation, BoxButtons::Ok, "Prefs",
+                                      file
+                                          + " is 3221225472 bytes long, far more than a preferences file holds (at "
+                                            "most 1048576 bytes are read); it is left as it is, and QelAddress starts "
+                                            "with the settings of a first run."}}));
+    EXPECT_EQ(startUp().personalize(), nullptr);
+    EXPECT_TRUE(startUp().isEnabled());
+    EXPECT_EQ(PrefsControls(app->prefsWindow()).FProgram->text(), "[Set Default in Preferences]");
+    EXPECT_TRUE(test::MainControls(main()).Ringie1->isHidden());
+    EXPECT_FALSE(test::MainControls(main()).menu11->isEnabled());
+    EXPECT_EQ(QFileInfo(file).size(), qint64(3) << 30);
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.read(4), QByteArray(4, '\0'));
 }
 
 }  // namespace
