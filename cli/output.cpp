@@ -140,6 +140,16 @@ std::optional<QString> OutputTarget::open()
     return std::nullopt;
 }
 
+QString OutputTarget::fileError(int err) const
+{
+    // Qt can lose the system's reason on the way ("Unknown error"); errno
+    // still holds it.
+    const QString qt = file_->errorString();
+    if (err != 0 && (qt.isEmpty() || qt == QLatin1String("Unknown error")))
+        return systemText(err);
+    return qt;
+}
+
 bool OutputTarget::writeAll(const char* data, qsizetype size)
 {
     while (size > 0) {
@@ -159,9 +169,10 @@ bool OutputTarget::writeAll(const char* data, qsizetype size)
 bool OutputTarget::write(const QByteArray& bytes)
 {
     if (file_) {
+        errno = 0;
         if (file_->write(bytes) == bytes.size())
             return true;
-        error_ = file_->errorString();
+        error_ = fileError(errno);
         return false;
     }
     return writeAll(bytes.constData(), bytes.size());
@@ -170,9 +181,10 @@ bool OutputTarget::write(const QByteArray& bytes)
 bool OutputTarget::finish()
 {
     if (file_) {
+        errno = 0;
         if (file_->commit())
             return true;
-        error_ = file_->errorString();
+        error_ = fileError(errno);
         return false;
     }
     return true;

@@ -61,6 +61,7 @@ public:
 
 private:
     bool writeAll(const char* data, qsizetype size);
+    QString fileError(int err) const;
 
     QString path_;
     int fd_ = -1;
