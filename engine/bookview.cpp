@@ -656,6 +656,77 @@ void BookView::readInOrder(const std::function<void(int index, const QStringList
     read.commit();
 }
 
+namespace {
+
+// The index in the view of each row id: an array by row id where the ids
+// are dense (SQLite's own numbering), else the pairs sorted by id.
+class RowIndex {
+public:
+    explicit RowIndex(const std::vector<qint64>& rowids)
+    {
+        qint64 top = -1;
+        bool dense = true;
+        for (qint64 id : rowids) {
+            dense = dense && id >= 0;
+            top = std::max(top, id);
+        }
+        const auto n = static_cast<qint64>(rowids.size());
+        if (dense && top < std::max<qint64>(4 * n, 1024) && top < (qint64(1) << 31)) {
+            byId_.assign(static_cast<std::size_t>(top + 1), kNone);
+            for (std::size_t i = 0; i < rowids.size(); ++i)
+                byId_[static_cast<std::size_t>(rowids[i])] = static_cast<std::uint32_t>(i);
+            return;
+        }
+        sorted_.reserve(rowids.size());
+        for (std::size_t i = 0; i < rowids.size(); ++i)
+            sorted_.emplace_back(rowids[i], static_cast<std::uint32_t>(i));
+        std::sort(sorted_.begin(), sorted_.end());
+    }
+    // The row's index, or -1 for a row not in the view (added since).
+    qint64 of(qint64 id) const
+    {
+        if (sorted_.empty() && !byId_.empty()) {
+            if (id < 0 || id >= static_cast<qint64>(byId_.size()) || byId_[static_cast<std::size_t>(id)] == kNone)
+                return -1;
+            return byId_[static_cast<std::size_t>(id)];
+        }
+        const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), std::make_pair(id, std::uint32_t(0)));
+        return it != sorted_.end() && it->first == id ? it->second : -1;
+    }
+
+private:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    std::vector<std::uint32_t> byId_;
+    std::vector<std::pair<qint64, std::uint32_t>> sorted_;
+};
+
+// The rows a pass over the table keeps: qel_keep(window, rowid), with window
+// bound as a pointer of type kKeepWindow, is true for a row of the view
+// whose index lies in [first, end), and sets index to it.
+constexpr const char* kKeepWindow = "qel_keep_window";
+struct KeepWindow {
+    const RowIndex* rows = nullptr;
+    std::size_t first = 0;
+    std::size_t end = 0;
+    std::size_t index = 0;
+    std::size_t met = 0;
+};
+
+void keepFunction(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    auto* w = static_cast<KeepWindow*>(sqlite3_value_pointer(argv[0], kKeepWindow));
+    const qint64 index = w ? w->rows->of(sqlite3_value_int64(argv[1])) : -1;
+    const bool keep =
+        index >= 0 && static_cast<std::size_t>(index) >= w->first && static_cast<std::size_t>(index) < w->end;
+    if (keep) {
+        w->index = static_cast<std::size_t>(index);
+        ++w->met;
+    }
+    sqlite3_result_int(context, keep ? 1 : 0);
+}
+
+}  // namespace
+
 void BookView::streamInOrder(std::size_t maxBytes,
                              const std::function<bool(int index, const std::string_view* values)>& take) const
 {
@@ -664,7 +735,6 @@ void BookView::streamInOrder(std::size_t maxBytes,
     Impl& d = *d_;
     const std::size_t n = d.rowids.size();
     const int columns = static_cast<int>(columns_.size());
-    sqlite3_stmt* stmt = d.readAllRows.get();
     std::optional<Transaction> snapshot;
     if (sqlite3_get_autocommit(d.db))
         snapshot.emplace(d.db, d.path, Transaction::Kind::Deferred);
@@ -673,78 +743,147 @@ void BookView::streamInOrder(std::size_t maxBytes,
     // short value, five for a long one.
     constexpr std::uint32_t kLong = 0xFF;
     auto lengthBytes = [](std::uint64_t length) -> std::uint64_t { return length < kLong ? 1 : 5; };
-    const std::vector<std::pair<qint64, int>> wanted = d.rowsById();
-    // What each row takes, from a first pass that only measures.
-    std::vector<std::uint64_t> sizes(n);
-    d.forViewRows(stmt, wanted, [&](int index) {
-        std::uint64_t size = 0;
+    auto keepRow = [&](sqlite3_stmt* stmt, char* at, const char* stop) {
         for (int c = 0; c < columns; ++c) {
-            const auto length = static_cast<std::uint64_t>(sqlite3_column_bytes(stmt, c + 1));
-            size += lengthBytes(length) + length;
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c + 1));
+            const std::uint32_t length = text ? static_cast<std::uint32_t>(sqlite3_column_bytes(stmt, c + 1)) : 0;
+            // The snapshot keeps the row as it was measured; still, never
+            // past its room.
+            if (at + lengthBytes(length) + length > stop)
+                throwOther(QStringLiteral("A record has been changed by another program."));
+            if (length < kLong) {
+                *at++ = static_cast<char>(length);
+            } else {
+                *at++ = static_cast<char>(kLong);
+                std::memcpy(at, &length, sizeof length);
+                at += sizeof length;
+            }
+            if (length > 0)
+                std::memcpy(at, text, length);
+            at += length;
         }
-        sizes[static_cast<std::size_t>(index)] = size;
-    });
-
-    std::vector<char> kept;
-    std::vector<std::uint64_t> starts;  // where each row of the stretch begins
+    };
     std::vector<std::string_view> values(static_cast<std::size_t>(columns));
+    auto hand = [&](const char* at, std::size_t index) {
+        for (int c = 0; c < columns; ++c) {
+            std::uint32_t length = static_cast<unsigned char>(*at++);
+            if (length == kLong) {
+                std::memcpy(&length, at, sizeof length);
+                at += sizeof length;
+            }
+            values[static_cast<std::size_t>(c)] = std::string_view(at, length);
+            at += length;
+        }
+        return take(static_cast<int>(index), values.data());
+    };
+    auto done = [&] {
+        if (snapshot)
+            snapshot->commit();
+    };
+
+    // A first pass measures every row, and keeps them while they fit: a book
+    // that fits whole needs no other pass.
+    // SQLite holds no row longer than about a gigabyte: sizes and places
+    // within what is kept fit in 32 bits.
+    const RowIndex rows(d.rowids);
+    const QString deleted = QStringLiteral("A record has been deleted by another program.");
+    std::vector<std::uint32_t> sizes(n);
+    std::vector<char> kept;
+    std::vector<std::uint32_t> starts(n);
+    bool allKept = true;
+    {
+        sqlite3_stmt* stmt = d.readAllRows.get();
+        ResetOnExit reset(stmt);
+        std::uint64_t total = 0;
+        std::size_t met = 0;
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const qint64 index = rows.of(sqlite3_column_int64(stmt, 0));
+            if (index < 0)
+                continue;  // added by another program since the view was made
+            ++met;
+            std::uint64_t size = 0;
+            for (int c = 0; c < columns; ++c) {
+                const auto length = static_cast<std::uint64_t>(sqlite3_column_bytes(stmt, c + 1));
+                size += lengthBytes(length) + length;
+            }
+            const auto i = static_cast<std::size_t>(index);
+            if (size > std::numeric_limits<std::uint32_t>::max())
+                throwOther(QStringLiteral("A record is larger than any the engine holds."));
+            sizes[i] = static_cast<std::uint32_t>(size);
+            if (!allKept)
+                continue;
+            if (total + size > maxBytes) {
+                allKept = false;
+                std::vector<char>().swap(kept);
+                continue;
+            }
+            starts[i] = static_cast<std::uint32_t>(total);
+            total += size;
+            kept.resize(static_cast<std::size_t>(total));
+            keepRow(stmt, kept.data() + starts[i], kept.data() + total);
+        }
+        if (rc != SQLITE_DONE)
+            throwSqlite(d.db, rc, d.path);
+        if (met != n)
+            throwOther(deleted);
+    }
+    if (allKept) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (!hand(kept.data() + starts[i], i))
+                break;
+        done();
+        return;
+    }
+
+    // Then a pass for each stretch of the view that fits: the engine hands
+    // out only the rows of the stretch.
+    sqlite3_create_function_v2(d.db, "qel_keep", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, keepFunction, nullptr,
+                               nullptr, nullptr);
+    QStringList columnSql;
+    for (const QString& c : d.realColumns)
+        columnSql << quoted(c);
+    Statement pass(d.db,
+                   QStringLiteral("SELECT %3, %1 FROM %2 WHERE qel_keep(?1, %3) ORDER BY %3")
+                       .arg(columnSql.join(QLatin1String(", ")), quoted(d.table), d.rowid),
+                   d.path);
+    sqlite3_stmt* stmt = pass.get();
     for (std::size_t first = 0; first < n;) {
         // The stretch: as many rows as fit, and one at least.
         std::size_t end = first;
         std::uint64_t total = 0;
-        starts.clear();
         while (end < n && (end == first || total + sizes[end] <= maxBytes)) {
-            starts.push_back(total);
+            starts[end] = static_cast<std::uint32_t>(total);
             total += sizes[end];
             ++end;
         }
         kept.resize(static_cast<std::size_t>(total));
-        d.forViewRows(stmt, wanted, [&](int index) {
-            const auto i = static_cast<std::size_t>(index);
-            if (i < first || i >= end)
-                return;
-            char* at = kept.data() + starts[i - first];
-            char* const stop = at + sizes[i];
-            for (int c = 0; c < columns; ++c) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c + 1));
-                const std::uint32_t length = text ? static_cast<std::uint32_t>(sqlite3_column_bytes(stmt, c + 1)) : 0;
-                // The snapshot keeps the row as it was measured; still,
-                // never past its room.
-                if (at + lengthBytes(length) + length > stop)
-                    throwOther(QStringLiteral("A record has been changed by another program."));
-                if (length < kLong) {
-                    *at++ = static_cast<char>(length);
-                } else {
-                    *at++ = static_cast<char>(kLong);
-                    std::memcpy(at, &length, sizeof length);
-                    at += sizeof length;
-                }
-                if (length > 0)
-                    std::memcpy(at, text, length);
-                at += length;
+        KeepWindow window;
+        window.rows = &rows;
+        window.first = first;
+        window.end = end;
+        {
+            ResetOnExit reset(stmt);
+            sqlite3_bind_pointer(stmt, 1, &window, kKeepWindow, nullptr);
+            int rc;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                const std::size_t i = window.index;
+                keepRow(stmt, kept.data() + starts[i], kept.data() + starts[i] + sizes[i]);
             }
-        });
+            if (rc != SQLITE_DONE)
+                throwSqlite(d.db, rc, d.path);
+        }
+        if (window.met != end - first)
+            throwOther(deleted);
         for (std::size_t i = first; i < end; ++i) {
-            const char* at = kept.data() + starts[i - first];
-            for (int c = 0; c < columns; ++c) {
-                std::uint32_t length = static_cast<unsigned char>(*at++);
-                if (length == kLong) {
-                    std::memcpy(&length, at, sizeof length);
-                    at += sizeof length;
-                }
-                values[static_cast<std::size_t>(c)] = std::string_view(at, length);
-                at += length;
-            }
-            if (!take(static_cast<int>(i), values.data())) {
-                if (snapshot)
-                    snapshot->commit();
+            if (!hand(kept.data() + starts[i], i)) {
+                done();
                 return;
             }
         }
         first = end;
     }
-    if (snapshot)
-        snapshot->commit();
+    done();
 }
 
 void BookView::addNew()

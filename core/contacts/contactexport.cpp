@@ -7,33 +7,94 @@
 
 #include <QFileInfo>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <deque>
+#include <future>
+#include <memory>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace qel {
 
 namespace {
 
 constexpr int kProgressEvery = 1024;
-// The rows the engine holds at a time, and the bytes gathered before they
-// are handed on.
-constexpr std::size_t kRowBytes = 24 << 20;
-constexpr qsizetype kPieceBytes = 1 << 20;
+// The rows the engine holds at a time.
+constexpr std::size_t kRowBytes = 16 << 20;
+// Entries are turned into text in batches, several at once on the
+// processor's cores, and written in order; the batches under way bound the
+// memory.
+constexpr int kBatchRows = 2048;
+constexpr std::size_t kMaxWorkers = 4;
 
 QString bookFailure(const QString& path, const QString& why)
 {
     return QStringLiteral("The book %1 %2").arg(path, why);
 }
 
-Entry entryOf(const std::string_view* values)
+// Rows as the book holds them, copied out of the engine's reach.
+struct Batch {
+    QByteArray bytes;
+    std::vector<qsizetype> ends;  // where each value ends, kFieldCount per row
+    int rows = 0;
+};
+
+struct Encoded {
+    QByteArray bytes;
+    CardNotes notes;
+    int rows = 0;
+};
+
+Encoded encode(ContactFormat format, const Batch& batch)
 {
-    Entry e;
-    for (int i = 0; i < kFieldCount; ++i) {
-        const std::string_view v = values[i];
-        // As the book view reads text: invalid UTF-8 becomes U+FFFD.
-        e.*entryFields()[static_cast<std::size_t>(i)].value =
-            v.empty() ? QString(QLatin1String("")) : QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
+    Encoded out;
+    out.rows = batch.rows;
+    QString text;  // CSV is built as text, then encoded
+    qsizetype start = 0;
+    std::size_t value = 0;
+    for (int row = 0; row < batch.rows; ++row) {
+        Entry e;
+        for (const FieldInfo& f : entryFields()) {
+            const qsizetype end = batch.ends[value++];
+            // As the book view reads text: invalid UTF-8 becomes U+FFFD.
+            e.*f.value = end == start ? QString(QLatin1String(""))
+                                      : QString::fromUtf8(batch.bytes.constData() + start, end - start);
+            start = end;
+        }
+        if (format == ContactFormat::VCard)
+            appendCard(out.bytes, e, out.notes);
+        else
+            appendCsvRecord(text, csvRecord(e));
     }
-    return e;
+    if (format == ContactFormat::Csv)
+        out.bytes = text.toUtf8();
+    return out;
+}
+
+// How many batches are turned into text at once. Each thread may take a
+// malloc arena of its own (64 MB of address space) and a stack: under a
+// limit on the address space, fewer, down to none (then the batches are
+// turned into text here, one at a time).
+std::size_t workerCount()
+{
+    std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxWorkers);
+    struct rlimit limit { };
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        constexpr rlim_t kPerWorker = rlim_t(72) << 20;
+        workers = std::min<std::size_t>(workers, static_cast<std::size_t>(limit.rlim_cur / 4 / kPerWorker));
+    }
+    return workers > 1 ? workers : 0;
+}
+
+void addNotes(CardNotes& to, const CardNotes& from)
+{
+    to.mixedLineBreaks += from.mixedLineBreaks;
+    to.otherPhoneTypes += from.otherPhoneTypes;
+    to.unsplittableNumbers += from.unsplittableNumbers;
 }
 
 }  // namespace
@@ -47,50 +108,73 @@ ExportReport exportContacts(ContactFormat format, const QString& bookPath, const
         report.failure = bookFailure(bookPath, QStringLiteral("is not a regular file."));
         return report;
     }
-    QByteArray piece;
-    QString text;  // CSV is built as text, then encoded a piece at a time
-    piece.reserve(kPieceBytes + (kPieceBytes >> 2));
-    auto handOn = [&](bool all) {
-        if (!text.isEmpty() && (all || text.size() * 3 >= kPieceBytes)) {
-            piece += text.toUtf8();
-            text.clear();
+    const std::size_t workers = workerCount();
+    std::deque<std::future<Encoded>> underWay;
+    qint64 total = 0;
+    qint64 done = 0;
+    qint64 lastTold = 0;
+    // The oldest batch, written; false when the writer refused it.
+    auto writeOldest = [&] {
+        Encoded e = underWay.front().get();
+        underWay.pop_front();
+        addNotes(report.notes, e.notes);
+        done += e.rows;
+        if (progress && done - lastTold >= kProgressEvery) {
+            lastTold = done;
+            progress("Writing", done, total);
         }
-        if (piece.isEmpty() || (!all && piece.size() < kPieceBytes))
-            return true;
-        const bool taken = write(piece);
-        piece.clear();
-        return taken;
+        return e.bytes.isEmpty() || write(e.bytes);
     };
     try {
         auto db = Database::openForReading(bookPath);
         const BookView view(*db, kBookTable, bookColumnNames(), columnName(Field::LastName));
-        const qint64 total = view.count();
-        if (format == ContactFormat::Csv)
-            appendCsvRecord(text, csvHeader());
-        qint64 done = 0;
+        total = view.count();
+        if (format == ContactFormat::Csv) {
+            QString header;
+            appendCsvRecord(header, csvHeader());
+            if (!write(header.toUtf8())) {
+                report.stopped = true;
+                return report;
+            }
+        }
+        Batch batch;
+        auto submit = [&] {
+            // Shared, so that the fallback below still has the rows.
+            auto work = [format, b = std::make_shared<const Batch>(std::move(batch))] { return encode(format, *b); };
+            batch = Batch();
+            try {
+                underWay.push_back(std::async(workers > 0 ? std::launch::async : std::launch::deferred, work));
+            } catch (const std::system_error&) {
+                // No thread to be had: here, then.
+                underWay.push_back(std::async(std::launch::deferred, work));
+            }
+            while (underWay.size() > workers)
+                if (!writeOldest())
+                    return false;
+            return true;
+        };
         view.streamInOrder(kRowBytes, [&](int, const std::string_view* values) {
-            const Entry e = entryOf(values);
-            if (format == ContactFormat::VCard)
-                appendCard(piece, e, report.notes);
-            else
-                appendCsvRecord(text, csvRecord(e));
-            ++done;
-            if (progress && done % kProgressEvery == 0)
-                progress("Writing", done, total);
-            if (handOn(false))
+            for (int i = 0; i < kFieldCount; ++i) {
+                batch.bytes.append(values[i].data(), static_cast<qsizetype>(values[i].size()));
+                batch.ends.push_back(batch.bytes.size());
+            }
+            if (++batch.rows < kBatchRows || submit())
                 return true;
             report.stopped = true;
             return false;
         });
-        if (report.stopped)
-            return report;
-        report.exported = static_cast<int>(done);
+        if (!report.stopped && batch.rows > 0 && !submit())
+            report.stopped = true;
+        while (!report.stopped && !underWay.empty())
+            if (!writeOldest())
+                report.stopped = true;
     } catch (const EngineError& e) {
         report.failure = e.message();
-        return report;
     }
-    if (!handOn(true))
-        report.stopped = true;
+    // Batches still under way finish before their futures go.
+    underWay.clear();
+    if (report.failure.isEmpty() && !report.stopped)
+        report.exported = static_cast<int>(done);
     return report;
 }
 
