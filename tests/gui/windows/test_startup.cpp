@@ -214,6 +214,47 @@ TEST_F(StartUpTest, FirstRunAsksForTheOwnersName)
     EXPECT_FALSE(test::MainControls(main()).menu11->isEnabled());
 }
 
+// A name the code page cannot hold is refused with the character named, and
+// the first run waits for another.
+TEST_F(StartUpTest, FirstRunNamesTheCharacterTheFileCannotHold)
+{
+    start();
+    ASSERT_NE(startUp().personalize(), nullptr);
+    PersonalizeControls p(*startUp().personalize());
+    p.PersonName->setText(QString::fromUtf8("Łukasz Nowak"));
+    p.PersonOK->click();
+    EXPECT_EQ(dialogs.boxes,
+              std::vector<ShownBox>({{BoxIcon::Exclamation, BoxButtons::Ok, "Personalize",
+                                      QString::fromUtf8("This name cannot be kept: \"Personalized "
+                                                        "for\" holds a character that the preferences "
+                                                        "file cannot store: Ł (U+0141).")}}));
+    EXPECT_EQ(prefsBytes(), "<missing>");
+    EXPECT_TRUE(startUp().personalize()->isVisible());
+}
+
+// The folder of the preferences cannot be made: the message names it and
+// why; the program runs on with the name given.
+TEST_F(StartUpTest, FirstRunNamesTheFolderThatCouldNotBeMade)
+{
+    QFile plain(programDir.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString folder = programDir.filePath("plain/qeladdress");
+    app = std::make_unique<App>(App::Services{&dialogs, &help, folder});
+    app->start();
+    ASSERT_NE(startUp().personalize(), nullptr);
+    PersonalizeControls p(*startUp().personalize());
+    p.PersonName->setText("Ann Oak");
+    p.PersonOK->click();
+    EXPECT_EQ(
+        dialogs.boxes,
+        std::vector<ShownBox>(
+            {{BoxIcon::Exclamation, BoxButtons::Ok, "Prefs",
+              "The preferences could not be saved: The folder " + folder + " could not be created: Not a directory"},
+             {BoxIcon::Exclamation, BoxButtons::Ok, "Prefs", "Default Settings Are Now Being Added."}}));
+    EXPECT_EQ(PrefsControls(app->prefsWindow()).FPerson->text(), "Ann Oak");
+}
+
 TEST_F(StartUpTest, LongerValuesThanTheBoxesTakeAreLoadedWhole)
 {
     writePrefs("\"71634\",\"N\",\"\",\"ATH++\",\"ATDT5551212X\",\"9,,\",\"1\",\"Ann\",\"115200\",\"\",\"\"\r\n");
