@@ -35,20 +35,28 @@ int runExport(ContactFormat format, const QString& book, const QString& file)
                            : QStringLiteral("qeladdress: Cannot write %1: %2.\n").arg(file, why));
         return 1;
     };
+    // Opened with the first bytes, once the book has been read: a file that
+    // is written in place is not emptied for a book that cannot be read.
     OutputTarget target(file);
-    if (const std::optional<QString> refused = target.open())
-        return cannotWrite(*refused);
-
+    bool opened = false;
+    bool ready = false;
+    auto open = [&] {
+        if (!opened) {
+            opened = true;
+            ready = !target.open();
+        }
+        return ready;
+    };
     ProgressLine progress;
     const ExportReport r = exportContacts(
-        format, book, [&target](const QByteArray& bytes) { return target.write(bytes); }, std::ref(progress));
+        format, book, [&](const QByteArray& bytes) { return open() && target.write(bytes); }, std::ref(progress));
     progress.finish();
     if (!r.failure.isEmpty()) {
         // A file begun is dropped with its temporary; the old one stays.
         say(QStringLiteral("qeladdress: %1\n").arg(r.failure));
         return 1;
     }
-    if (r.stopped || !target.finish())
+    if (r.stopped || !open() || !target.finish())
         return cannotWrite(target.error());
     QString text = QStringLiteral("Exported %1 from %2 to %3.\n")
                        .arg(plural(r.exported, "entry", "entries"), book,

@@ -594,12 +594,19 @@ TEST_F(ExportTarget, AnotherUserIsToldTheRealCause)
     EXPECT_EQ(newFile.status, 1);
     EXPECT_EQ(newFile.err, QStringLiteral("qeladdress: Cannot write %1: Permission denied.\n").arg(path("new.csv")));
 
+    // A book the user cannot read: said so, and the file written in place
+    // before keeps what it holds.
     ASSERT_TRUE(QFile::setPermissions(book_, QFile::ReadOwner | QFile::WriteOwner));
-    const Outcome unreadable = runAsNobody({"export", "--format", "csv", book_});
-    EXPECT_EQ(unreadable.status, 1);
-    EXPECT_EQ(unreadable.err,
-              QStringLiteral("qeladdress: The book %1 cannot be read: Permission denied.\n").arg(book_));
-    EXPECT_EQ(unreadable.out, "");
+    for (const QString& target : {QString(), writable}) {
+        const Outcome unreadable = runAsNobody(QStringList{"export", "--format", "csv", book_}
+                                               + (target.isEmpty() ? QStringList() : QStringList{target}));
+        EXPECT_EQ(unreadable.status, 1);
+        EXPECT_EQ(unreadable.err,
+                  QStringLiteral("qeladdress: The book %1 cannot be read: Permission denied.\n").arg(book_));
+        EXPECT_EQ(unreadable.out, "");
+    }
+    f.seek(0);
+    EXPECT_EQ(f.readAll(), kOakCsv);
 }
 
 // A small file system of its own, filled up: the export says so, and a file
