@@ -226,10 +226,25 @@ std::unique_ptr<Database> Database::open(const QString& path, bool readOnly)
         refuseCutShort(path);
         // SQLite opens any file; reading the schema is what tells a database
         // from something else.
-        Statement check(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), path);
-        const int rc = sqlite3_step(check.get());
-        if (rc != SQLITE_ROW)
-            throwSqlite(db, rc, path);
+        try {
+            Statement check(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), path);
+            const int rc = sqlite3_step(check.get());
+            if (rc != SQLITE_ROW)
+                throwSqlite(db, rc, path);
+        } catch (const EngineError& e) {
+            // Only reading, and still refused for writing: SQLite must write
+            // beside the book to read it at all.
+            if (!readOnly || (e.code() & 0xff) != SQLITE_READONLY)
+                throw;
+            throwOther(e.code() == SQLITE_READONLY_ROLLBACK
+                           ? QStringLiteral("The book %1 was left half-written by a program that stopped; it can "
+                                            "be read again once a user who may write it has opened it.")
+                                 .arg(path)
+                           : QStringLiteral("The book %1 cannot be read by this user: it keeps its latest changes "
+                                            "in a log beside it (write-ahead logging), and reading it needs to write "
+                                            "there, in a folder this user may not write.")
+                                 .arg(path));
+        }
         const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             throwErrno(errno, path, "opened");

@@ -594,6 +594,20 @@ TEST_F(ExportTarget, AnotherUserIsToldTheRealCause)
     EXPECT_EQ(newFile.status, 1);
     EXPECT_EQ(newFile.err, QStringLiteral("qeladdress: Cannot write %1: Permission denied.\n").arg(path("new.csv")));
 
+    // A book in write-ahead-log mode in that folder cannot be read without
+    // writing beside it: said so in plain words.
+    const QString wal = path("wal.qel");
+    ASSERT_TRUE(QFile::copy(book_, wal));
+    ASSERT_EQ(qel::test::sqliteShell(wal, "PRAGMA journal_mode=WAL;"), "wal\n");
+    ASSERT_TRUE(QFile::setPermissions(wal, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    const Outcome walBook = runAsNobody({"export", "--format", "csv", wal});
+    EXPECT_EQ(walBook.status, 1);
+    EXPECT_EQ(walBook.err,
+              QStringLiteral("qeladdress: The book %1 cannot be read by this user: it keeps its latest changes in a "
+                             "log beside it (write-ahead logging), and reading it needs to write there, in a folder "
+                             "this user may not write.\n")
+                  .arg(wal));
+
     // A book the user cannot read: said so, and the file written in place
     // before keeps what it holds.
     ASSERT_TRUE(QFile::setPermissions(book_, QFile::ReadOwner | QFile::WriteOwner));
