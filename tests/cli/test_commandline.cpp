@@ -742,6 +742,16 @@ TEST_F(CommandLine, ALargeBookIsExportedInBoundedMemory)
         records += rest.count(mark);
         EXPECT_EQ(records, QByteArray(format) == "csv" ? kEntries + 1 : kEntries) << format;
     }
+    // Under a limit below what even streaming takes: a plain message and
+    // status 1, never an abort.
+    const Outcome starved = run({QStringLiteral("--as=%1").arg(100 << 20), QStringLiteral(QEL_PROGRAM), "export",
+                                 "--format", "vcard", book, path("starved.vcf")},
+                                600000, QStringLiteral("prlimit"));
+    EXPECT_EQ(starved.status, 1);
+    static const QRegularExpression progress(QStringLiteral("^\\w+: \\d+%\n"), QRegularExpression::MultilineOption);
+    EXPECT_EQ(QString(starved.err).remove(progress),
+              "qeladdress: There is not enough memory for this; nothing more was done.\n");
+    EXPECT_FALSE(QFile::exists(path("starved.vcf")));
 }
 
 }  // namespace
