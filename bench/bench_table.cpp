@@ -25,7 +25,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -59,11 +62,11 @@ double bestSeconds(const std::function<void()>& prepare, const std::function<voi
 
 // The shell's own timing of one statement (".timer on"), the quickest of
 // three runs in one session; its output goes nowhere.
-double shellSeconds(const QString& path, const QString& sql)
+double shellSeconds(const QString& path, const QString& sql, const QByteArray& settings = {})
 {
     QProcess shell;
     shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), path});
-    QByteArray script = ".timer on\n.output /dev/null\n";
+    QByteArray script = settings + ".timer on\n.output /dev/null\n";
     for (int i = 0; i < 3; ++i)
         script += sql.toUtf8() + ";\n";
     shell.write(script);
@@ -354,6 +357,111 @@ void startRow(const QString& path, int entries)
                  .arg(shown, entries < 1000000 ? QStringLiteral(" (goal for 1,000,000)") : QString()));
 }
 
+// The program run as a command on its own: the seconds it takes from start
+// to exit, and its peak resident size (VmHWM), read while it runs. The
+// kernel's own account of a child (wait4) would count the pages it shared
+// with this large process before its exec.
+struct ChildRun {
+    double seconds = -1;
+    double peakMb = -1;
+    int status = -1;
+};
+
+long childPeakKb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "VmHWM:") == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+ChildRun runChild(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ChildRun run;
+    Clock clock;
+    clock.start();
+    const pid_t child = ::fork();
+    if (child < 0)
+        return run;
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    long peak = -1;
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child)
+            break;
+        if (done < 0)
+            return run;
+        // Once the program runs (its own name in /proc), its peak only grows.
+        std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name == "qeladdress")
+            peak = std::max(peak, childPeakKb(child));
+        ::usleep(2000);
+    }
+    run.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    run.peakMb = static_cast<double>(peak) / 1024.0;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// "qeladdress export" of the whole book to /dev/null beside the shell
+// writing the same rows in the same order there; then the peak memory of
+// the export above the open book: above the same export of an empty book
+// (the program's own libraries), less what the open book itself takes (its
+// sorted view, measured here in this process).
+void exportRows(const QString& path, const QString& emptyBook, int entries)
+{
+    const std::string program = QEL_PROGRAM;
+    const QByteArray shellSettings = ".mode csv\n.headers on\n";
+    const QString sql = QStringLiteral("SELECT * FROM \"Add\" ORDER BY LastName COLLATE NOCASE");
+    const double shell = shellSeconds(path, sql, shellSettings);
+    double openBook = 0;
+    {
+        const double before = residentMb();
+        auto db = qel::Database::openForReading(path);
+        const qel::BookView view(*db, QStringLiteral("Add"), qel::bookColumnNames(), QStringLiteral("LastName"));
+        openBook = residentMb() - before;
+    }
+    for (const char* format : {"csv", "vcard"}) {
+        ChildRun best;
+        for (int i = 0; i < 3; ++i) {
+            const ChildRun r = runChild({program, "export", "--format", format, path.toStdString(), "/dev/null"});
+            if (best.seconds < 0 || (r.seconds >= 0 && r.seconds < best.seconds))
+                best = r;
+            if (r.seconds > 6)
+                break;
+        }
+        const ChildRun empty = runChild({program, "export", "--format", format, emptyBook.toStdString(), "/dev/null"});
+        const bool csv = QByteArray(format) == "csv";
+        printRow(QStringLiteral("Export %1 to /dev/null (qeladdress export)").arg(csv ? "CSV" : "vCard"), best.seconds,
+                 shell, csv ? 1.0 : 1.5,
+                 best.status == 0 ? QStringLiteral("shell: -csv of the same rows")
+                                  : QStringLiteral("exit status %1").arg(best.status));
+        const double above = best.peakMb - empty.peakMb - openBook;
+        printMemory(QStringLiteral("Peak memory of that export above the open book"),
+                    QStringLiteral("+%1 MB (%2 MB in all; %3 MB with an empty book, %4 MB the open book)")
+                        .arg(above, 0, 'f', 1)
+                        .arg(best.peakMb, 0, 'f', 1)
+                        .arg(empty.peakMb, 0, 'f', 1)
+                        .arg(openBook, 0, 'f', 1),
+                    entries < 1000000 ? QStringLiteral("<= 64 MB, set for 1,000,000") : QStringLiteral("<= 64 MB"),
+                    above <= 64);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -395,6 +503,7 @@ int main(int argc, char** argv)
             w.main.bookFiles().OpenBook(emptyBook, QStringLiteral("LastName"));
         }
         startRow(path, n);
+        exportRows(path, emptyBook, n);
     }
     return 0;
 }

@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 
 #include <cstring>
+#include <exception>
+#include <new>
 
 namespace qel {
 
@@ -40,7 +42,9 @@ bool isCommandLine(int argc, char* argv[])
     return argv[1][0] != '-';
 }
 
-int runCommandLine(int argc, char* argv[])
+namespace {
+
+int runCommand(int argc, char* argv[])
 {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qeladdress"));
@@ -127,6 +131,24 @@ int runCommandLine(int argc, char* argv[])
     options.strict = parser.isSet(strictOption);
     options.duplicates = parser.isSet(duplicatesOption);
     return cli::runImport(format, args[1], args[2], options);
+}
+
+}  // namespace
+
+int runCommandLine(int argc, char* argv[])
+{
+    // Whatever goes wrong below ends the command with a word and status 1,
+    // never with an abort.
+    try {
+        return runCommand(argc, argv);
+    } catch (const std::bad_alloc&) {
+        cli::say(QStringLiteral("qeladdress: There is not enough memory for this; nothing more was done.\n"));
+    } catch (const std::exception& e) {
+        cli::say(QStringLiteral("qeladdress: %1\n").arg(QString::fromLocal8Bit(e.what())));
+    } catch (...) {
+        cli::say(QStringLiteral("qeladdress: The command failed; nothing more was done.\n"));
+    }
+    return 1;
 }
 
 }  // namespace qel

@@ -4,11 +4,9 @@
 #include "core/contacts/contactexport.h"
 #include "core/contacts/importsummary.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
-#include <cstdio>
+#include <csignal>
 #include <functional>
 
 namespace qel::cli {
@@ -29,29 +27,37 @@ int runExport(ContactFormat format, const QString& book, const QString& file)
         say(QStringLiteral("qeladdress: %1 is the book itself; it is not overwritten.\n").arg(file));
         return 1;
     }
+    // A reader that goes away (a pipe to "head") is a failed write to be
+    // told, not a signal that ends the program without a word.
+    std::signal(SIGPIPE, SIG_IGN);
+    auto cannotWrite = [&](const QString& why) {
+        say(file.isEmpty() ? QStringLiteral("qeladdress: Cannot write to standard output: %1.\n").arg(why)
+                           : QStringLiteral("qeladdress: Cannot write %1: %2.\n").arg(file, why));
+        return 1;
+    };
+    // Opened with the first bytes, once the book has been read: a file that
+    // is written in place is not emptied for a book that cannot be read.
+    OutputTarget target(file);
+    bool opened = false;
+    bool ready = false;
+    auto open = [&] {
+        if (!opened) {
+            opened = true;
+            ready = !target.open();
+        }
+        return ready;
+    };
     ProgressLine progress;
-    QByteArray out;
-    const ExportReport r = exportContacts(format, book, out, std::ref(progress));
+    const ExportReport r = exportContacts(
+        format, book, [&](const QByteArray& bytes) { return open() && target.write(bytes); }, std::ref(progress));
     progress.finish();
     if (!r.failure.isEmpty()) {
+        // A file begun is dropped with its temporary; the old one stays.
         say(QStringLiteral("qeladdress: %1\n").arg(r.failure));
         return 1;
     }
-    // A file is replaced whole or not at all.
-    if (file.isEmpty()) {
-        QFile standardOutput;
-        if (!standardOutput.open(stdout, QIODevice::WriteOnly) || standardOutput.write(out) != out.size()
-            || !standardOutput.flush()) {
-            say(QStringLiteral("qeladdress: Cannot write to standard output: %1.\n").arg(standardOutput.errorString()));
-            return 1;
-        }
-    } else {
-        QSaveFile saved(file);
-        if (!saved.open(QIODevice::WriteOnly) || saved.write(out) != out.size() || !saved.commit()) {
-            say(QStringLiteral("qeladdress: Cannot write %1: %2.\n").arg(file, saved.errorString()));
-            return 1;
-        }
-    }
+    if (r.stopped || !open() || !target.finish())
+        return cannotWrite(target.error());
     QString text = QStringLiteral("Exported %1 from %2 to %3.\n")
                        .arg(plural(r.exported, "entry", "entries"), book,
                             file.isEmpty() ? QStringLiteral("standard output") : file);

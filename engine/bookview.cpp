@@ -182,7 +182,11 @@ struct BookView::Impl {
         return learnt.valid && learnt.column == columnIndex && learnt.stamp == stamp && !learnt.tooDistinct;
     }
 
+    // The view's rows as (row id, index), in row id order.
+    std::vector<std::pair<qint64, int>> rowsById() const;
     void forViewRows(sqlite3_stmt* stmt, const std::function<void(int index)>& row) const;
+    void forViewRows(sqlite3_stmt* stmt, const std::vector<std::pair<qint64, int>>& wanted,
+                     const std::function<void(int index)>& row) const;
 
     void bindValues(sqlite3_stmt* stmt, const QStringList& values, std::vector<QByteArray>& keep)
     {
@@ -713,16 +717,26 @@ RowIdSet BookView::Impl::learnOrMatch(int columnIndex, const Pattern& pattern, c
     return result;
 }
 
-void BookView::Impl::forViewRows(sqlite3_stmt* stmt, const std::function<void(int index)>& row) const
+std::vector<std::pair<qint64, int>> BookView::Impl::rowsById() const
 {
-    // The view's rows by row id, to meet them in one pass over the table:
-    // far quicker than looking each row up in view order.
     std::vector<std::pair<qint64, int>> wanted;
     wanted.reserve(rowids.size());
     for (std::size_t i = 0; i < rowids.size(); ++i)
         wanted.emplace_back(rowids[i], static_cast<int>(i));
     std::sort(wanted.begin(), wanted.end());
+    return wanted;
+}
 
+void BookView::Impl::forViewRows(sqlite3_stmt* stmt, const std::function<void(int index)>& row) const
+{
+    // The view's rows by row id, to meet them in one pass over the table:
+    // far quicker than looking each row up in view order.
+    forViewRows(stmt, rowsById(), row);
+}
+
+void BookView::Impl::forViewRows(sqlite3_stmt* stmt, const std::vector<std::pair<qint64, int>>& wanted,
+                                 const std::function<void(int index)>& row) const
+{
     ResetOnExit reset(stmt);
     std::size_t next = 0;
     int rc = SQLITE_DONE;
@@ -803,6 +817,236 @@ void BookView::readInOrder(const std::function<void(int index, const QStringList
     for (int i = 0; i < count(); ++i)
         take(i, valuesAt(i));
     read.commit();
+}
+
+namespace {
+
+// The index in the view of each row id: an array by row id where the ids
+// are dense (SQLite's own numbering), else the pairs sorted by id.
+class RowIndex {
+public:
+    explicit RowIndex(const std::vector<qint64>& rowids)
+    {
+        qint64 top = -1;
+        bool dense = true;
+        for (qint64 id : rowids) {
+            dense = dense && id >= 0;
+            top = std::max(top, id);
+        }
+        const auto n = static_cast<qint64>(rowids.size());
+        if (dense && top < std::max<qint64>(4 * n, 1024) && top < (qint64(1) << 31)) {
+            byId_.assign(static_cast<std::size_t>(top + 1), kNone);
+            for (std::size_t i = 0; i < rowids.size(); ++i)
+                byId_[static_cast<std::size_t>(rowids[i])] = static_cast<std::uint32_t>(i);
+            return;
+        }
+        sorted_.reserve(rowids.size());
+        for (std::size_t i = 0; i < rowids.size(); ++i)
+            sorted_.emplace_back(rowids[i], static_cast<std::uint32_t>(i));
+        std::sort(sorted_.begin(), sorted_.end());
+    }
+    // The row's index, or -1 for a row not in the view (added since).
+    qint64 of(qint64 id) const
+    {
+        if (sorted_.empty() && !byId_.empty()) {
+            if (id < 0 || id >= static_cast<qint64>(byId_.size()) || byId_[static_cast<std::size_t>(id)] == kNone)
+                return -1;
+            return byId_[static_cast<std::size_t>(id)];
+        }
+        const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), std::make_pair(id, std::uint32_t(0)));
+        return it != sorted_.end() && it->first == id ? it->second : -1;
+    }
+
+private:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    std::vector<std::uint32_t> byId_;
+    std::vector<std::pair<qint64, std::uint32_t>> sorted_;
+};
+
+// The rows a pass over the table keeps: qel_keep(window, rowid), with window
+// bound as a pointer of type kKeepWindow, is true for a row of the view
+// whose index lies in [first, end), and sets index to it.
+constexpr const char* kKeepWindow = "qel_keep_window";
+struct KeepWindow {
+    const RowIndex* rows = nullptr;
+    std::size_t first = 0;
+    std::size_t end = 0;
+    std::size_t index = 0;
+    std::size_t met = 0;
+};
+
+void keepFunction(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    auto* w = static_cast<KeepWindow*>(sqlite3_value_pointer(argv[0], kKeepWindow));
+    const qint64 index = w ? w->rows->of(sqlite3_value_int64(argv[1])) : -1;
+    const bool keep =
+        index >= 0 && static_cast<std::size_t>(index) >= w->first && static_cast<std::size_t>(index) < w->end;
+    if (keep) {
+        w->index = static_cast<std::size_t>(index);
+        ++w->met;
+    }
+    sqlite3_result_int(context, keep ? 1 : 0);
+}
+
+}  // namespace
+
+void BookView::streamInOrder(std::size_t maxBytes,
+                             const std::function<bool(int index, const std::string_view* values)>& take) const
+{
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    Impl& d = *d_;
+    const std::size_t n = d.rowids.size();
+    const int columns = static_cast<int>(columns_.size());
+    std::optional<Transaction> snapshot;
+    if (sqlite3_get_autocommit(d.db))
+        snapshot.emplace(d.db, d.path, Transaction::Kind::Deferred);
+
+    // Rows are kept as their values, each behind its length: one byte for a
+    // short value, five for a long one.
+    constexpr std::uint32_t kLong = 0xFF;
+    auto lengthBytes = [](std::uint64_t length) -> std::uint64_t { return length < kLong ? 1 : 5; };
+    auto keepRow = [&](sqlite3_stmt* stmt, char* at, const char* stop) {
+        for (int c = 0; c < columns; ++c) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c + 1));
+            const std::uint32_t length = text ? static_cast<std::uint32_t>(sqlite3_column_bytes(stmt, c + 1)) : 0;
+            // The snapshot keeps the row as it was measured; still, never
+            // past its room.
+            if (at + lengthBytes(length) + length > stop)
+                throwOther(QStringLiteral("A record has been changed by another program."));
+            if (length < kLong) {
+                *at++ = static_cast<char>(length);
+            } else {
+                *at++ = static_cast<char>(kLong);
+                std::memcpy(at, &length, sizeof length);
+                at += sizeof length;
+            }
+            if (length > 0)
+                std::memcpy(at, text, length);
+            at += length;
+        }
+    };
+    std::vector<std::string_view> values(static_cast<std::size_t>(columns));
+    auto hand = [&](const char* at, std::size_t index) {
+        for (int c = 0; c < columns; ++c) {
+            std::uint32_t length = static_cast<unsigned char>(*at++);
+            if (length == kLong) {
+                std::memcpy(&length, at, sizeof length);
+                at += sizeof length;
+            }
+            values[static_cast<std::size_t>(c)] = std::string_view(at, length);
+            at += length;
+        }
+        return take(static_cast<int>(index), values.data());
+    };
+    auto done = [&] {
+        if (snapshot)
+            snapshot->commit();
+    };
+
+    // A first pass measures every row, and keeps them while they fit: a book
+    // that fits whole needs no other pass.
+    // SQLite holds no row longer than about a gigabyte: sizes and places
+    // within what is kept fit in 32 bits.
+    const RowIndex rows(d.rowids);
+    const QString deleted = QStringLiteral("A record has been deleted by another program.");
+    std::vector<std::uint32_t> sizes(n);
+    std::vector<char> kept;
+    std::vector<std::uint32_t> starts(n);
+    bool allKept = true;
+    {
+        sqlite3_stmt* stmt = d.readAllRows.get();
+        ResetOnExit reset(stmt);
+        std::uint64_t total = 0;
+        std::size_t met = 0;
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const qint64 index = rows.of(sqlite3_column_int64(stmt, 0));
+            if (index < 0)
+                continue;  // added by another program since the view was made
+            ++met;
+            std::uint64_t size = 0;
+            for (int c = 0; c < columns; ++c) {
+                const auto length = static_cast<std::uint64_t>(sqlite3_column_bytes(stmt, c + 1));
+                size += lengthBytes(length) + length;
+            }
+            const auto i = static_cast<std::size_t>(index);
+            if (size > std::numeric_limits<std::uint32_t>::max())
+                throwOther(QStringLiteral("A record is larger than any the engine holds."));
+            sizes[i] = static_cast<std::uint32_t>(size);
+            if (!allKept)
+                continue;
+            if (total + size > maxBytes) {
+                allKept = false;
+                std::vector<char>().swap(kept);
+                continue;
+            }
+            starts[i] = static_cast<std::uint32_t>(total);
+            total += size;
+            kept.resize(static_cast<std::size_t>(total));
+            keepRow(stmt, kept.data() + starts[i], kept.data() + total);
+        }
+        if (rc != SQLITE_DONE)
+            throwSqlite(d.db, rc, d.path);
+        if (met != n)
+            throwOther(deleted);
+    }
+    if (allKept) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (!hand(kept.data() + starts[i], i))
+                break;
+        done();
+        return;
+    }
+
+    // Then a pass for each stretch of the view that fits: the engine hands
+    // out only the rows of the stretch.
+    sqlite3_create_function_v2(d.db, "qel_keep", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, keepFunction, nullptr,
+                               nullptr, nullptr);
+    QStringList columnSql;
+    for (const QString& c : d.realColumns)
+        columnSql << quoted(c);
+    Statement pass(d.db,
+                   QStringLiteral("SELECT %3, %1 FROM %2 WHERE qel_keep(?1, %3) ORDER BY %3")
+                       .arg(columnSql.join(QLatin1String(", ")), quoted(d.table), d.rowid),
+                   d.path);
+    sqlite3_stmt* stmt = pass.get();
+    for (std::size_t first = 0; first < n;) {
+        // The stretch: as many rows as fit, and one at least.
+        std::size_t end = first;
+        std::uint64_t total = 0;
+        while (end < n && (end == first || total + sizes[end] <= maxBytes)) {
+            starts[end] = static_cast<std::uint32_t>(total);
+            total += sizes[end];
+            ++end;
+        }
+        kept.resize(static_cast<std::size_t>(total));
+        KeepWindow window;
+        window.rows = &rows;
+        window.first = first;
+        window.end = end;
+        {
+            ResetOnExit reset(stmt);
+            sqlite3_bind_pointer(stmt, 1, &window, kKeepWindow, nullptr);
+            int rc;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                const std::size_t i = window.index;
+                keepRow(stmt, kept.data() + starts[i], kept.data() + starts[i] + sizes[i]);
+            }
+            if (rc != SQLITE_DONE)
+                throwSqlite(d.db, rc, d.path);
+        }
+        if (window.met != end - first)
+            throwOther(deleted);
+        for (std::size_t i = first; i < end; ++i) {
+            if (!hand(kept.data() + starts[i], i)) {
+                done();
+                return;
+            }
+        }
+        first = end;
+    }
+    done();
 }
 
 void BookView::addNew()

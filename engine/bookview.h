@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -102,6 +103,14 @@ public:
     // The same in the view's order, row by row inside one read transaction.
     // Slower than readAll for a whole book, but needs no room for it.
     void readInOrder(const std::function<void(int index, const QStringList& values)>& take) const;
+    // The view's rows in its order as the bytes the file holds (UTF-8 as
+    // stored; NULL gives no bytes), inside one read transaction, holding at
+    // most about maxBytes of them at a time whatever the size of the book:
+    // each pass over the table keeps the next stretch of the view that fits.
+    // take(index, values) gets values[i] for column i of the view, valid only
+    // during the call; when it gives false the walk stops there.
+    void streamInOrder(std::size_t maxBytes,
+                       const std::function<bool(int index, const std::string_view* values)>& take) const;
 
     // Starts a pending new row (not yet in the file). While adding, there is
     // no current stored row; update() appends, cancelNew() drops it. Any move

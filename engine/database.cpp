@@ -71,13 +71,15 @@ void configure(sqlite3* db, const QString& path)
         throwSqlite(db, rc, path);
 }
 
-// Opens a connection read-write (never creating the file) and configures it.
-// On failure nothing is left open.
-sqlite3* openConnection(const QString& path)
+// Opens a connection read-write or read-only (never creating the file) and
+// configures it. On failure nothing is left open.
+sqlite3* openConnection(const QString& path, bool readOnly = false)
 {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(nativePath(path).constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+                                   (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX
+                                       | SQLITE_OPEN_EXRESCODE,
+                                   nullptr);
     try {
         if (rc != SQLITE_OK)
             throwSqlite(db, rc, path);
@@ -99,6 +101,20 @@ void refuseSpecialFile(const QString& path)
         return;  // a missing file is SQLite's to report
     throwOther(S_ISDIR(st.st_mode) ? QStringLiteral("%1 is a folder, not a file.").arg(path)
                                    : QStringLiteral("%1 is a device or a pipe, not a file.").arg(path));
+}
+
+// SQLite says only that it is "unable to open database file"; the system
+// says why.
+void refuseUnreadable(const QString& path)
+{
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    if (errno == EACCES || errno == EPERM)
+        throwOther(
+            QStringLiteral("The book %1 cannot be read: %2.").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 // A file cut short (a copy or a download that stopped) still opens, and
@@ -195,19 +211,45 @@ std::unique_ptr<Database> Database::create(const QString& path)
 
 std::unique_ptr<Database> Database::open(const QString& path)
 {
+    return open(path, false);
+}
+
+std::unique_ptr<Database> Database::openForReading(const QString& path)
+{
+    return open(path, true);
+}
+
+std::unique_ptr<Database> Database::open(const QString& path, bool readOnly)
+{
     if (path.isEmpty())  // SQLite would open a private temporary database
         throw EngineError(EngineFailure::InvalidPath, 0, invalidPathMessage(path, 0));
     refuseSpecialFile(path);
-    sqlite3* db = openConnection(path);
+    refuseUnreadable(path);
+    sqlite3* db = openConnection(path, readOnly);
     BookLock lock;
     try {
         refuseCutShort(path);
         // SQLite opens any file; reading the schema is what tells a database
         // from something else.
-        Statement check(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), path);
-        const int rc = sqlite3_step(check.get());
-        if (rc != SQLITE_ROW)
-            throwSqlite(db, rc, path);
+        try {
+            Statement check(db, QStringLiteral("SELECT count(*) FROM sqlite_master"), path);
+            const int rc = sqlite3_step(check.get());
+            if (rc != SQLITE_ROW)
+                throwSqlite(db, rc, path);
+        } catch (const EngineError& e) {
+            // Only reading, and still refused for writing: SQLite must write
+            // beside the book to read it at all.
+            if (!readOnly || (e.code() & 0xff) != SQLITE_READONLY)
+                throw;
+            throwOther(e.code() == SQLITE_READONLY_ROLLBACK
+                           ? QStringLiteral("The book %1 was left half-written by a program that stopped; it can "
+                                            "be read again once a user who may write it has opened it.")
+                                 .arg(path)
+                           : QStringLiteral("The book %1 cannot be read by this user: it keeps its latest changes "
+                                            "in a log beside it (write-ahead logging), and reading it needs to write "
+                                            "there, in a folder this user may not write.")
+                                 .arg(path));
+        }
         const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (fd < 0)
             throwErrno(errno, path, "opened");

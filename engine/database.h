@@ -29,6 +29,9 @@ public:
     // an SQLite database; whether it holds a given table is checked by
     // BookView.
     static std::unique_ptr<Database> open(const QString& path);
+    // The same, for reading only: nothing can be written through it, and a
+    // file the user may read but not write opens all the same.
+    static std::unique_ptr<Database> openForReading(const QString& path);
 
     ~Database();
     Database(const Database&) = delete;
@@ -59,6 +62,7 @@ public:
 
 private:
     Database(sqlite3* db, const QString& path, BookLock lock);
+    static std::unique_ptr<Database> open(const QString& path, bool readOnly);
     sqlite3* db_ = nullptr;
     QString path_;
     BookLock lock_;  // marks the file as bound while this connection lives

@@ -1,10 +1,21 @@
 #include "core/contacts/contactexport.h"
 
 #include "core/book/bookschema.h"
+#include "core/contacts/csvmapping.h"
+#include "core/contacts/csvsyntax.h"
 #include "engine/bookengine.h"
 
 #include <QFileInfo>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <deque>
+#include <future>
+#include <memory>
+#include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace qel {
@@ -12,15 +23,84 @@ namespace qel {
 namespace {
 
 constexpr int kProgressEvery = 1024;
+// The rows the engine holds at a time.
+constexpr std::size_t kRowBytes = 16 << 20;
+// Entries are turned into text in batches, several at once on the
+// processor's cores, and written in order; the batches under way bound the
+// memory.
+constexpr int kBatchRows = 2048;
+constexpr std::size_t kMaxWorkers = 4;
 
 QString bookFailure(const QString& path, const QString& why)
 {
     return QStringLiteral("The book %1 %2").arg(path, why);
 }
 
+// Rows as the book holds them, copied out of the engine's reach.
+struct Batch {
+    QByteArray bytes;
+    std::vector<qsizetype> ends;  // where each value ends, kFieldCount per row
+    int rows = 0;
+};
+
+struct Encoded {
+    QByteArray bytes;
+    CardNotes notes;
+    int rows = 0;
+};
+
+Encoded encode(ContactFormat format, const Batch& batch)
+{
+    Encoded out;
+    out.rows = batch.rows;
+    QString text;  // CSV is built as text, then encoded
+    qsizetype start = 0;
+    std::size_t value = 0;
+    for (int row = 0; row < batch.rows; ++row) {
+        Entry e;
+        for (const FieldInfo& f : entryFields()) {
+            const qsizetype end = batch.ends[value++];
+            // As the book view reads text: invalid UTF-8 becomes U+FFFD.
+            e.*f.value = end == start ? QString(QLatin1String(""))
+                                      : QString::fromUtf8(batch.bytes.constData() + start, end - start);
+            start = end;
+        }
+        if (format == ContactFormat::VCard)
+            appendCard(out.bytes, e, out.notes);
+        else
+            appendCsvRecord(text, csvRecord(e));
+    }
+    if (format == ContactFormat::Csv)
+        out.bytes = text.toUtf8();
+    return out;
+}
+
+// How many batches are turned into text at once. Each thread may take a
+// malloc arena of its own (64 MB of address space) and a stack: under a
+// limit on the address space, fewer, down to none (then the batches are
+// turned into text here, one at a time).
+std::size_t workerCount()
+{
+    std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxWorkers);
+    struct rlimit limit { };
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        constexpr rlim_t kPerWorker = rlim_t(72) << 20;
+        workers = std::min<std::size_t>(workers, static_cast<std::size_t>(limit.rlim_cur / 4 / kPerWorker));
+    }
+    return workers > 1 ? workers : 0;
+}
+
+void addNotes(CardNotes& to, const CardNotes& from)
+{
+    to.mixedLineBreaks += from.mixedLineBreaks;
+    to.otherPhoneTypes += from.otherPhoneTypes;
+    to.unsplittableNumbers += from.unsplittableNumbers;
+}
+
 }  // namespace
 
-ExportReport exportContacts(ContactFormat format, const QString& bookPath, QByteArray& out, const ProgressFn& progress)
+ExportReport exportContacts(ContactFormat format, const QString& bookPath, const ExportWriter& write,
+                            const ProgressFn& progress)
 {
     ExportReport report;
     const QFileInfo info(bookPath);
@@ -28,30 +108,85 @@ ExportReport exportContacts(ContactFormat format, const QString& bookPath, QByte
         report.failure = bookFailure(bookPath, QStringLiteral("is not a regular file."));
         return report;
     }
-    std::vector<Entry> entries;
+    const std::size_t workers = workerCount();
+    std::deque<std::future<Encoded>> underWay;
+    qint64 total = 0;
+    qint64 done = 0;
+    qint64 lastTold = 0;
+    // The oldest batch, written; false when the writer refused it.
+    auto writeOldest = [&] {
+        Encoded e = underWay.front().get();
+        underWay.pop_front();
+        addNotes(report.notes, e.notes);
+        done += e.rows;
+        if (progress && done - lastTold >= kProgressEvery) {
+            lastTold = done;
+            progress("Writing", done, total);
+        }
+        return e.bytes.isEmpty() || write(e.bytes);
+    };
     try {
-        auto db = Database::open(bookPath);
+        auto db = Database::openForReading(bookPath);
         const BookView view(*db, kBookTable, bookColumnNames(), columnName(Field::LastName));
-        entries.resize(static_cast<std::size_t>(view.count()));
-        view.readAll([&](int index, const QStringList& values) {
-            entries[static_cast<std::size_t>(index)] = Entry::fromValues(values);
+        total = view.count();
+        if (format == ContactFormat::Csv) {
+            QString header;
+            appendCsvRecord(header, csvHeader());
+            if (!write(header.toUtf8())) {
+                report.stopped = true;
+                return report;
+            }
+        }
+        Batch batch;
+        auto submit = [&] {
+            // Shared, so that the fallback below still has the rows.
+            auto work = [format, b = std::make_shared<const Batch>(std::move(batch))] { return encode(format, *b); };
+            batch = Batch();
+            try {
+                underWay.push_back(std::async(workers > 0 ? std::launch::async : std::launch::deferred, work));
+            } catch (const std::system_error&) {
+                // No thread to be had: here, then.
+                underWay.push_back(std::async(std::launch::deferred, work));
+            }
+            while (underWay.size() > workers)
+                if (!writeOldest())
+                    return false;
+            return true;
+        };
+        view.streamInOrder(kRowBytes, [&](int, const std::string_view* values) {
+            for (int i = 0; i < kFieldCount; ++i) {
+                batch.bytes.append(values[i].data(), static_cast<qsizetype>(values[i].size()));
+                batch.ends.push_back(batch.bytes.size());
+            }
+            if (++batch.rows < kBatchRows || submit())
+                return true;
+            report.stopped = true;
+            return false;
         });
+        if (!report.stopped && batch.rows > 0 && !submit())
+            report.stopped = true;
+        while (!report.stopped && !underWay.empty())
+            if (!writeOldest())
+                report.stopped = true;
     } catch (const EngineError& e) {
         report.failure = e.message();
-        return report;
     }
-    const qint64 total = static_cast<qint64>(entries.size());
-    qint64 done = 0;
-    const ContactFormatInfo& writer = contactFormat(format);
-    if (writer.begin)
-        writer.begin(out);
-    for (const Entry& e : entries) {
-        writer.append(out, e, report.notes);
-        if (progress && ++done % kProgressEvery == 0)
-            progress("Writing", done, total);
-    }
-    report.exported = static_cast<int>(total);
+    // Batches still under way finish before their futures go.
+    underWay.clear();
+    if (report.failure.isEmpty() && !report.stopped)
+        report.exported = static_cast<int>(done);
     return report;
+}
+
+ExportReport exportContacts(ContactFormat format, const QString& bookPath, QByteArray& out, const ProgressFn& progress)
+{
+    return exportContacts(
+        format, bookPath,
+        [&out](const QByteArray& bytes) {
+            out += bytes;
+            return true;
+        },
+        progress);
 }
 
 }  // namespace qel

@@ -449,9 +449,22 @@ ImportReport importContacts(std::optional<ContactFormat> format, const QString& 
     std::unique_ptr<BookView> existing;  // the book's rows before the import, when duplicates are looked for
     QMultiHash<std::size_t, int> existingHashes;
     std::unique_ptr<RowAppender> appender;  // before db goes
+    bool creating = false;
+    // A book made here that ends up without the entries goes again: left
+    // empty, or without its table, a later import would refuse it.
+    const auto dropCreated = [&](const EngineError* error) {
+        appender.reset();
+        db.reset();
+        if (!creating || (error && error->kind() == EngineFailure::FileExists))
+            return;  // not ours
+        QFile::remove(path + QLatin1String("-journal"));
+        QFile::remove(path);
+        report.created = false;
+    };
     const auto openBook = [&]() {
         const QFileInfo bookInfo(path);
         if (!bookInfo.exists()) {
+            creating = true;
             db = createBookFile(path);
             report.created = true;
         } else if (!bookInfo.isFile()) {
@@ -501,6 +514,7 @@ ImportReport importContacts(std::optional<ContactFormat> format, const QString& 
             return report;
         if (!report.read.failure.isEmpty()) {
             report.failure = QStringLiteral("Cannot read %1: %2").arg(fileName, report.read.failure);
+            dropCreated(nullptr);
             return report;
         }
         if (!appender && !openBook())
@@ -509,6 +523,7 @@ ImportReport importContacts(std::optional<ContactFormat> format, const QString& 
         report.imported = written;
     } catch (const EngineError& e) {
         report.failure = QStringLiteral("Nothing was imported: %1").arg(e.message());
+        dropCreated(&e);
     }
     return report;
 }

@@ -49,9 +49,16 @@ QString formatPreferences(const Settings& settings);
 // double quote, or a character outside code page 1252. Nothing when all is well.
 std::optional<QString> unstorableValue(const Settings& settings);
 
+// The most of the file that is read: far more than the program writes.
+inline constexpr qint64 kMaxPrefsFileBytes = 1 << 20;
+// What to tell the user when the file is larger than that: it is neither
+// read nor replaced by a first run. Nothing for any other file.
+std::optional<QString> preferencesTooLarge(const QString& programDir);
+
 // Reading and writing the file in the program folder, by its full path: the
 // current folder is left as it is (the program makes the program folder
-// current once, as it starts).
+// current once, as it starts). The writer first makes the folder when it is
+// missing.
 std::optional<Settings> loadPreferences(const QString& programDir);
 // Replaces the file whole or not at all. On failure, returns what failed.
 std::optional<QString> savePreferences(const QString& programDir, const Settings& settings);

@@ -65,8 +65,15 @@ void StartUpWindow::run()
     windows_.prefsWindow();
     Preferences& prefs = prefs_;
     if (!prefs.load()) {
-        firstRun();
-        return;
+        // A file far too large to be a preferences file is no first run:
+        // the first run would write over it.
+        const std::optional<QString> tooLarge = preferencesTooLarge(prefs.programDir());
+        if (!tooLarge) {
+            firstRun();
+            return;
+        }
+        dialogs_.notice(this, QStringLiteral("Prefs"), *tooLarge);
+        prefs.setValues(firstRunSettings(QString()));
     }
 
     MainWindow& main = windows_.mainWindow();

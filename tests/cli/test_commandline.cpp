@@ -4,6 +4,8 @@
 #include "core/contacts/contactimport.h"
 #include "engine/bookengine.h"
 #include "support/books.h"
+#include "support/qtprint.h"
+#include "support/tinydisk.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,8 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -530,6 +538,339 @@ TEST_F(CommandLine, TextInUtf16IsReadAndUtf32IsRefusedByName)
                              "save it as UTF-8 or UTF-16.\n")
                   .arg(file));
     EXPECT_FALSE(QFile::exists(path("none.qel")));
+}
+
+// The export's file of one entry, as CSV.
+const QByteArray kOakCsv = "First Name,Last Name,Address,City,State,ZIP Code,Phone 1 Area Code,Phone 1 Exchange,"
+                           "Phone 1 Line,Phone 2 Area Code,Phone 2 Exchange,Phone 2 Line,E-mail Address,Phone 1 Type,"
+                           "Phone 2 Type,Notes\r\n"
+                           "Ann,Oak,,,,,,,,,,,,1,1,\r\n";
+
+class ExportTarget : public CommandLine {
+protected:
+    void SetUp() override
+    {
+        book_ = path("oak.qel");
+        qel::test::makeBook(book_, {{{"LastName", "Oak"}, {"FirstName", "Ann"}, {"HPPC1", "1"}, {"HPPC2", "1"}}});
+    }
+    Outcome exportTo(const QString& target) { return run({"export", "--format", "csv", book_, target}); }
+    QString exported(const QString& target) const
+    {
+        return QStringLiteral("Exported 1 entry from %1 to %2.\n").arg(book_, target);
+    }
+    static mode_t kind(const QString& file)
+    {
+        struct stat st { };
+        return ::lstat(QFile::encodeName(file).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+    }
+    QString book_;
+};
+
+// A pipe is written into, never replaced; one without a reader is told at
+// once instead of waiting for one.
+TEST_F(ExportTarget, APipeIsWrittenIntoAndOneWithoutAReaderIsTold)
+{
+    const QString fifo = path("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const Outcome alone = run({"export", "--format", "csv", book_, fifo}, 20000);
+    EXPECT_EQ(alone.status, 1);
+    EXPECT_EQ(alone.err,
+              QStringLiteral("qeladdress: Cannot write %1: no program is reading from the pipe.\n").arg(fifo));
+
+    // This test is the reader.
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const Outcome r = exportTo(fifo);
+    QByteArray got;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(reader, buffer, sizeof buffer)) > 0)
+        got.append(buffer, static_cast<int>(n));
+    ::close(reader);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, exported(fifo));
+    EXPECT_EQ(got, kOakCsv);
+    EXPECT_EQ(kind(fifo), S_IFIFO);
+}
+
+// Standard output by its name: what it is redirected to gets the file, and
+// a file it is redirected to is not replaced (its inode stays).
+TEST_F(ExportTarget, DevStdoutIsWhereStandardOutputGoes)
+{
+    const Outcome piped = exportTo("/dev/stdout");
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out.toUtf8(), kOakCsv);
+    EXPECT_EQ(piped.err, exported("/dev/stdout"));
+
+    const QString file = write("redirected.csv", "");
+    struct stat before { };
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+    QProcess p;
+    p.setStandardOutputFile(file, QIODevice::Append);
+    p.start(QStringLiteral(QEL_PROGRAM), {"export", "--format", "csv", book_, "/dev/fd/1"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), exported("/dev/fd/1"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), kOakCsv);
+    struct stat after { };
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+// A folder is refused and left as it was; a regular file is replaced whole.
+TEST_F(ExportTarget, AFolderIsRefusedAndAFileReplaced)
+{
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("folder"));
+    const QString folder = path("folder");
+    const Outcome r = exportTo(folder);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, QStringLiteral("qeladdress: Cannot write %1: it is a folder.\n").arg(folder));
+    EXPECT_TRUE(QDir(folder).isEmpty());
+
+    const QString file = write("old.csv", "old text");
+    const Outcome replaced = exportTo(file);
+    EXPECT_EQ(replaced.status, 0);
+    EXPECT_EQ(replaced.err, exported(file));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), kOakCsv);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 2) << "a temporary file was left";
+}
+
+// Character and block devices of the test's own (the null and full drivers'
+// numbers), made in its folder: written into, never replaced; a disk is
+// refused. Only root can make them, on a file system that allows devices.
+TEST_F(ExportTarget, DevicesAreWrittenIntoAndADiskIsRefused)
+{
+    const QString null = path("null"), full = path("full"), disk = path("disk");
+    if (::mknod(QFile::encodeName(null).constData(), S_IFCHR | 0666, makedev(1, 3)) != 0
+        || ::mknod(QFile::encodeName(full).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0
+        || ::mknod(QFile::encodeName(disk).constData(), S_IFBLK | 0600, makedev(7, 0)) != 0)
+        GTEST_SKIP() << "devices cannot be made here";
+    const int probe = ::open(QFile::encodeName(null).constData(), O_WRONLY);
+    if (probe < 0)
+        GTEST_SKIP() << "this file system does not let devices be opened";
+    ::close(probe);
+
+    const Outcome intoNull = exportTo(null);
+    EXPECT_EQ(intoNull.status, 0);
+    EXPECT_EQ(intoNull.err, exported(null));
+    const Outcome intoFull = exportTo(full);
+    EXPECT_EQ(intoFull.status, 1);
+    EXPECT_EQ(intoFull.err, QStringLiteral("qeladdress: Cannot write %1: No space left on device.\n").arg(full));
+    const Outcome intoDisk = exportTo(disk);
+    EXPECT_EQ(intoDisk.status, 1);
+    EXPECT_EQ(intoDisk.err,
+              QStringLiteral("qeladdress: Cannot write %1: it is a block device (a disk), which an export never "
+                             "writes over.\n")
+                  .arg(disk));
+    EXPECT_EQ(kind(null), S_IFCHR);
+    EXPECT_EQ(kind(full), S_IFCHR);
+    EXPECT_EQ(kind(disk), S_IFBLK);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::System).size(), 4) << "a temporary file was left";
+}
+
+// Run as another user, who may read what others may read and write only
+// what others may write.
+Outcome runAsNobody(const QStringList& args)
+{
+    return run(QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups", QStringLiteral(QEL_PROGRAM)} + args,
+               60000, QStringLiteral("setpriv"));
+}
+
+TEST_F(ExportTarget, AnotherUserIsToldTheRealCause)
+{
+    if (::geteuid() != 0
+        || run({"--reuid=nobody", "--regid=nogroup", "--clear-groups", "true"}, 10000, "setpriv").status != 0)
+        GTEST_SKIP() << "no other user to run as";
+    // Folders the other user may enter but not write; a file in one that
+    // the user may write.
+    ASSERT_TRUE(QFile::setPermissions(
+        dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    const QString writable = write("writable.csv", "old text");
+    ASSERT_TRUE(
+        QFile::setPermissions(writable, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+    ASSERT_TRUE(QFile::setPermissions(book_, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    const QString null = path("null");
+    const bool devices = ::mknod(QFile::encodeName(null).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0
+        && ::chmod(QFile::encodeName(null).constData(), 0666) == 0;
+
+    // The book may be read, not written: an export needs no more.
+    const Outcome inPlace = runAsNobody({"export", "--format", "csv", book_, writable});
+    EXPECT_EQ(inPlace.status, 0);
+    EXPECT_EQ(inPlace.err, exported(writable));
+    QFile f(writable);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), kOakCsv);
+    if (devices) {
+        const Outcome intoNull = runAsNobody({"export", "--format", "csv", book_, null});
+        EXPECT_EQ(intoNull.status, 0);
+        EXPECT_EQ(intoNull.err, exported(null));
+    }
+    const Outcome newFile = runAsNobody({"export", "--format", "csv", book_, path("new.csv")});
+    EXPECT_EQ(newFile.status, 1);
+    EXPECT_EQ(newFile.err, QStringLiteral("qeladdress: Cannot write %1: Permission denied.\n").arg(path("new.csv")));
+
+    // A book in write-ahead-log mode in that folder cannot be read without
+    // writing beside it: said so in plain words.
+    const QString wal = path("wal.qel");
+    ASSERT_TRUE(QFile::copy(book_, wal));
+    ASSERT_EQ(qel::test::sqliteShell(wal, "PRAGMA journal_mode=WAL;"), "wal\n");
+    ASSERT_TRUE(QFile::setPermissions(wal, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    const Outcome walBook = runAsNobody({"export", "--format", "csv", wal});
+    EXPECT_EQ(walBook.status, 1);
+    EXPECT_EQ(walBook.err,
+              QStringLiteral("qeladdress: The book %1 cannot be read by this user: it keeps its latest changes in a "
+                             "log beside it (write-ahead logging), and reading it needs to write there, in a folder "
+                             "this user may not write.\n")
+                  .arg(wal));
+
+    // A book the user cannot read: said so, and the file written in place
+    // before keeps what it holds.
+    ASSERT_TRUE(QFile::setPermissions(book_, QFile::ReadOwner | QFile::WriteOwner));
+    for (const QString& target : {QString(), writable}) {
+        const Outcome unreadable = runAsNobody(QStringList{"export", "--format", "csv", book_}
+                                               + (target.isEmpty() ? QStringList() : QStringList{target}));
+        EXPECT_EQ(unreadable.status, 1);
+        EXPECT_EQ(unreadable.err,
+                  QStringLiteral("qeladdress: The book %1 cannot be read: Permission denied.\n").arg(book_));
+        EXPECT_EQ(unreadable.out, "");
+    }
+    f.seek(0);
+    EXPECT_EQ(f.readAll(), kOakCsv);
+}
+
+// A small file system of its own, filled up: the export says so, and a file
+// that was there keeps what it held.
+TEST_F(ExportTarget, AFullDiskIsToldAndTheOldFileKept)
+{
+    std::vector<qel::test::Row> many;
+    for (int i = 0; i < 2000; ++i)
+        many.push_back({{"LastName", QStringLiteral("Oak%1").arg(i)}, {"Memo", QString(150, 'm')}});
+    const QString big = path("big.qel");
+    qel::test::makeBook(big, many);
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("tiny"));
+    const QString target = path("tiny/out.csv");
+    const qel::test::TinyDiskRun run = qel::test::runOnTinyDisk(path("tiny"), "64k", [&](int fd) {
+        {
+            QFile old(target);
+            if (!old.open(QIODevice::WriteOnly) || old.write("old text") != 8)
+                return 1;
+        }
+        const QString err = path("err.txt");
+        const QByteArray command = QFile::encodeName(QStringLiteral("'%1' export --format csv '%2' '%3' 2>'%4'")
+                                                         .arg(QStringLiteral(QEL_PROGRAM), big, target, err));
+        const int status = std::system(command.constData());
+        QFile e(err), kept(target);
+        e.open(QIODevice::ReadOnly);
+        kept.open(QIODevice::ReadOnly);
+        qel::test::report(fd,
+                          QString::number(WEXITSTATUS(status)) + "|" + QString::fromUtf8(e.readAll()) + "|"
+                              + QString::fromUtf8(kept.readAll()) + "|"
+                              + QDir(path("tiny")).entryList(QDir::Files).join(','));
+        return 0;
+    });
+    if (!run.isolated)
+        GTEST_SKIP() << "no private mount namespace available for a small file system";
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(QString::fromUtf8(run.report),
+              QStringLiteral("1|qeladdress: Cannot write %1: No space left on device.\n|old text|out.csv").arg(target));
+}
+
+// A full disk while an import makes its book: nothing is imported, and no
+// empty book or empty file is left for a later import to trip on.
+TEST_F(CommandLine, AnImportThatFillsTheDiskLeavesNoBookBehind)
+{
+    QByteArray csv = "Last Name,Notes\r\n";
+    for (int i = 0; i < 2000; ++i)
+        csv += "Oak" + QByteArray::number(i) + "," + QByteArray(150, 'n') + "\r\n";
+    const QString file = write("many.csv", csv);
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("tiny"));
+    for (const char* size : {"64k", "4k"}) {
+        const QString book = path("tiny/new.qel");
+        const qel::test::TinyDiskRun run = qel::test::runOnTinyDisk(path("tiny"), size, [&](int fd) {
+            const QString err = path("err.txt");
+            const QByteArray command = QFile::encodeName(QStringLiteral("'%1' import --format csv '%2' '%3' 2>'%4'")
+                                                             .arg(QStringLiteral(QEL_PROGRAM), file, book, err));
+            const int status = std::system(command.constData());
+            QFile e(err);
+            e.open(QIODevice::ReadOnly);
+            qel::test::report(fd,
+                              QString::number(WEXITSTATUS(status)) + "|" + QString::fromUtf8(e.readAll()) + "|"
+                                  + QDir(path("tiny")).entryList(QDir::Files).join(','));
+            return 0;
+        });
+        if (!run.isolated)
+            GTEST_SKIP() << "no private mount namespace available for a small file system";
+        ASSERT_EQ(run.status, 0);
+        EXPECT_EQ(QString::fromUtf8(run.report),
+                  QStringLiteral("1|qeladdress: Nothing was imported: The disk holding %1 is full.\n|").arg(book))
+            << size;
+    }
+}
+
+// A book far larger than memory would hold whole, exported under an address
+// space limit well below what holding it took: the export streams.
+TEST_F(CommandLine, ALargeBookIsExportedInBoundedMemory)
+{
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "an address space limit cannot apply under AddressSanitizer";
+    constexpr int kEntries = 300000;
+    constexpr int kAddressSpace = 200 << 20;
+    const QString book = path("large.qel");
+    qel::test::makeBook(book, {});
+    // Every field at its longest: about 180 MB of values.
+    const QString fill = qel::test::sqliteShell(
+        book,
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + QString::number(kEntries)
+            + ") INSERT INTO \"Add\" SELECT printf('%020d', i), printf('N%019d', (i * 7919) % "
+            + QString::number(kEntries)
+            + "), printf('%0150d', i), printf('%020d', i), printf('%020d', i), printf('%010d', i), "
+              "'716', '555', '0101', '716', '555', '0102', printf('%0100d', i), '1', '1', "
+              "printf('%0200d', i) FROM n;");
+    ASSERT_EQ(fill, "");
+    for (const char* format : {"csv", "vcard"}) {
+        const Outcome r = run({QStringLiteral("--as=%1").arg(kAddressSpace), QStringLiteral(QEL_PROGRAM), "export",
+                               "--format", format, book, path("large.out")},
+                              600000, QStringLiteral("prlimit"));
+        EXPECT_EQ(r.status, 0) << format;
+        static const QRegularExpression progress(QStringLiteral("^\\w+: \\d+%\n"), QRegularExpression::MultilineOption);
+        EXPECT_EQ(QString(r.err).remove(progress),
+                  QStringLiteral("Exported %1 entries from %2 to %3.\n").arg(kEntries).arg(book, path("large.out")))
+            << format;
+        QFile out(path("large.out"));
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        // In Last Name order: the smallest name first.
+        const QByteArray head = out.read(4096);
+        const QByteArray first = QByteArray("N") + QByteArray(19, '0');
+        EXPECT_TRUE(head.contains(first)) << format;
+        qint64 records = 0;
+        const QByteArray mark = QByteArray(format) == "csv" ? QByteArray("\r\n") : QByteArray("BEGIN:VCARD\r\n");
+        out.seek(0);
+        QByteArray rest;
+        while (!out.atEnd()) {
+            rest += out.read(1 << 20);
+            const qsizetype cut = rest.lastIndexOf(mark) + mark.size();
+            if (cut <= 0)
+                continue;
+            records += rest.left(cut).count(mark);
+            rest = rest.mid(cut);
+        }
+        records += rest.count(mark);
+        EXPECT_EQ(records, QByteArray(format) == "csv" ? kEntries + 1 : kEntries) << format;
+    }
+    // Under a limit below what even streaming takes: a plain message and
+    // status 1, never an abort.
+    const Outcome starved = run({QStringLiteral("--as=%1").arg(100 << 20), QStringLiteral(QEL_PROGRAM), "export",
+                                 "--format", "vcard", book, path("starved.vcf")},
+                                600000, QStringLiteral("prlimit"));
+    EXPECT_EQ(starved.status, 1);
+    static const QRegularExpression progress(QStringLiteral("^\\w+: \\d+%\n"), QRegularExpression::MultilineOption);
+    EXPECT_EQ(QString(starved.err).remove(progress),
+              "qeladdress: There is not enough memory for this; nothing more was done.\n");
+    EXPECT_FALSE(QFile::exists(path("starved.vcf")));
 }
 
 }  // namespace

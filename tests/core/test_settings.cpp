@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -115,15 +116,59 @@ TEST(PreferencesFile, ValuesTheFileCannotHoldAreRefusedAndTheFileKept)
     Settings s = firstRunSettings("Ann");
     s[FProgram] = "My \"best\" editor";
     EXPECT_EQ(savePreferences(dir.path(), s), QString("\"Program Name\" cannot hold a double quote (\")."));
-    s[FProgram] = QString::fromUtf8("Editor ✓");
+    // The first character the file cannot hold is named.
+    s[FProgram] = QString::fromUtf8("Editor ✓ for Łukasz");
     EXPECT_EQ(savePreferences(dir.path(), s),
-              QString("\"Program Name\" holds a character that the preferences file cannot store."));
+              QString::fromUtf8("\"Program Name\" holds a character that the preferences file cannot store: ✓ "
+                                "(U+2713)."));
+    EXPECT_EQ(savePreferences(dir.path(), firstRunSettings(QString::fromUtf8("Łukasz Nowak"))),
+              QString::fromUtf8("\"Personalized for\" holds a character that the preferences file cannot store: Ł "
+                                "(U+0141)."));
+    // Beyond the 16 bits of one UTF-16 unit.
+    EXPECT_EQ(savePreferences(dir.path(), firstRunSettings(QString::fromUtf8("Ann 😀"))),
+              QString::fromUtf8("\"Personalized for\" holds a character that the preferences file cannot store: 😀 "
+                                "(U+1F600)."));
     EXPECT_EQ(readBytes(file), kFirstRunLine);
 
-    // A folder that cannot take the file: told, and nothing half-written.
-    const QString missing = dir.filePath("missing");
-    EXPECT_EQ(savePreferences(missing, firstRunSettings("Ann")),
-              QString(missing + "/qel20.pre could not be written: No such file or directory"));
+    // A folder that cannot be made: it is named, with the reason.
+    writeFile(dir.filePath("plain"), "not a folder");
+    const QString under = dir.filePath("plain/qeladdress");
+    EXPECT_EQ(savePreferences(under, firstRunSettings("Ann")),
+              QString("The folder " + under + " could not be created: Not a directory"));
+    // A missing one is made, as the installed program's own folder may be.
+    const QString missing = dir.filePath("data/qeladdress");
+    EXPECT_EQ(savePreferences(missing, firstRunSettings("Ann")), std::nullopt);
+    EXPECT_EQ(
+        readBytes(missing + "/qel20.pre"),
+        "\"716\",\"N\",\"\",\"ATH++\",\"ATDT\",\"\",\"1\",\"Ann\",\"9600\",\"[Set Default in Preferences]\",\"\"\r\n");
+}
+
+// A file far larger than any the program writes is neither read (a sparse
+// file: the test costs no disk) nor taken for a first run; a valid file up
+// to the limit is read.
+TEST(PreferencesFile, AFileFarTooLargeIsToldAndNeitherReadNorReplaced)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("qel20.pre");
+    for (const qint64 size : {qint64(kMaxPrefsFileBytes) + 1, qint64(3) << 30}) {
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_TRUE(f.resize(size));
+        }
+        EXPECT_EQ(loadPreferences(dir.path()), std::nullopt);
+        EXPECT_EQ(preferencesTooLarge(dir.path()),
+                  QStringLiteral("%1 is %2 bytes long, far more than a preferences file holds (at most 1048576 bytes "
+                                 "are read); it is left as it is, and QelAddress starts with the settings of a first "
+                                 "run.")
+                      .arg(file)
+                      .arg(size));
+        EXPECT_EQ(QFileInfo(file).size(), size);
+    }
+    // The one-line form padded with spaces after its end up to the limit.
+    writeFile(file, kFirstRunLine + QByteArray(kMaxPrefsFileBytes - kFirstRunLine.size(), ' '));
+    EXPECT_EQ(preferencesTooLarge(dir.path()), std::nullopt);
+    EXPECT_EQ(loadPreferences(dir.path()), firstRunSettings(QString()));
 }
 
 // The code page converter drops these characters without a word; a value
@@ -138,7 +183,8 @@ TEST(PreferencesFile, InvisibleCharactersTheCodePageDropsAreRefused)
         Settings s = firstRunSettings("Ann");
         s[FHang] = QStringLiteral("ATH") + QChar(c) + QStringLiteral("++");
         EXPECT_EQ(savePreferences(dir.path(), s),
-                  QString("\"Modem Hangup String\" holds a character that the preferences file cannot store."))
+                  QString("\"Modem Hangup String\" holds a character that the preferences file cannot store: U+%1.")
+                      .arg(QString::number(c, 16).toUpper().rightJustified(4, '0')))
             << "U+" << QString::number(c, 16).toUpper().toStdString();
     }
     EXPECT_EQ(readBytes(file), kFirstRunLine);

@@ -356,6 +356,62 @@ TEST_F(BookEngine, ReadingEveryRowGivesEachWithItsPlaceInTheView)
     }
 }
 
+// The same rows in the view's order, whether the whole book fits in what
+// may be held (one pass) or each row needs a pass of its own; values come
+// as the file holds them (NULL as no bytes, invalid UTF-8 as it is, a
+// number as its text).
+TEST_F(BookEngine, StreamingGivesTheViewsOrderWhateverMayBeHeld)
+{
+    insertLastNames({"Cedar", "ash", "Birch", "ash", "Alder"});
+    shellLines(path_,
+               "INSERT INTO \"Add\" (LastName, Memo) VALUES ('Beech', CAST(x'41ff42' AS TEXT)), "
+               "(NULL, NULL), ('Elm', 42);");
+    auto view = openView();
+    view->addNew();
+    view->update(rowWith("LastName", "Aardvark"));  // appended, stays last
+    // Read as Latin-1 here, so that each byte shows as it is stored.
+    const QStringList expected{"/",
+                               "Alder/5",
+                               "ash/2",
+                               "ash/4",
+                               QString::fromLatin1("Beech/A\xff"
+                                                   "B"),
+                               "Birch/3",
+                               "Cedar/1",
+                               "Elm/42",
+                               "Aardvark/"};
+    const int last = columnIndex("LastName");
+    const int memo = columnIndex("Memo");
+    for (const std::size_t maxBytes : {std::size_t(1) << 20, std::size_t(40), std::size_t(1)}) {
+        QStringList got;
+        view->streamInOrder(maxBytes, [&](int index, const std::string_view* values) {
+            EXPECT_EQ(index, got.size());
+            const std::string_view m = values[memo];
+            got << QString::fromLatin1(values[last].data(), qsizetype(values[last].size())) + '/'
+                    + QString::fromLatin1(m.data(), qsizetype(m.size()));
+            return true;
+        });
+        EXPECT_EQ(got, expected) << maxBytes;
+        // Stopped by the taker after three rows, in any kind of pass.
+        int taken = 0;
+        view->streamInOrder(maxBytes, [&](int, const std::string_view*) { return ++taken < 3; });
+        EXPECT_EQ(taken, 3) << maxBytes;
+    }
+
+    // A row another program added since is not the view's; one it deleted
+    // is missed, and no later pass pretends otherwise.
+    insertLastNames({"Aspen"});
+    shellLines(path_, "DELETE FROM \"Add\" WHERE LastName = 'Birch';");
+    for (const std::size_t maxBytes : {std::size_t(1) << 20, std::size_t(1)}) {
+        try {
+            view->streamInOrder(maxBytes, [](int, const std::string_view*) { return true; });
+            ADD_FAILURE() << "no error";
+        } catch (const EngineError& e) {
+            EXPECT_EQ(e.message(), "A record has been deleted by another program.");
+        }
+    }
+}
+
 TEST_F(BookEngine, MovesAndTheBeginningAndEndTests)
 {
     insertLastNames({"Ash", "Birch"});

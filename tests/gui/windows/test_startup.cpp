@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -239,6 +240,47 @@ TEST_F(StartUpTest, FirstRunAsksForTheOwnersName)
     EXPECT_FALSE(test::MainControls(main()).menu11->isEnabled());
 }
 
+// A name the code page cannot hold is refused with the character named, and
+// the first run waits for another.
+TEST_F(StartUpTest, FirstRunNamesTheCharacterTheFileCannotHold)
+{
+    start();
+    ASSERT_NE(startUp().personalize(), nullptr);
+    PersonalizeControls p(*startUp().personalize());
+    p.PersonName->setText(QString::fromUtf8("Łukasz Nowak"));
+    p.PersonOK->click();
+    EXPECT_EQ(dialogs.boxes,
+              std::vector<ShownBox>({{BoxIcon::Exclamation, BoxButtons::Ok, "Personalize",
+                                      QString::fromUtf8("This name cannot be kept: \"Personalized "
+                                                        "for\" holds a character that the preferences "
+                                                        "file cannot store: Ł (U+0141).")}}));
+    EXPECT_EQ(prefsBytes(), "<missing>");
+    EXPECT_TRUE(startUp().personalize()->isVisible());
+}
+
+// The folder of the preferences cannot be made: the message names it and
+// why; the program runs on with the name given.
+TEST_F(StartUpTest, FirstRunNamesTheFolderThatCouldNotBeMade)
+{
+    QFile plain(programDir.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString folder = programDir.filePath("plain/qeladdress");
+    app = std::make_unique<App>(App::Services{&dialogs, &help, folder});
+    app->start();
+    ASSERT_NE(startUp().personalize(), nullptr);
+    PersonalizeControls p(*startUp().personalize());
+    p.PersonName->setText("Ann Oak");
+    p.PersonOK->click();
+    EXPECT_EQ(
+        dialogs.boxes,
+        std::vector<ShownBox>(
+            {{BoxIcon::Exclamation, BoxButtons::Ok, "Prefs",
+              "The preferences could not be saved: The folder " + folder + " could not be created: Not a directory"},
+             {BoxIcon::Exclamation, BoxButtons::Ok, "Prefs", "Default Settings Are Now Being Added."}}));
+    EXPECT_EQ(PrefsControls(app->prefsWindow()).FPerson->text(), "Ann Oak");
+}
+
 TEST_F(StartUpTest, LongerValuesThanTheBoxesTakeAreLoadedWhole)
 {
     writePrefs("\"71634\",\"N\",\"\",\"ATH++\",\"ATDT5551212X\",\"9,,\",\"1\",\"Ann\",\"115200\",\"\",\"\"\r\n");
@@ -271,6 +313,35 @@ TEST_F(StartUpTest, APipeInsteadOfThePreferencesFileIsAFirstRun)
     ASSERT_NE(startUp().personalize(), nullptr);
     EXPECT_TRUE(startUp().personalize()->isVisible());
     EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A preferences file of gigabytes (sparse: it costs no disk) is told once and
+// left as it is: no first run writes over it, the program runs with the
+// first-run values.
+TEST_F(StartUpTest, AFileFarTooLargeIsToldAndLeftAsItIs)
+{
+    const QString file = programDir.filePath("qel20.pre");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(3) << 30));
+    }
+    start();
+    EXPECT_EQ(dialogs.boxes,
+              std::vector<ShownBox>({{BoxIcon::Exclamation, BoxButtons::Ok, "Prefs",
+                                      file
+                                          + " is 3221225472 bytes long, far more than a preferences file holds (at "
+                                            "most 1048576 bytes are read); it is left as it is, and QelAddress starts "
+                                            "with the settings of a first run."}}));
+    EXPECT_EQ(startUp().personalize(), nullptr);
+    EXPECT_TRUE(startUp().isEnabled());
+    EXPECT_EQ(PrefsControls(app->prefsWindow()).FProgram->text(), "[Set Default in Preferences]");
+    EXPECT_TRUE(test::MainControls(main()).Ringie1->isHidden());
+    EXPECT_FALSE(test::MainControls(main()).menu11->isEnabled());
+    EXPECT_EQ(QFileInfo(file).size(), qint64(3) << 30);
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.read(4), QByteArray(4, '\0'));
 }
 
 }  // namespace
