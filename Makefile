@@ -11,6 +11,7 @@ PACKAGES = cmake g++ make pkgconf qt6-base-dev qt6-base-dev-tools qt6-serialport
            desktop-file-utils appstream dpkg-dev file libglib2.0-bin
 PACKAGES += lintian  # checks the Debian package
 PACKAGES += at-spi2-core dbus-daemon gir1.2-atspi-2.0 python3-gi  # the screen reader's view, on the accessibility bus
+PACKAGES += vdirsyncer libsecret-tools radicale khard systemd gnome-keyring dbus  # sync through a CardDAV server; its tests: Radicale, khard, a keyring, systemd-analyze
 # The fuzz targets need clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 FUZZ_BUILD   ?= build-fuzz
@@ -70,12 +71,14 @@ render: build
 	tools/with-display ./$(BUILD)/tools/render-windows $(BUILD)/pictures
 
 # The program beside the sqlite3 shell on generated books (made once, kept in
-# $(BUILD)/bench/books), then the contacts import; bench_bookview gives finer
-# figures of the book view alone.
+# $(BUILD)/bench/books), then the contacts import, and the sync with a folder
+# of cards beside khard; bench_bookview gives finer figures of the book view
+# alone.
 bench: build
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_table
 	./$(BUILD)/bench/bench_contacts --benchmark_counters_tabular=true
 	./$(BUILD)/bench/bench_modemreply
+	./$(BUILD)/bench/bench_sync
 
 # The crash test's long run: a saving program killed CRASH_KILLS times.
 CRASH_KILLS ?= 1000
