@@ -83,15 +83,6 @@ QString entryName(const QStringList& values)
     return name.isEmpty() ? QStringLiteral("(no name)") : name;
 }
 
-QStringList cutNames(const FieldSet& cut)
-{
-    QStringList names;
-    for (const FieldInfo& f : entryFields())
-        if (hasField(cut, f.field))
-            names << QString::fromLatin1(f.column);
-    return names;
-}
-
 // One contact's part in this sync: what to do on each side and what to
 // remember after, or, when a step does not happen, what was remembered.
 struct Plan {
@@ -484,9 +475,9 @@ void Sync::planUnpaired()
         plan.book = Plan::BookStep::Insert;
         plan.values = c.entry->entry.values();
         pairOf(plan, 0, plan.values, c, *c.bytes, *c.entry);
-        if (c.entry->cut.any())
-            plan.cutNote = QStringLiteral("%1: %2 cut to fit the book; the card keeps the whole text.")
-                               .arg(c.file.name, cutNames(c.entry->cut).join(QLatin1String(", ")));
+        if (!c.entry->cuts.isEmpty())
+            plan.cutNote = QStringLiteral("%1: %2; the card keeps the whole text.")
+                               .arg(c.file.name, c.entry->cuts.join(QLatin1String("; ")));
         plans_.push_back(std::move(plan));
     }
 }

@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace qel {
@@ -266,6 +268,47 @@ int firstChunk(const SplitCard& s, const char* name, const std::function<bool(co
     return -1;
 }
 
+// Where run stands in lines as a whole, the last time at or before end
+// (a line's CR of a CR LF break aside); -1 when it does not.
+qsizetype lastRun(const QStringList& lines, const QStringList& run, qsizetype end)
+{
+    const auto same = [](QString line, const QString& want) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        return line == want;
+    };
+    for (qsizetype at = std::min(end, lines.size()) - run.size(); at >= 0; --at) {
+        qsizetype i = 0;
+        while (i < run.size() && same(lines[at + i], run[i]))
+            ++i;
+        if (i == run.size())
+            return at;
+    }
+    return -1;
+}
+
+// The memo without the lines the mapping added to it. They stand after the
+// note, last first; one the user moved is found where it is, and one the
+// user changed is the user's own and stays.
+QString noteOfMemo(const QString& memo, const QStringList& added)
+{
+    if (memo.isEmpty())
+        return memo;
+    QStringList lines = memo.split(QLatin1Char('\n'));
+    qsizetype end = lines.size();
+    for (qsizetype i = added.size() - 1; i >= 0; --i) {
+        const QStringList run = added[i].split(QLatin1Char('\n'));
+        qsizetype at = lastRun(lines, run, end);
+        if (at < 0)
+            at = lastRun(lines, run, lines.size());
+        if (at < 0)
+            continue;
+        lines.erase(lines.begin() + at, lines.begin() + at + run.size());
+        end = std::min(end, at);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 Chunk made(const QByteArray& raw, const QByteArray& name)
 {
     Chunk c;
@@ -281,19 +324,6 @@ QByteArray rev()
 
 }  // namespace
 
-QString cutToLength(const QString& value, int maxLength)
-{
-    int count = 0;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (count == maxLength)
-            return value.left(i);
-        if (value[i].isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate())
-            ++i;
-        ++count;
-    }
-    return value;
-}
-
 std::optional<CardEntry> cardEntry(const QByteArray& file)
 {
     VCardReader reader(file);
@@ -305,14 +335,7 @@ std::optional<CardEntry> cardEntry(const QByteArray& file)
         return std::nullopt;
     CardEntry result;
     result.entry = c.entry;
-    for (const FieldInfo& f : entryFields()) {
-        QString& v = result.entry.*f.value;
-        const QString cut = cutToLength(v, f.maxLength);
-        if (cut.size() != v.size()) {
-            v = cut;
-            result.cut.set(static_cast<std::size_t>(f.field));
-        }
-    }
+    result.cuts = c.cuts;
     for (const VCardProperty& p : card.properties)
         if (p.name == "UID") {
             result.uid = vcardText(p.value).trimmed();
@@ -452,20 +475,16 @@ QByteArray rewriteCard(const QByteArray& file, const Entry& e, const FieldSet& f
     };
 
     if (hasField(fields, Field::Memo)) {
-        // The memo is the card's notes followed by what has no field of its
-        // own (further numbers, addresses, e-mail addresses): only the notes
-        // are the memo's to write.
-        QStringList extras;
-        if (const std::optional<CardEntry> rest = cardEntry(assemble(false)))
-            if (!rest->entry.memo.isEmpty())
-                extras = rest->entry.memo.split(QLatin1Char('\n'));
-        QStringList lines = e.memo.isEmpty() ? QStringList() : e.memo.split(QLatin1Char('\n'));
-        for (const QString& extra : extras) {
-            const qsizetype at = lines.lastIndexOf(extra);
-            if (at >= 0)
-                lines.removeAt(at);
-        }
-        const QString note = lines.join(QLatin1Char('\n'));
+        // The memo is the card's notes followed by what the mapping added
+        // from the card's other properties (further numbers, addresses,
+        // e-mail addresses, company and title): those lines stay in their
+        // properties, and only the rest is the note.
+        QStringList derived;
+        VCardReader reader(assemble(false));
+        VCard card;
+        if (reader.next(card))
+            derived = entryOfCard(card).memoAdded;
+        const QString note = noteOfMemo(e.memo, derived);
         const int first = firstChunk(s, "NOTE");
         const QByteArray header = first >= 0 ? headerOf(s.chunks[first]) : QByteArray("NOTE");
         const QByteArray line = note.isEmpty() ? QByteArray() : propertyLine(header, {note}, false, le);

@@ -1,5 +1,5 @@
 // One contact of a folder of cards as the sync sees it: the entry its card
-// maps to (cut to fit the book where it must), a card rewritten from the
+// maps to (by the contacts mapping, cut to fit as it cuts), a card rewritten from the
 // card as it was with only the fields the book changed replaced, and a new
 // card for an entry of the book.
 #pragma once
@@ -25,7 +25,7 @@ inline bool hasField(const FieldSet& set, Field field)
 
 struct CardEntry {
     Entry entry;
-    FieldSet cut;  // fields cut to fit their columns
+    QStringList cuts;  // as the mapping tells them: "Notes cut from 250 to 200 characters"
     QString uid;  // the card's UID, if it has one
 };
 // The entry of a file's first card; nothing when the file holds no complete
@@ -39,9 +39,5 @@ QByteArray rewriteCard(const QByteArray& file, const Entry& entry, const FieldSe
 
 // A new vCard 3.0 card for the entry, with this UID.
 QByteArray newCard(const Entry& entry, const QString& uid);
-
-// The value cut to at most this many characters, never inside a pair of
-// surrogates.
-QString cutToLength(const QString& value, int maxLength);
 
 }  // namespace qel

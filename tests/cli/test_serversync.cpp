@@ -235,7 +235,9 @@ TEST_F(ServerSync, AContactAddedWithKhardReachesTheOtherDeviceAndItsEditComesBac
     r = desk.sync();
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("In the book: 1 added, 0 changed, 0 deleted.\n")) << r.err.toStdString();
-    EXPECT_EQ(desk.rows(), "Carol|King|518|555|0142|carol@example.org|3|Met in Troy\nWork: +44 20 7946 0000\n");
+    EXPECT_EQ(desk.rows(),
+              "Carol|King|518|555|0142|carol@example.org|3|Met in Troy\nWork: +44 20 7946 0000\nCompany: Tapestry "
+              "Records\n");
 
     // Edited at the desk; back on the phone the card has the new address,
     // with everything else as khard wrote it.

@@ -116,11 +116,11 @@ TEST_F(SyncCommand, ASyncSaysWhatItDidAndExitsWithOneWhenACardWasNotTaken)
     EXPECT_EQ(qel::test::sqliteShell(book, "SELECT type, name FROM sqlite_master;"), "table|Add\n");
     EXPECT_EQ(QDir(path("home/state/qeladdress/sync")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
 
-    qel::test::writeFile(dir + "/org.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nORG:Acme\r\nEND:VCARD\r\n");
+    qel::test::writeFile(dir + "/bday.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nBDAY:1980-04-01\r\nEND:VCARD\r\n");
     r = run({"sync", book, dir});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.endsWith("Not synced: 1\n"
-                               "  org.vcf: it holds no card with a name, a number, an e-mail or an address.\n"))
+                               "  bday.vcf: it holds no card with a name, a number, an e-mail or an address.\n"))
         << r.err.toStdString();
 }
 

@@ -46,7 +46,8 @@ const QByteArray kJane = "BEGIN:VCARD\r\n"
                          "REV:2026-11-02T08:15:00Z\r\n"
                          "END:VCARD\r\n";
 
-const char* const kJaneRow = "Jane|Doe|716|555|1234|716|555|9876|jane@example.org|0|2|";
+// As the mapping gives it: the company in the memo.
+const char* const kJaneRow = "Jane|Doe|716|555|1234|716|555|9876|jane@example.org|0|2|Company: Acme Widgets, Sales";
 
 class SyncTest : public testing::Test {
 protected:
@@ -111,7 +112,8 @@ TEST_F(SyncTest, TheFirstSyncPairsEqualContactsAndAddsEachSidesRest)
                      {"Phone2", "555"},
                      {"Lata2", "9876"},
                      {"HPPC2", "2"},
-                     {"Email", "jane@example.org"}},
+                     {"Email", "jane@example.org"},
+                     {"Memo", "Company: Acme Widgets, Sales"}},
                     {{"FirstName", "Bob"}, {"LastName", "Roe"}, {"HPPC1", "1"}, {"HPPC2", "1"}}});
     test::writeFile(card("jane.vcf"), kJane);
     test::writeFile(card("ann.vcf"),
@@ -182,7 +184,8 @@ TEST_F(SyncTest, EveryActionComesFromTheLastSyncedStateAndBothSidesNow)
         {"nothing changed", nullptr, nullptr, std::string(kJaneRow) + "\n", "0+ 0~ 0-", "0+ 0~ 0-", 0, 0,
          [](const QByteArray& c) { EXPECT_EQ(c, kJane); }},
         {"e-mail changed in the book", "UPDATE \"Add\" SET Email = 'jane@work.example' WHERE LastName = 'Doe';",
-         nullptr, "Jane|Doe|716|555|1234|716|555|9876|jane@work.example|0|2|\n", "0+ 0~ 0-", "0+ 1~ 0-", 0, 0,
+         nullptr, "Jane|Doe|716|555|1234|716|555|9876|jane@work.example|0|2|Company: Acme Widgets, Sales\n", "0+ 0~ 0-",
+         "0+ 1~ 0-", 0, 0,
          [&](const QByteArray& c) {
              keepsThePhonesProperties(c);
              EXPECT_TRUE(c.contains("\r\nEMAIL;TYPE=INTERNET:jane@work.example\r\n"));
@@ -190,20 +193,24 @@ TEST_F(SyncTest, EveryActionComesFromTheLastSyncedStateAndBothSidesNow)
          }},
         {"number changed on the phone", nullptr,
          [](QByteArray c) { return replaced(c, "(716) 555-9876", "(212) 555-0100"); },
-         "Jane|Doe|716|555|1234|212|555|0100|jane@example.org|0|2|\n", "0+ 1~ 0-", "0+ 0~ 0-", 0, 0,
-         [](const QByteArray& c) { EXPECT_TRUE(c.contains("TEL;TYPE=WORK:(212) 555-0100\r\n")); }},
+         "Jane|Doe|716|555|1234|212|555|0100|jane@example.org|0|2|Company: Acme Widgets, Sales\n", "0+ 1~ 0-",
+         "0+ 0~ 0-", 0, 0, [](const QByteArray& c) { EXPECT_TRUE(c.contains("TEL;TYPE=WORK:(212) 555-0100\r\n")); }},
         {"different fields changed on both sides",
-         "UPDATE \"Add\" SET Memo = 'met at the fair' WHERE LastName = 'Doe';",
+         "UPDATE \"Add\" SET Memo = 'met at the fair' || char(10) || Memo WHERE LastName = 'Doe';",
          [](QByteArray c) { return replaced(c, "(716) 555-9876", "(212) 555-0100"); },
-         "Jane|Doe|716|555|1234|212|555|0100|jane@example.org|0|2|met at the fair\n", "0+ 1~ 0-", "0+ 1~ 0-", 1, 0,
+         "Jane|Doe|716|555|1234|212|555|0100|jane@example.org|0|2|met at the fair\nCompany: Acme Widgets, Sales\n",
+         "0+ 1~ 0-", "0+ 1~ 0-", 1, 0,
          [&](const QByteArray& c) {
              keepsThePhonesProperties(c);
              EXPECT_TRUE(c.contains("TEL;TYPE=WORK:(212) 555-0100\r\n"));
-             EXPECT_TRUE(c.contains("\r\nNOTE:met at the fair\r\n"));
+             // The company stays in ORG: the note is the memo's own line.
+             EXPECT_TRUE(c.contains("\r\nNOTE:met at the fair\r\n")) << c.toStdString();
+             EXPECT_FALSE(c.contains("Company")) << c.toStdString();
          }},
         {"one field changed on both sides", "UPDATE \"Add\" SET Email = 'jane@book.example' WHERE LastName = 'Doe';",
          [](QByteArray c) { return replaced(c, "jane@example.org", "jane@phone.example"); },
-         "Jane|Doe|716|555|1234|716|555|9876|jane@book.example|0|2|\n", "0+ 0~ 0-", "0+ 1~ 0-", 0, 1,
+         "Jane|Doe|716|555|1234|716|555|9876|jane@book.example|0|2|Company: Acme Widgets, Sales\n", "0+ 0~ 0-",
+         "0+ 1~ 0-", 0, 1,
          [](const QByteArray& c) { EXPECT_TRUE(c.contains("EMAIL;TYPE=INTERNET:jane@book.example\r\n")); }},
         {"deleted in the book", "DELETE FROM \"Add\" WHERE LastName = 'Doe';", nullptr, "", "0+ 0~ 0-", "0+ 0~ 1-", 0,
          0, nullptr},
@@ -211,19 +218,22 @@ TEST_F(SyncTest, EveryActionComesFromTheLastSyncedStateAndBothSidesNow)
          nullptr},
         {"deleted in the book, edited on the phone", "DELETE FROM \"Add\" WHERE LastName = 'Doe';",
          [](QByteArray c) { return replaced(c, "jane@example.org", "jane@phone.example"); },
-         "Jane|Doe|716|555|1234|716|555|9876|jane@phone.example|0|2|\n", "1+ 0~ 0-", "0+ 0~ 0-", 0, 0,
-         [](const QByteArray& c) { EXPECT_TRUE(c.contains("jane@phone.example")); }},
+         "Jane|Doe|716|555|1234|716|555|9876|jane@phone.example|0|2|Company: Acme Widgets, Sales\n", "1+ 0~ 0-",
+         "0+ 0~ 0-", 0, 0, [](const QByteArray& c) { EXPECT_TRUE(c.contains("jane@phone.example")); }},
         {"deleted on the phone, edited in the book",
          "UPDATE \"Add\" SET Email = 'jane@book.example' WHERE LastName = 'Doe';",
-         [](QByteArray) { return QByteArray(); }, "Jane|Doe|716|555|1234|716|555|9876|jane@book.example|0|2|\n",
-         "0+ 0~ 0-", "1+ 0~ 0-", 0, 0,
+         [](QByteArray) { return QByteArray(); },
+         "Jane|Doe|716|555|1234|716|555|9876|jane@book.example|0|2|Company: Acme Widgets, Sales\n", "0+ 0~ 0-",
+         "1+ 0~ 0-", 0, 0,
          [](const QByteArray& c) {
              EXPECT_TRUE(c.contains("\r\nEMAIL:jane@book.example\r\n")) << c.toStdString();
-             EXPECT_TRUE(c.contains("\r\nTEL;TYPE=home:(716) 555-1234\r\n")) << c.toStdString();
+             // Number 1 is the preferred one.
+             EXPECT_TRUE(c.contains("\r\nTEL;TYPE=home;PREF=1:(716) 555-1234\r\n")) << c.toStdString();
          }},
         {"the same change on both sides", "UPDATE \"Add\" SET Email = 'jane@same.example' WHERE LastName = 'Doe';",
          [](QByteArray c) { return replaced(c, "jane@example.org", "jane@same.example"); },
-         "Jane|Doe|716|555|1234|716|555|9876|jane@same.example|0|2|\n", "0+ 0~ 0-", "0+ 0~ 0-", 0, 0,
+         "Jane|Doe|716|555|1234|716|555|9876|jane@same.example|0|2|Company: Acme Widgets, Sales\n", "0+ 0~ 0-",
+         "0+ 0~ 0-", 0, 0,
          [](const QByteArray& c) { EXPECT_TRUE(c.contains("EMAIL;TYPE=INTERNET:jane@same.example\r\n")); }},
     };
     int n = 0;
@@ -289,7 +299,9 @@ TEST_F(SyncTest, AValueCutToFitIsNeverWrittenBackCut)
                         .toUtf8());
     const SyncReport r = sync();
     EXPECT_TRUE(r.ok());
-    EXPECT_EQ(r.notes, QStringList{"max.vcf: Address, Memo cut to fit the book; the card keeps the whole text."});
+    EXPECT_EQ(r.notes,
+              QStringList{"max.vcf: Address cut from 160 to 150 characters; Notes cut from 250 to 200 "
+                          "characters; the card keeps the whole text."});
     EXPECT_EQ(test::sqliteShell(book, "SELECT length(Address), City, length(Memo) FROM \"Add\";"), "150|Troy|200\n");
 
     // The book changes the city and the e-mail; the cut street and note stay
@@ -440,7 +452,22 @@ TEST_F(SyncTest, ItSyncsBesideARunningProgramAndNeitherUndoesTheOther)
     test::writeFile(ann, annCard);
     r = sync();
     EXPECT_EQ(counts(r.inBook), "0+ 1~ 0-");
+    // Ann is no longer what the program shows: its save is refused, the
+    // sync's e-mail is shown beside the typed city, and saving again keeps
+    // both.
     form.entry.city = QStringLiteral("Albany");
+    try {
+        session.update();
+        ADD_FAILURE() << "the save went over the sync's change";
+    } catch (const ChangedElsewhere& e) {
+        EXPECT_EQ(e.columns(), QStringList{"Email"});
+        EXPECT_EQ(e.message(),
+                  "Another program has changed Email of this entry since it was shown, so nothing was saved.");
+    }
+    EXPECT_EQ(test::sqliteShell(book, "SELECT City, Email FROM \"Add\" WHERE LastName = 'Lee';"),
+              "Rome|ann@example.org\n");
+    EXPECT_EQ(form.entry.email, "ann@example.org");
+    EXPECT_EQ(form.entry.city, "Albany");
     session.update();
     EXPECT_EQ(test::sqliteShell(book, "SELECT City, Email FROM \"Add\" WHERE LastName = 'Lee';"),
               "Albany|ann@example.org\n");
@@ -569,7 +596,7 @@ TEST_F(SyncTest, ACardSpoiledByAnotherProgramKeepsItsPairUntilItIsMended)
     test::writeFile(card("jane.vcf"), kJane);
     test::writeFile(card("ann.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nN:Lee;Ann;;;\r\nEND:VCARD\r\n");
     ASSERT_TRUE(sync().ok());
-    test::writeFile(card("jane.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nORG:Acme\r\nEND:VCARD\r\n");
+    test::writeFile(card("jane.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nBDAY:1980-04-01\r\nEND:VCARD\r\n");
     for (int run = 0; run < 2; ++run) {
         const SyncReport r = sync();
         EXPECT_EQ(r.skipped,
@@ -593,12 +620,12 @@ TEST_F(SyncTest, WhatIsNoCardIsPassedOverAndNamed)
     test::writeFile(dir + "/displayname", "Family");
     test::writeFile(dir + "/color", "#ff0000");
     test::writeFile(card(".hidden.vcf"), kJane);
-    test::writeFile(card("org.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nORG:Acme\r\nEND:VCARD\r\n");
+    test::writeFile(card("bday.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nBDAY:1980-04-01\r\nEND:VCARD\r\n");
     test::writeFile(card("cut.vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Half\r\n");
     const SyncReport r = sync();
     EXPECT_EQ(r.skipped,
-              (QStringList{"cut.vcf: it holds no card with a name, a number, an e-mail or an address.",
-                           "org.vcf: it holds no card with a name, a number, an e-mail or an address."}));
+              (QStringList{"bday.vcf: it holds no card with a name, a number, an e-mail or an address.",
+                           "cut.vcf: it holds no card with a name, a number, an e-mail or an address."}));
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(rows(), std::string(kJaneRow) + "\n");
     EXPECT_EQ(read(dir + "/displayname"), "Family");
