@@ -1,11 +1,13 @@
 #include "core/sync/syncedcard.h"
 
 #include "core/contacts/contactfields.h"
+#include "core/contacts/entrybuilder.h"
 #include "core/contacts/phonenumbers.h"
 #include "core/contacts/vcardmapping.h"
 #include "core/contacts/vcardsyntax.h"
 
 #include <QDateTime>
+#include <QHash>
 
 #include <algorithm>
 
@@ -223,18 +225,45 @@ QString telText(const VCardProperty& p)
     return text.startsWith(QLatin1String("tel:"), Qt::CaseInsensitive) ? text.mid(4) : text;
 }
 
-// The TEL chunks that fill numbers 1 and 2, as the mapping fills them.
+bool preferred(const VCardProperty& p)
+{
+    return p.hasType("pref") || p.paramValues("PREF").contains(QLatin1String("1"));
+}
+
+// The TEL chunks that fill numbers 1 and 2, as the mapping fills them: of
+// the numbers that split (a fax is none to dial), the preferred one, then
+// cell or pager, home, work and any other, in file order within each; a
+// grouped number's label says its kind as its types do.
 std::vector<std::size_t> numberChunks(const SplitCard& s)
 {
-    std::vector<std::size_t> taken;
-    for (std::size_t i = 0; i < s.chunks.size() && taken.size() < 2; ++i) {
+    QHash<QByteArray, QString> labels;
+    for (const Chunk& c : s.chunks)
+        if (c.parsed && c.name == "X-ABLABEL" && !c.property.group.isEmpty())
+            labels.insert(c.property.group, vcardText(c.property.value));
+    std::vector<std::pair<int, std::size_t>> ranked;
+    for (std::size_t i = 0; i < s.chunks.size(); ++i) {
         const Chunk& c = s.chunks[i];
-        if (!c.parsed || c.name != "TEL" || c.property.hasType("fax"))
+        if (!c.parsed || c.name != "TEL")
             continue;
-        const QString text = telText(c.property);
-        if (text.trimmed().isEmpty() || splitNumber(text))
-            taken.push_back(i);
+        const VCardProperty& p = c.property;
+        const QString label = p.group.isEmpty() ? QString() : labels.value(p.group);
+        const auto says = [&label](const char* word) {
+            return label.contains(QLatin1String(word), Qt::CaseInsensitive);
+        };
+        if (p.hasType("fax") || says("fax"))
+            continue;
+        const QString text = telText(p);
+        if (!text.trimmed().isEmpty() && !splitNumber(text))
+            continue;
+        const bool mobile =
+            p.hasType("cell") || p.hasType("iphone") || says("mobile") || p.hasType("pager") || says("pager");
+        ranked.emplace_back(
+            numberRank(preferred(p), p.hasType("home") || says("home"), p.hasType("work") || says("work"), mobile), i);
     }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::size_t> taken;
+    for (std::size_t k = 0; k < ranked.size() && k < 2; ++k)
+        taken.push_back(ranked[k].second);
     return taken;
 }
 
@@ -387,13 +416,17 @@ QByteArray rewriteCard(const QByteArray& file, const Entry& e, const FieldSet& f
     }
 
     if (any(std::begin(kAddressFields), std::end(kAddressFields))) {
-        const int adr = firstChunk(s, "ADR", [](const Chunk& c) {
+        const auto filled = [](const Chunk& c) {
             const QStringList parts = vcardComponents(c.property.value);
             for (const QString& p : parts)
                 if (!p.isEmpty())
                     return true;
             return false;
-        });
+        };
+        // The address the fields hold: the first preferred one, else the first.
+        int adr = firstChunk(s, "ADR", [&filled](const Chunk& c) { return preferred(c.property) && filled(c); });
+        if (adr < 0)
+            adr = firstChunk(s, "ADR", filled);
         const bool blank = e.address.isEmpty() && e.city.isEmpty() && e.state.isEmpty() && e.zip.isEmpty();
         // The street field holds the street lines and the country as one
         // text: changed, it goes back whole into the street; unchanged, the
@@ -449,7 +482,13 @@ QByteArray rewriteCard(const QByteArray& file, const Entry& e, const FieldSet& f
     }
 
     if (hasField(fields, Field::Email)) {
-        const int email = firstChunk(s, "EMAIL", [](const Chunk& c) { return !vcardText(c.property.value).isEmpty(); });
+        // The address the field holds: the first preferred one, else the first.
+        int email = firstChunk(s, "EMAIL", [](const Chunk& c) {
+            return preferred(c.property) && !vcardText(c.property.value).trimmed().isEmpty();
+        });
+        if (email < 0)
+            email =
+                firstChunk(s, "EMAIL", [](const Chunk& c) { return !vcardText(c.property.value).trimmed().isEmpty(); });
         if (email >= 0 && e.email.isEmpty())
             s.chunks[email].raw.clear();
         else if (email >= 0)

@@ -1,6 +1,7 @@
 // The sync of a book with a folder of cards, without any server: real book
 // files read back with the sqlite3 shell, real folders of card files.
 #include "core/book/booksession.h"
+#include "core/contacts/contactimport.h"
 #include "core/sync/booksync.h"
 #include "core/sync/carddir.h"
 #include "core/sync/syncedcard.h"
@@ -313,6 +314,166 @@ TEST_F(SyncTest, AValueCutToFitIsNeverWrittenBackCut)
     EXPECT_TRUE(unfolded.contains("ADR;TYPE=home:;;" + street + ";Albany;NY;12180;\r\n")) << unfolded.toStdString();
     EXPECT_TRUE(unfolded.contains("NOTE:" + note + "\r\n"));
     EXPECT_TRUE(unfolded.contains("EMAIL:max@example.org\r\n"));
+}
+
+// A card with more than the fields hold: what the mapping adds to the memo
+// comes from its other properties.
+const QByteArray kCarol = "BEGIN:VCARD\r\n"
+                          "VERSION:3.0\r\n"
+                          "UID:carol\r\n"
+                          "FN:Carol King\r\n"
+                          "N:King;Carol;Joan;;\r\n"
+                          "ORG:Tapestry Records\r\n"
+                          "TITLE:Songwriter\r\n"
+                          "TEL;TYPE=WORK:(518) 555-0188\r\n"
+                          "TEL;TYPE=WORK:+44 20 7946 0000\r\n"
+                          "TEL;TYPE=CELL:(518) 555-0142\r\n"
+                          "TEL;TYPE=WORK,FAX:(518) 555-0100\r\n"
+                          "EMAIL:carol@example.org\r\n"
+                          "EMAIL;TYPE=PREF:carol@tapestry.example\r\n"
+                          "NOTE:Met in Troy\r\n"
+                          "END:VCARD\r\n";
+const char* const kCarolAdded = "Work: +44 20 7946 0000\nWork Fax: (518) 555-0100\nE-mail: carol@example.org\n"
+                                "Company: Tapestry Records\nTitle: Songwriter\nAdditional names: Joan";
+
+TEST_F(SyncTest, ACardImportedAndThenSyncedIsPairedNotAddedAgain)
+{
+    const QString file = tmp_.filePath("carol.vcf");
+    test::writeFile(file, kCarol);
+    const ImportReport imported = importContacts(ContactFormat::VCard, file, book);
+    ASSERT_EQ(imported.imported, 1) << imported.failure.toStdString();
+    // The cell phone takes box 1, the preferred e-mail the field.
+    ASSERT_EQ(rows(),
+              "Carol|King|518|555|0142|518|555|0188|carol@tapestry.example|3|2|Met in Troy\n" + std::string(kCarolAdded)
+                  + "\n");
+    test::writeFile(card("carol.vcf"), kCarol);
+    const SyncReport r = sync();
+    EXPECT_TRUE(r.ok()) << syncSummary(r).toStdString();
+    EXPECT_EQ(counts(r.inBook) + counts(r.inCards), "0+ 0~ 0-0+ 0~ 0-");
+    EXPECT_EQ(cardNames(), QStringList{"carol.vcf"});
+    EXPECT_EQ(read(card("carol.vcf")), kCarol);
+}
+
+TEST_F(SyncTest, AnEntryWrittenOutAsACardPairsBackWithIt)
+{
+    // An entry whose memo holds lines as an import puts them, a number that
+    // does not split among them.
+    test::makeBook(book,
+                   {{{"FirstName", "Carol"},
+                     {"LastName", "King"},
+                     {"Area1", "518"},
+                     {"Phone1", "555"},
+                     {"Lata1", "0142"},
+                     {"HPPC1", "3"},
+                     {"HPPC2", "1"},
+                     {"Memo", "Met in Troy\nWork: +44 20 7946 0000\nCompany: Tapestry Records"}}});
+    const std::string before = rows();
+    ASSERT_TRUE(sync().ok());
+    ASSERT_EQ(cardNames().size(), 1);
+    const QByteArray written = read(card(cardNames()[0]));
+    const std::optional<CardEntry> back = cardEntry(written);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->entry.values().join('|').toStdString() + "\n",
+              test::sqliteShell(book, "SELECT * FROM \"Add\";").toStdString());
+    // Paired anew, as another book of the same entries is: by its values,
+    // with nothing added on either side.
+    const QString copy = tmp_.filePath("copy.qel");
+    ASSERT_TRUE(QFile::copy(book, copy));
+    const SyncReport r = syncBookWithFolder(copy, dir);
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(counts(r.inBook) + counts(r.inCards), "0+ 0~ 0-0+ 0~ 0-");
+    EXPECT_EQ(cardNames().size(), 1);
+    EXPECT_EQ(read(card(cardNames()[0])), written);
+    EXPECT_EQ(rows(), before);
+}
+
+TEST_F(SyncTest, TheMemoGoesBackAsTheNoteWithoutWhatTheCardHoldsElsewhere)
+{
+    test::writeFile(card("carol.vcf"), kCarol);
+    ASSERT_TRUE(sync().ok());
+    const std::string memo = "Met in Troy\n" + std::string(kCarolAdded);
+    ASSERT_EQ(test::sqliteShell(book, "SELECT Memo FROM \"Add\";").toStdString(), memo + "\n");
+    const auto unchangedButNote = [](const QByteArray& c) {
+        for (const char* kept : {"ORG:Tapestry Records\r\n", "TITLE:Songwriter\r\n", "N:King;Carol;Joan;;\r\n",
+                                 "TEL;TYPE=WORK:(518) 555-0188\r\n", "TEL;TYPE=WORK:+44 20 7946 0000\r\n",
+                                 "TEL;TYPE=CELL:(518) 555-0142\r\n", "TEL;TYPE=WORK,FAX:(518) 555-0100\r\n",
+                                 "EMAIL:carol@example.org\r\n", "EMAIL;TYPE=PREF:carol@tapestry.example\r\n"})
+            EXPECT_TRUE(c.contains(kept)) << kept << " in\n" << c.toStdString();
+        EXPECT_EQ(c.count("NOTE"), 1) << c.toStdString();
+        EXPECT_FALSE(c.contains("Company")) << c.toStdString();
+        EXPECT_FALSE(c.contains("+44 20 7946 0000\\n")) << c.toStdString();
+    };
+
+    // The user's own line changes in the book: the note takes it, and only it.
+    sql("UPDATE \"Add\" SET Memo = replace(Memo, 'Met in Troy', 'Met in Albany');");
+    SyncReport r = sync();
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(counts(r.inBook) + counts(r.inCards), "0+ 0~ 0-0+ 1~ 0-");
+    QByteArray c = read(card("carol.vcf"));
+    unchangedButNote(c);
+    EXPECT_TRUE(c.contains("\r\nNOTE:Met in Albany\r\n")) << c.toStdString();
+    const std::optional<CardEntry> back = cardEntry(c);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->entry.memo.toStdString(), "Met in Albany\n" + std::string(kCarolAdded));
+
+    // A line added after the others is the note's too.
+    sql("UPDATE \"Add\" SET Memo = Memo || char(10) || 'call back';");
+    r = sync();
+    EXPECT_EQ(counts(r.inCards), "0+ 1~ 0-");
+    c = read(card("carol.vcf"));
+    unchangedButNote(c);
+    EXPECT_TRUE(c.contains("\r\nNOTE:Met in Albany\\ncall back\r\n")) << c.toStdString();
+
+    // Settled: later syncs write nothing, and the note does not grow.
+    for (int again = 0; again < 2; ++again) {
+        r = sync();
+        EXPECT_EQ(counts(r.inBook) + counts(r.inCards), "0+ 0~ 0-0+ 0~ 0-");
+        EXPECT_EQ(read(card("carol.vcf")), c);
+    }
+    EXPECT_EQ(test::sqliteShell(book, "SELECT Memo FROM \"Add\";").toStdString(),
+              "Met in Albany\n" + std::string(kCarolAdded) + "\ncall back\n");
+
+    // A note that says what a derived line says keeps it: only the derived
+    // copy is left out.
+    sql("UPDATE \"Add\" SET Memo = 'Title: Songwriter' || char(10) || Memo;");
+    ASSERT_EQ(counts(sync().inCards), "0+ 1~ 0-");
+    c = read(card("carol.vcf"));
+    EXPECT_TRUE(c.contains("\r\nNOTE:Title: Songwriter\\nMet in Albany\\ncall back\r\n")) << c.toStdString();
+    EXPECT_EQ(c.count("TITLE:Songwriter"), 1);
+}
+
+TEST_F(SyncTest, AChangedNumberEmailOrAddressGoesIntoThePropertyTheFieldCameFrom)
+{
+    test::writeFile(card("carol.vcf"), kCarol);
+    ASSERT_TRUE(sync().ok());
+    // Box 1 holds the cell phone, listed after a work number; the e-mail
+    // field the preferred address, listed second.
+    sql("UPDATE \"Add\" SET Lata1 = '0143', Email = 'carol@records.example';");
+    ASSERT_TRUE(sync().ok());
+    const QByteArray c = read(card("carol.vcf"));
+    for (const char* now : {"TEL;TYPE=WORK:(518) 555-0188\r\n", "TEL;TYPE=CELL:(518) 555-0143\r\n",
+                            "EMAIL:carol@example.org\r\n", "EMAIL;TYPE=PREF:carol@records.example\r\n"})
+        EXPECT_TRUE(c.contains(now)) << now << " in\n" << c.toStdString();
+    EXPECT_FALSE(c.contains("0142"));
+    EXPECT_FALSE(c.contains("carol@tapestry.example"));
+    const std::optional<CardEntry> back = cardEntry(c);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->entry.values().join('|').toStdString() + "\n",
+              test::sqliteShell(book, "SELECT * FROM \"Add\";").toStdString());
+
+    // The address fields hold the preferred address, listed second.
+    test::writeFile(card("dan.vcf"),
+                    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Ross;Dan;;;\r\nADR;TYPE=home:;;1 Elm St;Troy;NY;12180;\r\n"
+                    "ADR;TYPE=work,pref:;;9 Oak Ave;Albany;NY;12207;\r\nEND:VCARD\r\n");
+    ASSERT_TRUE(sync().ok());
+    ASSERT_EQ(test::sqliteShell(book, "SELECT Address, City, Memo FROM \"Add\" WHERE LastName = 'Ross';"),
+              "9 Oak Ave|Albany|Home address: 1 Elm St, Troy, NY 12180\n");
+    sql("UPDATE \"Add\" SET City = 'Schenectady' WHERE LastName = 'Ross';");
+    ASSERT_TRUE(sync().ok());
+    const QByteArray dan = read(card("dan.vcf"));
+    EXPECT_TRUE(dan.contains("\r\nADR;TYPE=home:;;1 Elm St;Troy;NY;12180;\r\nADR;TYPE=work,pref:;;9 Oak "
+                             "Ave;Schenectady;NY;12207;\r\n"))
+        << dan.toStdString();
 }
 
 TEST_F(SyncTest, AValueWrittenIntoAnOldCardIsNotTakenForTheOldEncoding)
