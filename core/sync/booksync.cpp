@@ -1,6 +1,7 @@
 #include "core/sync/booksync.h"
 
 #include "core/book/bookschema.h"
+#include "core/contacts/contactfields.h"
 #include "core/sync/carddir.h"
 #include "core/sync/syncedcard.h"
 #include "core/sync/syncstate.h"
@@ -81,6 +82,18 @@ QString entryName(const QStringList& values)
                              .join(QLatin1Char(' '))
                              .trimmed();
     return name.isEmpty() ? QStringLiteral("(no name)") : name;
+}
+
+// The mapping's cuts ("Notes cut from 250 to 200 characters") of these
+// fields alone.
+QStringList cutsOf(const QStringList& cuts, const FieldSet& fields)
+{
+    QStringList kept;
+    for (const QString& cut : cuts)
+        for (const ContactField& f : contactFields())
+            if (hasField(fields, f.field) && cut.startsWith(QLatin1String(f.caption) + QLatin1String(" cut from ")))
+                kept << cut;
+    return kept;
 }
 
 // One contact's part in this sync: what to do on each side and what to
@@ -381,6 +394,12 @@ void Sync::planPairs(SyncState& state)
             plan.row = row->id;
             plan.expected = row->values;
             plan.values = merged;
+            // A value the card changed that the book holds cut is told, as
+            // when the card came in.
+            const QStringList cuts = cutsOf(card->entry->cuts, differing(merged, row->values));
+            if (!cuts.isEmpty())
+                plan.cutNote = QStringLiteral("%1: %2; the card keeps the whole text.")
+                                   .arg(p.file, cuts.join(QLatin1String("; ")));
         }
         // The card takes the fields the book changed, and keeps the rest as
         // it has them (a value the book holds cut stays whole).

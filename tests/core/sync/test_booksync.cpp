@@ -314,6 +314,18 @@ TEST_F(SyncTest, AValueCutToFitIsNeverWrittenBackCut)
     EXPECT_TRUE(unfolded.contains("ADR;TYPE=home:;;" + street + ";Albany;NY;12180;\r\n")) << unfolded.toStdString();
     EXPECT_TRUE(unfolded.contains("NOTE:" + note + "\r\n"));
     EXPECT_TRUE(unfolded.contains("EMAIL:max@example.org\r\n"));
+
+    // A longer note from the card is cut again and told; the street, not
+    // changed in the card, is not told again.
+    const QString longer = QString(230, QLatin1Char('m'));
+    test::writeFile(card("max.vcf"), QString::fromUtf8(after).replace("\r\n ", "").replace(note, longer).toUtf8());
+    const SyncReport third = sync();
+    EXPECT_TRUE(third.ok());
+    EXPECT_EQ(counts(third.inBook), "0+ 1~ 0-");
+    EXPECT_EQ(third.notes,
+              QStringList{"max.vcf: Notes cut from 230 to 200 characters; the card keeps the whole text."});
+    EXPECT_EQ(test::sqliteShell(book, "SELECT length(Address), City, Memo FROM \"Add\";"),
+              "150|Albany|" + longer.left(200) + "\n");
 }
 
 // A card with more than the fields hold: what the mapping adds to the memo
