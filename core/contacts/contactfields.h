@@ -40,6 +40,8 @@ struct Conversion {
     // company and title, the rest. A writer of the memo back into a card
     // leaves these out, as the card holds them in their own properties.
     QStringList memoAdded;
+    // A company's card: its name is the company's (ORG), in Last Name.
+    bool company = false;
 };
 
 // The length of a value as the book counts it: in characters.

@@ -385,7 +385,29 @@ QByteArray rewriteCard(const QByteArray& file, const Entry& e, const FieldSet& f
         return false;
     };
 
-    if (any(std::begin(kNameFields), std::end(kNameFields))) {
+    // A company's card has its name in ORG, which the mapping reads into
+    // Last Name: a new name of the company goes there, N stays as it is.
+    bool company = false;
+    if (hasField(fields, Field::LastName) && e.firstName.isEmpty()) {
+        VCardReader reader(file);
+        VCard card;
+        company = reader.next(card) && entryOfCard(card).company;
+    }
+    if (company) {
+        const int org = firstChunk(s, "ORG");
+        if (org >= 0) {
+            QStringList parts = vcardComponents(s.chunks[org].property.value);
+            if (parts.isEmpty())
+                parts << QString();
+            parts[0] = e.lastName;
+            s.chunks[org].raw = propertyLine(headerOf(s.chunks[org]), parts, true, le);
+        }
+        const int fn = firstChunk(s, "FN");
+        if (fn >= 0)
+            s.chunks[fn].raw = propertyLine(headerOf(s.chunks[fn]), {e.lastName}, false, le);
+        else
+            added.push_back(made(propertyLine("FN", {e.lastName}, false, le), "FN"));
+    } else if (any(std::begin(kNameFields), std::end(kNameFields))) {
         const int n = firstChunk(s, "N", [](const Chunk& c) {
             const QStringList parts = vcardComponents(c.property.value);
             return !parts.value(0).isEmpty() || !parts.value(1).isEmpty();

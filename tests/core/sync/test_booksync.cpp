@@ -488,6 +488,30 @@ TEST_F(SyncTest, AChangedNumberEmailOrAddressGoesIntoThePropertyTheFieldCameFrom
         << dan.toStdString();
 }
 
+TEST_F(SyncTest, ACompanysNewNameGoesIntoItsOrganisation)
+{
+    // No name of a person: the company's is the entry's, its department in
+    // the memo.
+    const QByteArray acme = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Acme Widgets\r\nORG:Acme Widgets;Sales\r\n"
+                            "TEL;TYPE=WORK:(716) 555-0100\r\nEND:VCARD\r\n";
+    test::writeFile(card("acme.vcf"), acme);
+    ASSERT_TRUE(sync().ok());
+    ASSERT_EQ(rows(), "|Acme Widgets|716|555|0100|||||2|1|Department: Sales\n");
+    sql("UPDATE \"Add\" SET LastName = 'Acme Gadgets';");
+    SyncReport r = sync();
+    EXPECT_EQ(counts(r.inCards), "0+ 1~ 0-");
+    const QByteArray c = read(card("acme.vcf"));
+    EXPECT_EQ(c.left(c.indexOf("REV:")),
+              "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Acme Gadgets\r\nORG:Acme Gadgets;Sales\r\n"
+              "TEL;TYPE=WORK:(716) 555-0100\r\n");
+    const std::optional<CardEntry> back = cardEntry(c);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->entry.values().join('|').toStdString() + "\n",
+              test::sqliteShell(book, "SELECT * FROM \"Add\";").toStdString());
+    r = sync();
+    EXPECT_EQ(counts(r.inBook) + counts(r.inCards), "0+ 0~ 0-0+ 0~ 0-");
+}
+
 TEST_F(SyncTest, AValueWrittenIntoAnOldCardIsNotTakenForTheOldEncoding)
 {
     // As a phone of vCard 2.1 writes: Latin-1 in quoted-printable, a soft
