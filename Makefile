@@ -14,6 +14,7 @@ PACKAGES += at-spi2-core dbus-daemon gir1.2-atspi-2.0 python3-gi  # the screen r
 PACKAGES += libxtst-dev  # typing keys through XTEST
 PACKAGES += featherpad  # a Qt editor for the typing tests, beside mousepad (GTK)
 PACKAGES += sway xwayland wl-clipboard qt6-wayland wtype  # a headless Wayland desktop for the typing and clipboard tests
+PACKAGES += vdirsyncer libsecret-tools radicale khard systemd gnome-keyring dbus  # sync through a CardDAV server; its tests: Radicale, khard, a keyring, systemd-analyze
 # The fuzz targets need clang with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 FUZZ_BUILD   ?= build-fuzz
@@ -73,12 +74,14 @@ render: build
 	tools/with-display ./$(BUILD)/tools/render-windows $(BUILD)/pictures
 
 # The program beside the sqlite3 shell on generated books (made once, kept in
-# $(BUILD)/bench/books), then the contacts import; bench_bookview gives finer
-# figures of the book view alone.
+# $(BUILD)/bench/books), then the contacts import, and the sync with a folder
+# of cards beside khard; bench_bookview gives finer figures of the book view
+# alone.
 bench: build
 	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_table
 	./$(BUILD)/bench/bench_contacts --benchmark_counters_tabular=true
 	./$(BUILD)/bench/bench_modemreply
+	./$(BUILD)/bench/bench_sync
 
 # The crash test's long run: a saving program killed CRASH_KILLS times.
 CRASH_KILLS ?= 1000

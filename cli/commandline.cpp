@@ -17,7 +17,7 @@ using cli::usageError;
 
 namespace {
 
-const char* const kCommands[] = {"import", "export"};
+const char* const kCommands[] = {"import", "export", "sync"};
 
 }  // namespace
 
@@ -65,6 +65,17 @@ int runCommand(int argc, char* argv[])
                        "      first line. Every contact lands: a value longer than its field is\n"
                        "      cut, and named with its card or line. Contacts equal to an entry\n"
                        "      of BOOK are not added again.\n"
+                       "  qeladdress sync BOOK DIR\n"
+                       "      Syncs BOOK both ways with DIR, a folder of vCard files, one contact\n"
+                       "      each (as vdirsyncer and khard keep them). BOOK and DIR are made when\n"
+                       "      missing. A field changed on both sides keeps the book's value; the\n"
+                       "      card as it was is kept in a file the summary names.\n"
+                       "  qeladdress sync --setup BOOK URL --user NAME [--password-command CMD]\n"
+                       "      Pairs BOOK with the CardDAV address book at URL through vdirsyncer\n"
+                       "      and syncs them. The password goes into the desktop's keyring\n"
+                       "      (secret-tool), or CMD prints it each time.\n"
+                       "  qeladdress sync BOOK\n"
+                       "      Syncs a paired BOOK with its server.\n"
                        "\n"
                        "Exit status: 0 done; 1 an entry was skipped, or a file or the book\n"
                        "failed; 2 the command line is wrong."));
@@ -85,7 +96,24 @@ int runCommand(int argc, char* argv[])
         QStringLiteral("duplicates"),
         QStringLiteral("import: add contacts equal to an entry of the book all the same."));
     parser.addOption(duplicatesOption);
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("export or import."));
+    const QCommandLineOption deleteAllOption(
+        QStringLiteral("delete-all"),
+        QStringLiteral("sync: when one side has become empty, delete every contact on the other side too."));
+    parser.addOption(deleteAllOption);
+    const QCommandLineOption setupOption(QStringLiteral("setup"),
+                                         QStringLiteral("sync: pair BOOK with the CardDAV address book at URL."));
+    const QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("sync --setup: the user at the server."),
+                                        QStringLiteral("name"));
+    const QCommandLineOption passwordCommandOption(
+        QStringLiteral("password-command"),
+        QStringLiteral("sync --setup: a command that prints the password, instead of the keyring."),
+        QStringLiteral("command"));
+    QCommandLineOption keepConflictOption(QStringLiteral("keep-conflict"), QString(), QStringLiteral("folder"));
+    keepConflictOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    for (const QCommandLineOption* o : std::initializer_list<const QCommandLineOption*>{
+             &setupOption, &userOption, &passwordCommandOption, &keepConflictOption})
+        parser.addOption(*o);
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("export, import or sync."));
     parser.addPositionalArgument(QStringLiteral("arguments"),
                                  QStringLiteral("BOOK [FILE] to export, FILE BOOK to import."),
                                  QStringLiteral("[arguments...]"));
@@ -103,7 +131,30 @@ int runCommand(int argc, char* argv[])
     for (const char* c : kCommands)
         known = known || command == QLatin1String(c);
     if (!known)
-        return usageError(QStringLiteral("Unknown command \"%1\"; the commands are export and import.").arg(command));
+        return usageError(
+            QStringLiteral("Unknown command \"%1\"; the commands are export, import and sync.").arg(command));
+    if (command == QLatin1String("sync")) {
+        if (parser.isSet(formatOption))
+            return usageError(QStringLiteral("sync takes no --format: a folder of cards is vCard."));
+        if (parser.isSet(keepConflictOption))
+            return args.size() == 3 ? cli::runKeepConflict(parser.value(keepConflictOption), args[1], args[2]) : 2;
+        if (parser.isSet(setupOption)) {
+            if (args.size() != 3)
+                return usageError(QStringLiteral("sync --setup takes BOOK and URL."));
+            return cli::runSyncSetup(args[1], args[2], parser.value(userOption), parser.value(passwordCommandOption));
+        }
+        if (parser.isSet(userOption) || parser.isSet(passwordCommandOption))
+            return usageError(QStringLiteral("--user and --password-command go with sync --setup."));
+        if (args.size() == 2)
+            return cli::runServerSync(args[1], parser.isSet(deleteAllOption));
+        if (args.size() != 3)
+            return usageError(QStringLiteral("sync takes BOOK and DIR, or a set-up BOOK alone."));
+        return cli::runSync(args[1], args[2], parser.isSet(deleteAllOption));
+    }
+    for (const QCommandLineOption* o : std::initializer_list<const QCommandLineOption*>{
+             &deleteAllOption, &setupOption, &userOption, &passwordCommandOption, &keepConflictOption})
+        if (parser.isSet(*o))
+            return usageError(QStringLiteral("--%1 is an option of sync.").arg(o->names().first()));
     std::optional<ContactFormat> format;
     if (parser.isSet(formatOption)) {
         format = formatNamed(parser.value(formatOption));

@@ -19,4 +19,16 @@ int runImport(std::optional<ContactFormat> format, const QString& file, const QS
 // empty.
 int runExport(ContactFormat format, const QString& book, const QString& file);
 
+// Syncs book and the folder of cards dir both ways.
+int runSync(const QString& book, const QString& dir, bool deleteAll);
+// Pairs book with the CardDAV address book at url through vdirsyncer, then
+// syncs them.
+int runSyncSetup(const QString& book, const QString& url, const QString& user, const QString& passwordCommand);
+// Syncs a set-up book with its server: vdirsyncer, the book with its
+// folder, vdirsyncer again.
+int runServerSync(const QString& book, bool deleteAll);
+// vdirsyncer's resolver of a card changed on both sides: ours wins, theirs
+// is kept in folder.
+int runKeepConflict(const QString& folder, const QString& ours, const QString& theirs);
+
 }  // namespace qel::cli

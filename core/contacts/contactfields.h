@@ -35,6 +35,13 @@ struct Conversion {
     bool substance = false;
     // Data with no place in the book, by name (property or column).
     QStringList notImported;
+    // What the memo took besides the contact's own note, in its order and
+    // before any cut: further numbers, e-mail and postal addresses, the
+    // company and title, the rest. A writer of the memo back into a card
+    // leaves these out, as the card holds them in their own properties.
+    QStringList memoAdded;
+    // A company's card: its name is the company's (ORG), in Last Name.
+    bool company = false;
 };
 
 // The length of a value as the book counts it: in characters.

@@ -265,6 +265,7 @@ public:
 
         Conversion c;
         c.notImported = notImported;
+        c.memoAdded << moreNumbers << moreEmails << moreAddresses << company << rest;
         c.empty = true;
         for (const FieldInfo& f : entryFields()) {
             QString& v = e.*f.value;

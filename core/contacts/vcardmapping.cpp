@@ -274,7 +274,9 @@ Conversion entryOfCard(const VCard& card)
     if (!b.haveAddress)
         for (const Address& a : labels)
             b.addAddress(a);
-    return b.finish();
+    Conversion c = b.finish();
+    c.company = companyCard;
+    return c;
 }
 
 void appendCard(QByteArray& out, const Entry& e, CardNotes& notes)

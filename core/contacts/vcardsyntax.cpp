@@ -580,6 +580,8 @@ void VCardWriter::line(const QByteArray& content)
         qsizetype cut = start + room;
         while (cut > start && (static_cast<unsigned char>(content[cut]) & 0xC0) == 0x80)
             --cut;
+        if (cut == start)  // no UTF-8 at all: cut where the line is full
+            cut = start + room;
         out_.append(content.constData() + start, cut - start);
         out_ += "\r\n ";
         start = cut;

@@ -40,6 +40,12 @@ endforeach()
 install(CODE "set(QEL_DESKTOP_ENTRY \"${QEL_DESKTOP_DIR}/${QEL_DESKTOP_ID}.desktop\")")
 install(SCRIPT ${QEL_DESKTOP_DIR}/install-entry.cmake)
 list(APPEND QEL_INSTALLED_FILES share/applications/${QEL_DESKTOP_ID}.desktop)
+# The systemd user units of the sync with a server, with the program's full
+# path (install-units.cmake writes them).
+set(QEL_UNIT_SOURCES "${QEL_DESKTOP_DIR}/qeladdress-sync@.service" "${QEL_DESKTOP_DIR}/qeladdress-sync@.timer")
+install(CODE "set(QEL_UNIT_SOURCES \"${QEL_UNIT_SOURCES}\")")
+install(SCRIPT ${QEL_DESKTOP_DIR}/install-units.cmake)
+list(APPEND QEL_INSTALLED_FILES share/systemd/user/qeladdress-sync@.service share/systemd/user/qeladdress-sync@.timer)
 qel_install(FILES share/metainfo ${QEL_DESKTOP_DIR}/${QEL_DESKTOP_ID}.metainfo.xml)
 # The manual page and the package's change log go compressed, as Debian
 # wants them; gzip -n leaves out the name and time, so that every build of
@@ -94,7 +100,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
 # The documents folder where the book dialogs start is found by xdg-user-dir.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-user-dirs")
-# What the windows/ starters look for.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mousepad | gedit | kate, thunar | nautilus | dolphin")
+# What the windows/ starters look for, and the sync with a server.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "mousepad | gedit | kate, thunar | nautilus | dolphin, vdirsyncer, libsecret-tools")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

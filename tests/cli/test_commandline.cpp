@@ -133,7 +133,7 @@ TEST_F(CommandLine, WrongCommandLinesExitWithTwo)
         QStringList args;
         const char* message;
     } cases[] = {
-        {{"frob"}, "qeladdress: Unknown command \"frob\"; the commands are export and import.\n"},
+        {{"frob"}, "qeladdress: Unknown command \"frob\"; the commands are export, import and sync.\n"},
         {{"export", "a"}, "qeladdress: export to standard output needs --format vcard or --format csv.\n"},
         {{"export", "a", "b.txt"},
          "qeladdress: export cannot tell the format from the name b.txt; give --format vcard or --format csv.\n"},

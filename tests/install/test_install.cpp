@@ -44,6 +44,8 @@ const QStringList kInstalled = {
     "share/qeladdress/windows/progman.exe*",
     "share/qeladdress/windows/winfile.exe*",
     "share/qeladdress/windows/write.exe*",
+    "share/systemd/user/qeladdress-sync@.service",
+    "share/systemd/user/qeladdress-sync@.timer",
 };
 
 QStringList underPrefix(const QString& prefix)
@@ -193,6 +195,28 @@ TEST(Install, DesktopEntryOffersItselfForContactsFiles)
                   "Recommended applications:\n\torg.qeladdress.QelAddress.desktop\n")
             << type;
     }
+}
+
+// The timer and service of the sync with a server, in a prefix whose path
+// must be quoted in the service's ExecStart line: systemd reads them as
+// they were meant, for an instance named by a book's escaped path.
+TEST(Install, SyncUnitsPassSystemdsCheck)
+{
+    QTemporaryDir dir;
+    const QString prefix = dir.filePath("my $apps");
+    ASSERT_EQ(install(prefix).exitCode, 0);
+    const QString units = prefix + "/share/systemd/user/";
+    QFile service(units + "qeladdress-sync@.service");
+    ASSERT_TRUE(service.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(
+        service.readAll().contains("\nExecStart=\"" + QFile::encodeName(prefix) + "/bin/qeladdress\" sync \"%f\"\n"));
+    const QString instance = run("systemd-escape", {"--path", "/home/ann/My Books/family.qel"}).out.trimmed();
+    EXPECT_EQ(instance, "home-ann-My\\x20Books-family.qel");
+    const Finished verified = run("systemd-analyze",
+                                  {"verify", "--man=no", units + "qeladdress-sync@" + instance + ".service",
+                                   units + "qeladdress-sync@" + instance + ".timer"});
+    EXPECT_EQ(verified.exitCode, 0);
+    EXPECT_EQ(verified.out + verified.err, QString());
 }
 
 // The installed program started as a user would, from another folder, with

@@ -1,0 +1,76 @@
+// What the sync of a book with a folder remembers between runs, kept under
+// $XDG_STATE_HOME/qeladdress/ (by default ~/.local/state/qeladdress/) and
+// never in the book: for each pair of an entry and a card, the row id, the
+// entry's values as the book held them and as the card gave them, and the
+// card's stamp and hash as last synced.
+#pragma once
+
+#include "core/sync/carddir.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace qel {
+
+struct SyncPair {
+    qint64 row = 0;
+    QStringList book;  // the entry as the book held it
+    QString file;  // the card's file name
+    CardStamp stamp;
+    QByteArray hash;  // of the card's bytes
+    QStringList card;  // the entry as the card gave it
+
+    bool operator==(const SyncPair& o) const
+    {
+        return row == o.row && file == o.file && stamp == o.stamp && hash == o.hash && book == o.book && card == o.card;
+    }
+};
+
+struct SyncState {
+    // Which file the pairs are of: a book replaced by another file of the
+    // same name is another book.
+    quint64 bookDevice = 0;
+    quint64 bookInode = 0;
+    std::vector<SyncPair> pairs;
+
+    bool operator==(const SyncState& o) const
+    {
+        return bookDevice == o.bookDevice && bookInode == o.bookInode && pairs == o.pairs;
+    }
+};
+
+// $XDG_STATE_HOME/qeladdress, or ~/.local/state/qeladdress.
+QString stateHome();
+// The folder of one book's sync state, named by a hash of its canonical path.
+QString bookStateFolder(const QString& canonicalBook);
+// The file of the pairs of this book with this folder.
+QString pairsFile(const QString& canonicalBook, const QString& canonicalDir);
+
+// Nothing (with error) when the file is there but cannot be read; an empty
+// state when there is none.
+std::optional<SyncState> loadSyncState(const QString& path, QString& error);
+bool saveSyncState(const QString& path, const SyncState& state, QString& error);
+
+QByteArray cardHash(const QByteArray& bytes);
+
+// One sync of a book at a time: an exclusive lock on a file in the book's
+// state folder, dropped when the holder ends, however it ends.
+class SyncLock {
+public:
+    SyncLock() = default;
+    ~SyncLock();
+    SyncLock(const SyncLock&) = delete;
+    SyncLock& operator=(const SyncLock&) = delete;
+    // False (with the reason) when another sync holds it or the folder
+    // cannot be made.
+    bool take(const QString& canonicalBook, QString& error);
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace qel
