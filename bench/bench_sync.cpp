@@ -5,6 +5,7 @@
 // A sync with nothing changed reads no card: it lists the folder, looks at
 // each card's size and time, and reads the book.
 #include "generatedbooks.h"
+#include "shelltime.h"
 
 #include "core/sync/booksync.h"
 
@@ -22,6 +23,8 @@
 
 namespace {
 
+using qel::bench::shellSeconds;
+
 double seconds(const std::function<void()>& work, int runs = 3)
 {
     double best = std::numeric_limits<double>::max();
@@ -30,27 +33,6 @@ double seconds(const std::function<void()>& work, int runs = 3)
         clock.start();
         work();
         best = std::min(best, static_cast<double>(clock.nsecsElapsed()) / 1e9);
-    }
-    return best;
-}
-
-// The shell's own timing of one statement, the quickest of three.
-double shellSeconds(const QString& path, const QString& sql)
-{
-    QProcess shell;
-    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), path});
-    QByteArray script = ".timer on\n.output /dev/null\n";
-    for (int i = 0; i < 3; ++i)
-        script += sql.toUtf8() + ";\n";
-    shell.write(script);
-    shell.closeWriteChannel();
-    shell.waitForFinished(-1);
-    const QString out = QString::fromUtf8(shell.readAllStandardOutput());
-    static const QRegularExpression real(QStringLiteral("Run Time: real ([0-9.]+)"));
-    double best = -1;
-    for (auto it = real.globalMatch(out); it.hasNext();) {
-        const double s = it.next().captured(1).toDouble();
-        best = best < 0 ? s : std::min(best, s);
     }
     return best;
 }

@@ -8,6 +8,7 @@
 // Searches and the whole-book copy run through the real main window on the
 // offscreen platform; message boxes go to the test double, which records them.
 #include "generatedbooks.h"
+#include "shelltime.h"
 
 #include "app/app.h"
 #include "core/prefs/settings.h"
@@ -40,6 +41,8 @@
 
 namespace {
 
+using qel::bench::shellSeconds;
+
 using Clock = QElapsedTimer;
 
 // Runs the work at least once and at most three times, fewer when it is slow;
@@ -57,31 +60,6 @@ double bestSeconds(const std::function<void()>& prepare, const std::function<voi
         best = std::min(best, s);
         total += s;
     }
-    return best;
-}
-
-// The shell's own timing of one statement (".timer on"), the quickest of
-// three runs in one session; its output goes nowhere.
-double shellSeconds(const QString& path, const QString& sql, const QByteArray& settings = {})
-{
-    QProcess shell;
-    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), path});
-    QByteArray script = settings + ".timer on\n.output /dev/null\n";
-    for (int i = 0; i < 3; ++i)
-        script += sql.toUtf8() + ";\n";
-    shell.write(script);
-    shell.closeWriteChannel();
-    shell.waitForFinished(-1);
-    const QString out = QString::fromUtf8(shell.readAllStandardOutput());
-    static const QRegularExpression real(QStringLiteral("Run Time: real ([0-9.]+)"));
-    double best = -1;
-    for (auto it = real.globalMatch(out); it.hasNext();) {
-        const double s = it.next().captured(1).toDouble();
-        best = best < 0 ? s : std::min(best, s);
-    }
-    if (best < 0)
-        std::fprintf(stderr, "the sqlite3 shell gave no time: %s\n",
-                     QString::fromUtf8(shell.readAllStandardError()).toLocal8Bit().constData());
     return best;
 }
 
