@@ -541,7 +541,9 @@ QByteArray rewriteCard(const QByteArray& file, const Entry& e, const FieldSet& f
         // e-mail addresses, company and title): those lines stay in their
         // properties, and only the rest is the note.
         QStringList derived;
-        VCardReader reader(assemble(false));
+        // The reader keeps a reference to its bytes.
+        const QByteArray withoutNote = assemble(false);
+        VCardReader reader(withoutNote);
         VCard card;
         if (reader.next(card))
             derived = entryOfCard(card).memoAdded;
