@@ -591,7 +591,9 @@ public:
                     grow();
                 return index;
             }
-            if (starts_[k + 1] - starts_[k] == length && std::memcmp(bytes_.data() + starts_[k], value, length) == 0)
+            // An empty value may sit in an empty store, whose data is null.
+            if (starts_[k + 1] - starts_[k] == length
+                && (length == 0 || std::memcmp(bytes_.data() + starts_[k], value, length) == 0))
                 return k;
         }
     }

@@ -659,6 +659,14 @@ TEST_F(BookEngine, SearchOfManyDistinctValuesOrScatteredRowIds)
     view = openView();
     EXPECT_EQ(searchEndsOn(*view, "City", "B*"), "Birch");
     EXPECT_EQ(searchEndsOn(*view, "City", "Dover"), "Cedar");
+
+    // An empty value first: the values learnt start with nothing at all.
+    shellLines(path_,
+               "DELETE FROM \"Add\"; INSERT INTO \"Add\" (LastName, City) VALUES ('Ash', ''), ('Birch', ''), "
+               "('Cedar', 'Bath');");
+    view = openView();
+    EXPECT_EQ(searchEndsOn(*view, "City", ""), "Birch");
+    EXPECT_EQ(searchEndsOn(*view, "City", "Bath"), "Cedar");
 }
 
 TEST_F(BookEngine, FindNextRefusesABadPatternOrColumnAndStaysPut)
