@@ -18,8 +18,10 @@ extern "C" {
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <unistd.h>
 
 namespace qel {
 
@@ -346,11 +348,17 @@ XDisplayState xDisplayState()
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         return XDisplayState::NotSet;
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return XDisplayState::Silent;
-    XCloseDisplay(display);
-    return XDisplayState::Answers;
+    // A busy server may turn a connection away for a moment (its clients
+    // at their limit): only one that keeps refusing is silent.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (attempt > 0)
+            ::usleep(200 * 1000);
+        if (Display* display = XOpenDisplay(nullptr)) {
+            XCloseDisplay(display);
+            return XDisplayState::Answers;
+        }
+    }
+    return XDisplayState::Silent;
 }
 
 KeystrokeSender::KeystrokeSender() : d_(std::make_unique<Impl>())
