@@ -406,10 +406,9 @@ bool KeystrokeSender::windowExists(unsigned long window)
 
 void KeystrokeSender::giveFocus(unsigned long window)
 {
-    xdo_t* x = xdo_new_with_opened_display(d_->display, XDisplayString(d_->display), 0);
+    xdo_t* x = d_->newXdo();
     if (!x)
         throw KeystrokeError("The X display cannot take keystrokes.");
-    x->quiet = 1;
     TrapXErrors trap(d_->display);
     // A window manager decides the focus itself and is asked; without one
     // the server's focus is set directly.

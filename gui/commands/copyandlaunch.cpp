@@ -24,6 +24,7 @@
 #include <QTextDocumentFragment>
 
 #include <exception>
+#include <functional>
 
 namespace qel {
 
@@ -165,8 +166,7 @@ bool CopyAndLaunch::startAtFirstEntry(const QString& title)
     return true;
 }
 
-bool CopyAndLaunch::renderBook(QChar lineBreak, QString& text, const QString& title,
-                               const std::function<void(const QString&)>& onLaterFailure)
+bool CopyAndLaunch::renderBook(QChar lineBreak, QString& text, const QString& title, const QString& laterFailure)
 {
     if (!startAtFirstEntry(title))
         return false;
@@ -176,8 +176,8 @@ bool CopyAndLaunch::renderBook(QChar lineBreak, QString& text, const QString& ti
     try {
         const BusyPointer busy;
         text += bookText(book_, lineBreak);
-    } catch (const std::exception& e) {
-        onLaterFailure(QString::fromUtf8(e.what()));
+    } catch (const std::exception&) {
+        stop(title, laterFailure);
         return false;
     }
     return true;
@@ -243,7 +243,7 @@ void CopyAndLaunch::copyAllToEditor(const Editor& editor)
         return;
     }
     QString text;
-    if (!renderBook(kCR, text, editor.title, [&](const QString&) { stop(editor.title, editor.message); }))
+    if (!renderBook(kCR, text, editor.title, editor.message))
         return;
     const StartResult started = startOnX11(windowsDirectory() + QLatin1Char('/') + editor.file);
     if (!started.started) {

@@ -10,8 +10,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
-
 class QWidget;
 
 namespace qel {
@@ -80,11 +78,9 @@ private:
     void startManager(const QString& file, const QString& title, const QString& message);
     // Renders every entry of the book view from its first row to its end,
     // after moving to the first entry (which saves the shown one). A failure
-    // shows its box and gives false.
-    // A failure of the first move (saving the shown entry) is told in plain
-    // words; a later one by onLaterFailure.
-    bool renderBook(QChar lineBreak, QString& text, const QString& title,
-                    const std::function<void(const QString& reason)>& onLaterFailure);
+    // shows its box and gives false: that of the first move (saving the
+    // shown entry) in plain words, a later one as laterFailure.
+    bool renderBook(QChar lineBreak, QString& text, const QString& title, const QString& laterFailure);
     void notice(const QString& title, const QString& text);
     void stop(const QString& title, const QString& text);
 

@@ -312,24 +312,23 @@ QRadioButton* MainWindow::radioPhone(int number, int index) const
 
 void MainWindow::ShowNoFields()
 {
-    for (QWidget* field : entryFields_)
-        field->hide();
-    for (int i = 0; i < 3; ++i)
-        for (int n = 1; n <= 2; ++n)
-            radioPhone(n, i)->setEnabled(false);
-    ui_->fldSearchBox->hide();
-    ui_->SearchBut->setEnabled(false);
+    showFields(false);
 }
 
 void MainWindow::ShowAllFields()
 {
+    showFields(true);
+}
+
+void MainWindow::showFields(bool shown)
+{
     for (QWidget* field : entryFields_)
-        field->show();
-    for (int i = 0; i < 3; ++i)
-        for (int n = 1; n <= 2; ++n)
-            radioPhone(n, i)->setEnabled(true);
-    ui_->fldSearchBox->show();
-    ui_->SearchBut->setEnabled(true);
+        field->setVisible(shown);
+    for (const auto& group : radios_)
+        for (QRadioButton* radio : group)
+            radio->setEnabled(shown);
+    ui_->fldSearchBox->setVisible(shown);
+    ui_->SearchBut->setEnabled(shown);
 }
 
 void MainWindow::Norecord()

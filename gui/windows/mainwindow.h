@@ -131,6 +131,9 @@ private:
     void makeCommands();
     void wireCommands();
     void makeKeyboard();
+    // The entry's fields with their phone types and the search box, all
+    // together: with no entry to show, none of them is.
+    void showFields(bool shown);
     void mirrorPhoneType(int number, const QString& code);
     bool isMenuShortcut(const QKeyEvent* key) const;
     // The focus code a control records when it gets the focus, if any.

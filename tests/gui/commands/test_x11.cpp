@@ -153,6 +153,15 @@ TEST_F(X11Test, AnotherProgramReadsTheCopiedText)
     EXPECT_EQ(xclip(), friendsText(QChar(10)));
 }
 
+// A book long enough to be typed for a while.
+std::vector<test::Row> manyEntries()
+{
+    std::vector<test::Row> many;
+    for (int i = 0; i < 400; ++i)
+        many.push_back({{"LastName", QString("Name%1").arg(i, 3, 10, QChar('0'))}, {"City", "Somewhere"}});
+    return many;
+}
+
 // Both editors: the book typed into the window of the program started.
 struct EditorCase {
     const char* file;
@@ -193,10 +202,7 @@ TEST_P(EditorTest, TypesTheWholeBookIntoTheEditorsWindow)
 
 TEST_F(X11Test, CancelStopsTheTyping)
 {
-    std::vector<test::Row> many;
-    for (int i = 0; i < 400; ++i)
-        many.push_back({{"LastName", QString("Name%1").arg(i, 3, 10, QChar('0'))}, {"City", "Somewhere"}});
-    openEntries(many);
+    openEntries(manyEntries());
     receivingEditor("NOTEPAD.exe");
     TypingSession* session = startedSession(ui.menu26);
     ASSERT_NE(session, nullptr);
@@ -268,10 +274,7 @@ TEST_F(X11Test, APieceNeedingMoreKeysThanAreSpareArrivesWhole)
 // says so instead of blaming a missing editor.
 TEST_F(X11Test, AnEditorClosedWhileTypingEndsTheTyping)
 {
-    std::vector<test::Row> many;
-    for (int i = 0; i < 400; ++i)
-        many.push_back({{"LastName", QString("Name%1").arg(i, 3, 10, QChar('0'))}, {"City", "Somewhere"}});
-    openEntries(many);
+    openEntries(manyEntries());
     receivingEditor("NOTEPAD.exe");
     TypingSession* session = startedSession(ui.menu26);
     ASSERT_NE(session, nullptr);
