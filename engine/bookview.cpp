@@ -144,20 +144,26 @@ struct BookView::Impl {
     // engine, which hands out no row, only the ids of the matching ones.
     RowIdSet matchingRows(int columnIndex, const Pattern& pattern)
     {
+        MatchMarks marks;
+        marks.pattern = &pattern;
+        scanMarking(columnIndex, marks);
+        RowIdSet rows;
+        rows.assign(std::move(marks.ids));
+        return rows;
+    }
+
+    // Runs qel_match over the column with marks, in one scan of the table.
+    void scanMarking(int columnIndex, MatchMarks& marks)
+    {
         Statement scan(db,
                        QStringLiteral("SELECT count(*) FROM %1 WHERE %2(?1, %3, %4)")
                            .arg(quoted(table), QLatin1String(kMatchFunction), quoted(realColumns[columnIndex]), rowid),
                        path);
         sqlite3_stmt* stmt = scan.get();
-        MatchMarks marks;
-        marks.pattern = &pattern;
         sqlite3_bind_pointer(stmt, 1, &marks, kMatchMarks, nullptr);
         const int rc = sqlite3_step(stmt);
         if (rc != SQLITE_ROW)
             throwSqlite(db, rc, path);
-        RowIdSet rows;
-        rows.assign(std::move(marks.ids));
-        return rows;
     }
 
     RowIdSet learnOrMatch(int columnIndex, const Pattern& pattern, const Stamp& stamp);
@@ -693,15 +699,7 @@ RowIdSet BookView::Impl::learnOrMatch(int columnIndex, const Pattern& pattern, c
     marks.visit = [](void* context, const char* text, std::size_t length, qint64 id) {
         (*static_cast<const Visit*>(context))(text, length, id);
     };
-    Statement scan(db,
-                   QStringLiteral("SELECT count(*) FROM %1 WHERE %2(?1, %3, %4)")
-                       .arg(quoted(table), QLatin1String(kMatchFunction), quoted(realColumns[columnIndex]), rowid),
-                   path);
-    sqlite3_stmt* stmt = scan.get();
-    sqlite3_bind_pointer(stmt, 1, &marks, kMatchMarks, nullptr);
-    const int rc = sqlite3_step(stmt);
-    if (rc != SQLITE_ROW)
-        throwSqlite(db, rc, path);
+    scanMarking(columnIndex, marks);
 
     if (learning) {
         matchLearnt();
@@ -795,8 +793,10 @@ void BookView::scanColumns(const QStringList& columns, int passes,
     if (sqlite3_get_autocommit(d.db))
         snapshot.emplace(d.db, d.path, Transaction::Kind::Deferred);
     std::vector<std::string_view> values(static_cast<std::size_t>(columns.size()));
+    // Sorted once for all the passes.
+    const std::vector<std::pair<qint64, int>> wanted = d.rowsById();
     for (int pass = 0; pass < passes; ++pass) {
-        d.forViewRows(stmt, [&](int index) {
+        d.forViewRows(stmt, wanted, [&](int index) {
             for (int i = 0; i < columns.size(); ++i) {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i + 1));
                 values[static_cast<std::size_t>(i)] = text

@@ -25,22 +25,22 @@ QStringList differingColumns(const StoredRow& shown, const StoredRow& found)
     return columns;
 }
 
+QString changedMessage(const QStringList& columns, const QString& outcome)
+{
+    return QStringLiteral("Another program has changed %1 of this entry since it was shown, so %2.")
+        .arg(columns.join(QStringLiteral(", ")), outcome);
+}
+
 }  // namespace
 
 ChangedElsewhere::ChangedElsewhere(const QStringList& columns)
-    : EngineError(EngineFailure::Other, 0,
-                  QStringLiteral("Another program has changed %1 of this entry since it was shown, so nothing was "
-                                 "saved.")
-                      .arg(columns.join(QStringLiteral(", ")))),
+    : EngineError(EngineFailure::Other, 0, changedMessage(columns, QStringLiteral("nothing was saved"))),
       columns_(columns)
 {
 }
 
 DeleteRefused::DeleteRefused(const QStringList& columns)
-    : EngineError(EngineFailure::Other, 0,
-                  QStringLiteral("Another program has changed %1 of this entry since it was shown, so it was not "
-                                 "deleted.")
-                      .arg(columns.join(QStringLiteral(", ")))),
+    : EngineError(EngineFailure::Other, 0, changedMessage(columns, QStringLiteral("it was not deleted"))),
       columns_(columns)
 {
 }

@@ -26,6 +26,17 @@ protected:
         EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
         EXPECT_EQ(writer.readAllStandardOutput(), QByteArray("saved ") + QByteArray::number(count) + "\n");
     }
+    // Saving throws ChangedElsewhere naming these columns.
+    void expectSaveRefused(const QStringList& columns, const QString& message)
+    {
+        try {
+            session.update();
+            ADD_FAILURE() << "the save went through";
+        } catch (const ChangedElsewhere& e) {
+            EXPECT_EQ(e.columns(), columns);
+            EXPECT_EQ(e.message(), message);
+        }
+    }
 };
 
 TEST_F(TwoProgramsTest, ASaveNeverUndoesAnotherProgramsSave)
@@ -44,13 +55,7 @@ TEST_F(TwoProgramsTest, ASaveNeverUndoesAnotherProgramsSave)
     form.entry.zip = "12207";
     const QString cityChanged =
         QStringLiteral("Another program has changed City of this entry since it was shown, so nothing was saved.");
-    try {
-        session.update();
-        ADD_FAILURE() << "the save went through";
-    } catch (const ChangedElsewhere& e) {
-        EXPECT_EQ(e.columns(), QStringList{"City"});
-        EXPECT_EQ(e.message(), cityChanged);
-    }
+    expectSaveRefused(QStringList{"City"}, cityChanged);
     EXPECT_EQ(shell("SELECT City, Zip FROM \"Add\";"), "Albany|00100\n");
     EXPECT_EQ(form.entry.city, "Albany");
     EXPECT_EQ(form.entry.zip, "12207");
@@ -62,13 +67,7 @@ TEST_F(TwoProgramsTest, ASaveNeverUndoesAnotherProgramsSave)
     startWriter(paris, "City", "Paris", 1);
     expectSaved(paris, 1);
     form.entry.city = "Utica";
-    try {
-        session.update();
-        ADD_FAILURE() << "the save went through";
-    } catch (const ChangedElsewhere& e) {
-        EXPECT_EQ(e.columns(), QStringList{"City"});
-        EXPECT_EQ(e.message(), cityChanged);
-    }
+    expectSaveRefused(QStringList{"City"}, cityChanged);
     EXPECT_EQ(shell("SELECT City, Zip FROM \"Add\";"), "Paris|12207\n");
     EXPECT_EQ(form.entry.city, "Utica");
     // Saving again is the user's word: it writes what was typed.
