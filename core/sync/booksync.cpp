@@ -173,9 +173,7 @@ private:
 
 bool Sync::openBook()
 {
-    QString path = report_.book;
-    if (!QFileInfo::exists(path) && QFileInfo(path).suffix().isEmpty() && !QFileInfo(path).fileName().isEmpty())
-        path += QLatin1String(".qel");
+    const QString path = syncedBookPath(report_.book);
     report_.book = path;
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -510,6 +508,12 @@ bool Sync::applyBook()
         return true;
     RowEditor editor(*db_, kBookTable, bookColumnNames());
     SideCounts counts;
+    // The row no longer holds what was read: another program saved it.
+    const auto changedElsewhere = [this](Plan& p) {
+        p.failed = true;
+        report_.notes << QStringLiteral("%1 was changed in another program during the sync; it is synced next time.")
+                             .arg(entryName(p.expected));
+    };
     for (Plan& p : plans_) {
         switch (p.book) {
         case Plan::BookStep::None: break;
@@ -518,24 +522,16 @@ bool Sync::applyBook()
             ++counts.added;
             break;
         case Plan::BookStep::Update:
-            if (editor.update(p.row, p.expected, p.values)) {
+            if (editor.update(p.row, p.expected, p.values))
                 ++counts.changed;
-            } else {
-                p.failed = true;
-                report_.notes << QStringLiteral("%1 was changed in another program during the sync; it is synced next "
-                                                "time.")
-                                     .arg(entryName(p.expected));
-            }
+            else
+                changedElsewhere(p);
             break;
         case Plan::BookStep::Remove:
-            if (editor.remove(p.row, p.expected)) {
+            if (editor.remove(p.row, p.expected))
                 ++counts.deleted;
-            } else {
-                p.failed = true;
-                report_.notes << QStringLiteral("%1 was changed in another program during the sync; it is synced next "
-                                                "time.")
-                                     .arg(entryName(p.expected));
-            }
+            else
+                changedElsewhere(p);
             break;
         }
     }
@@ -712,6 +708,13 @@ QString counts(const SideCounts& c)
 }
 
 }  // namespace
+
+QString syncedBookPath(const QString& book)
+{
+    if (!QFileInfo::exists(book) && QFileInfo(book).suffix().isEmpty() && !QFileInfo(book).fileName().isEmpty())
+        return book + QLatin1String(".qel");
+    return book;
+}
 
 SyncReport syncBookWithFolder(const QString& book, const QString& dir, const SyncOptions& options)
 {
