@@ -92,7 +92,7 @@ int runSync(const QString& book, const QString& dir, bool deleteAll)
 int runServerSync(const QString& book, bool deleteAll)
 {
     // A bare name is the book --setup made of it.
-    const QString path = syncedBookPath(book);
+    const QString path = bookFileName(book);
     const QString canonical = QFileInfo(path).canonicalFilePath();
     const ServerPair pair = serverPairOf(canonical);
     if (canonical.isEmpty() || !QFileInfo::exists(pair.config)) {
@@ -158,7 +158,7 @@ int runSyncSetup(const QString& book, const QString& urlText, const QString& use
 
     // The book is made when missing, as a sync makes it: the pair is named
     // by its canonical path.
-    const QString path = syncedBookPath(book);
+    const QString path = bookFileName(book);
     if (!QFileInfo::exists(path)) {
         try {
             createBookFile(path);

@@ -1,5 +1,7 @@
 #include "core/book/bookschema.h"
 
+#include <QFileInfo>
+
 #include "core/book/entry.h"
 
 namespace qel {
@@ -33,6 +35,14 @@ std::unique_ptr<Database> createBookFile(const QString& path)
     auto db = Database::create(path);
     db->createTable(kBookTable, bookColumns());
     return db;
+}
+
+QString bookFileName(const QString& book)
+{
+    const QFileInfo info(book);
+    if (!info.exists() && info.suffix().isEmpty() && !info.fileName().isEmpty())
+        return book + QLatin1String(".qel");
+    return book;
 }
 
 }  // namespace qel

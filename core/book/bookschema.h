@@ -20,5 +20,8 @@ bool isBookColumn(const QString& name);
 
 // A new, empty book at path, left open.
 std::unique_ptr<Database> createBookFile(const QString& path);
+// The file a book named on the command line is: the name as given, or with
+// the default extension ".qel" when it is a bare name that names no file.
+QString bookFileName(const QString& book);
 
 }  // namespace qel

@@ -441,9 +441,7 @@ ImportReport importContacts(std::optional<ContactFormat> format, const QString& 
     // extension for a bare name), else opened, never while in use. It is
     // opened at the first entry, or after the reading when there is none,
     // so that a file of another kind leaves a missing book missing.
-    QString path = bookPath;
-    if (!QFileInfo::exists(path) && QFileInfo(path).suffix().isEmpty() && !QFileInfo(path).fileName().isEmpty())
-        path += QLatin1String(".qel");
+    const QString path = bookFileName(bookPath);
     report.bookPath = path;
     std::unique_ptr<Database> db;
     std::unique_ptr<BookView> existing;  // the book's rows before the import, when duplicates are looked for

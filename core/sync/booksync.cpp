@@ -173,7 +173,7 @@ private:
 
 bool Sync::openBook()
 {
-    const QString path = syncedBookPath(report_.book);
+    const QString path = bookFileName(report_.book);
     report_.book = path;
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -708,13 +708,6 @@ QString counts(const SideCounts& c)
 }
 
 }  // namespace
-
-QString syncedBookPath(const QString& book)
-{
-    if (!QFileInfo::exists(book) && QFileInfo(book).suffix().isEmpty() && !QFileInfo(book).fileName().isEmpty())
-        return book + QLatin1String(".qel");
-    return book;
-}
 
 SyncReport syncBookWithFolder(const QString& book, const QString& dir, const SyncOptions& options)
 {

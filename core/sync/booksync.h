@@ -41,10 +41,6 @@ struct SyncReport {
     bool ok() const { return failure.isEmpty() && skipped.isEmpty(); }
 };
 
-// The book's file as a sync uses it: ".qel" added to a bare name that names
-// no file.
-QString syncedBookPath(const QString& book);
-
 SyncReport syncBookWithFolder(const QString& book, const QString& dir, const SyncOptions& options = {});
 
 // What a sync did, for standard error.
