@@ -40,6 +40,24 @@ void rate(benchmark::State& state, int entries)
     state.counters["entries/s"] = benchmark::Counter(entries, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The sqlite3 shell running the commands on the target, made again for each
+// run: a copy of the book, or none.
+void shellRuns(benchmark::State& state, const QString& target, bool fromBook, const QStringList& commands)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(target);
+        if (fromBook)
+            QFile::copy(qel::bench::bookPath(kEntries), target);
+        state.ResumeTiming();
+        QProcess shell;
+        shell.start(QStringLiteral("sqlite3"), QStringList{target} + commands);
+        if (!shell.waitForFinished(120000) || shell.exitCode() != 0)
+            state.SkipWithError("the sqlite3 shell failed");
+    }
+    rate(state, kEntries);
+}
+
 void BM_Export(benchmark::State& state)
 {
     const auto format = static_cast<ContactFormat>(state.range(0));
@@ -99,21 +117,10 @@ void BM_ImportIntoItsOwnBook(benchmark::State& state)
 void BM_SqliteShellCsvImportNew(benchmark::State& state)
 {
     const QString file = exportedFile(ContactFormat::Csv);
-    const QString target = QStringLiteral(QEL_BENCH_BOOKS_DIR "/shell-again.db");
-    for (auto _ : state) {
-        state.PauseTiming();
-        QFile::remove(target);
-        QFile::copy(qel::bench::bookPath(kEntries), target);
-        state.ResumeTiming();
-        QProcess shell;
-        shell.start(QStringLiteral("sqlite3"),
-                    {target, QStringLiteral(".import --csv %1 incoming").arg(file),
-                     QStringLiteral("INSERT INTO \"Add\" SELECT * FROM incoming EXCEPT SELECT * FROM \"Add\";")});
-        if (!shell.waitForFinished(120000) || shell.exitCode() != 0)
-            state.SkipWithError("the sqlite3 shell failed");
-    }
+    shellRuns(state, QStringLiteral(QEL_BENCH_BOOKS_DIR "/shell-again.db"), true,
+              {QStringLiteral(".import --csv %1 incoming").arg(file),
+               QStringLiteral("INSERT INTO \"Add\" SELECT * FROM incoming EXCEPT SELECT * FROM \"Add\";")});
     state.SetLabel("sqlite3 .import, INSERT ... EXCEPT");
-    rate(state, kEntries);
 }
 
 // The same CSV file into a new database by the sqlite3 shell, which makes
@@ -121,18 +128,9 @@ void BM_SqliteShellCsvImportNew(benchmark::State& state)
 void BM_SqliteShellCsvImport(benchmark::State& state)
 {
     const QString file = exportedFile(ContactFormat::Csv);
-    const QString target = QStringLiteral(QEL_BENCH_BOOKS_DIR "/shell-import.db");
-    for (auto _ : state) {
-        state.PauseTiming();
-        QFile::remove(target);
-        state.ResumeTiming();
-        QProcess shell;
-        shell.start(QStringLiteral("sqlite3"), {target, QStringLiteral(".import --csv %1 Add").arg(file)});
-        if (!shell.waitForFinished(120000) || shell.exitCode() != 0)
-            state.SkipWithError("the sqlite3 shell failed");
-    }
+    shellRuns(state, QStringLiteral(QEL_BENCH_BOOKS_DIR "/shell-import.db"), false,
+              {QStringLiteral(".import --csv %1 Add").arg(file)});
     state.SetLabel("sqlite3 .import --csv");
-    rate(state, kEntries);
 }
 
 BENCHMARK(BM_Export)

@@ -1,8 +1,6 @@
 #include "core/contacts/contactexport.h"
 
 #include "core/book/bookschema.h"
-#include "core/contacts/csvmapping.h"
-#include "core/contacts/csvsyntax.h"
 #include "engine/bookengine.h"
 
 #include <QFileInfo>
@@ -49,11 +47,10 @@ struct Encoded {
     int rows = 0;
 };
 
-Encoded encode(ContactFormat format, const Batch& batch)
+Encoded encode(const ContactFormatInfo& format, const Batch& batch)
 {
     Encoded out;
     out.rows = batch.rows;
-    QString text;  // CSV is built as text, then encoded
     qsizetype start = 0;
     std::size_t value = 0;
     for (int row = 0; row < batch.rows; ++row) {
@@ -65,13 +62,8 @@ Encoded encode(ContactFormat format, const Batch& batch)
                                       : QString::fromUtf8(batch.bytes.constData() + start, end - start);
             start = end;
         }
-        if (format == ContactFormat::VCard)
-            appendCard(out.bytes, e, out.notes);
-        else
-            appendCsvRecord(text, csvRecord(e));
+        format.append(out.bytes, e, out.notes);
     }
-    if (format == ContactFormat::Csv)
-        out.bytes = text.toUtf8();
     return out;
 }
 
@@ -129,10 +121,11 @@ ExportReport exportContacts(ContactFormat format, const QString& bookPath, const
         auto db = Database::openForReading(bookPath);
         const BookView view(*db, kBookTable, bookColumnNames(), columnName(Field::LastName));
         total = view.count();
-        if (format == ContactFormat::Csv) {
-            QString header;
-            appendCsvRecord(header, csvHeader());
-            if (!write(header.toUtf8())) {
+        const ContactFormatInfo& writer = contactFormat(format);
+        if (writer.begin) {
+            QByteArray header;
+            writer.begin(header);
+            if (!write(header)) {
                 report.stopped = true;
                 return report;
             }
@@ -140,7 +133,7 @@ ExportReport exportContacts(ContactFormat format, const QString& bookPath, const
         Batch batch;
         auto submit = [&] {
             // Shared, so that the fallback below still has the rows.
-            auto work = [format, b = std::make_shared<const Batch>(std::move(batch))] { return encode(format, *b); };
+            auto work = [&writer, b = std::make_shared<const Batch>(std::move(batch))] { return encode(writer, *b); };
             batch = Batch();
             try {
                 underWay.push_back(std::async(workers > 0 ? std::launch::async : std::launch::deferred, work));
