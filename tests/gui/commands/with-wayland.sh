@@ -9,7 +9,12 @@ set -eu
 run=$(mktemp -d -t with-wayland.XXXXXX)
 chmod 700 "$run"
 compositor=
+keyboard=
 cleanup() {
+    if [ -n "$keyboard" ]; then
+        kill "$keyboard" 2>/dev/null || true
+        wait "$keyboard" 2>/dev/null || true
+    fi
     if [ -n "$compositor" ]; then
         kill "$compositor" 2>/dev/null || true
         wait "$compositor" 2>/dev/null || true
@@ -69,6 +74,20 @@ if [ -z "$why" ]; then
             why="Xwayland did not answer on $DISPLAY"
             break
         fi
+        tries=$((tries + 1))
+        sleep 0.1
+    done
+fi
+# A desktop always has a keyboard. Without one, the seat gains a keyboard
+# while wtype runs and loses it after, and Qt's Wayland client has been seen
+# to abort on that loss: a virtual keyboard of its own lasts the whole run.
+if [ -z "$why" ] && command -v wtype >/dev/null 2>&1; then
+    wtype -s 86400000 &
+    keyboard=$!
+    SWAYSOCK=$(ls "$run"/sway-ipc.*.sock 2>/dev/null | head -n 1)
+    tries=0
+    while [ -n "$SWAYSOCK" ] && [ "$tries" -lt 100 ] &&
+        ! SWAYSOCK=$SWAYSOCK swaymsg -t get_seats 2>/dev/null | grep -q '"capabilities": [1-9]'; do
         tries=$((tries + 1))
         sleep 0.1
     done
