@@ -65,9 +65,15 @@ int runExport(ContactFormat format, const QString& book, const QString& file)
         text += QStringLiteral("Note: %1 mixed kinds of line break (LF, CR LF, CR); vCard has one kind, so they read "
                                "back as LF.\n")
                     .arg(plural(r.notes.mixedLineBreaks, "value", "values"));
+    // Not only "(", ")" or "-" in a part: a number of all digits that has
+    // not the North American shape is kept as written when read back too.
     if (r.notes.unsplittableNumbers > 0)
-        text += QStringLiteral("Note: %1 held \"(\", \")\" or \"-\" in its parts; it reads back into the memo.\n")
-                    .arg(plural(r.notes.unsplittableNumbers, "number", "numbers"));
+        text += QStringLiteral("Note: %1 not split back into area code, exchange and line; %2 back into the memo "
+                               "as written.\n")
+                    .arg(r.notes.unsplittableNumbers == 1
+                             ? QStringLiteral("1 phone number is")
+                             : QStringLiteral("%1 phone numbers are").arg(r.notes.unsplittableNumbers),
+                         r.notes.unsplittableNumbers == 1 ? QStringLiteral("it reads") : QStringLiteral("they read"));
     if (r.notes.otherPhoneTypes > 0)
         text += QStringLiteral("Note: %1 other than 0, 1, 2 and 3 read back as 1 (no type).\n")
                     .arg(plural(r.notes.otherPhoneTypes, "phone-type code", "phone-type codes"));

@@ -19,7 +19,7 @@ struct CardNotes {
     // is CR LF says so in a parameter of its own and reads back as it was.
     int mixedLineBreaks = 0;
     int otherPhoneTypes = 0;  // phone-type codes other than 0 to 3, read back as 1
-    int unsplittableNumbers = 0;  // parts holding "(", ")" or "-": read back into the memo
+    int unsplittableNumbers = 0;  // numbers that do not split back into their parts: read into the memo
 };
 void appendCard(QByteArray& out, const Entry& entry, CardNotes& notes);
 

@@ -385,6 +385,61 @@ TEST_F(CommandLine, ExportToStandardOutputAndBackIntoAnEmptyBook)
     EXPECT_EQ(rows(book), "Ünal|Ada|716|555|0101|3|two\nlines, and more\nBaker|||||1|\n");
 }
 
+// What a vCard cannot carry as the book holds it is told after the export,
+// each note once with its count; none of them when nothing changes.
+TEST_F(CommandLine, ExportNotesTellWhatReadsBackOtherwise)
+{
+    const QString book = path("notes.qel");
+    qel::test::makeBook(book,
+                        {{{"LastName", "Dash"},
+                          {"Area1", "716"},
+                          {"Phone1", "55-"},
+                          {"Lata1", "1234"},
+                          {"HPPC1", "7"},
+                          {"HPPC2", "1"},
+                          {"Memo", "one\r\ntwo\nthree"}},
+                         // A number of another country put into the boxes: all digits, not of
+                         // the North American shape.
+                         {{"LastName", "Osaka"},
+                          {"Area1", "035"},
+                          {"Phone1", "122"},
+                          {"Lata1", "3344"},
+                          {"HPPC1", "2"},
+                          {"HPPC2", "1"}},
+                         {{"LastName", "Plain"},
+                          {"Area1", "716"},
+                          {"Phone1", "555"},
+                          {"Lata1", "0101"},
+                          {"HPPC1", "1"},
+                          {"HPPC2", "1"}}});
+    const Outcome exported = run({"export", "--format", "vcard", book});
+    EXPECT_EQ(exported.status, 0);
+    EXPECT_EQ(exported.err,
+              QStringLiteral("Exported 3 entries from %1 to standard output.\n"
+                             "Note: 1 value mixed kinds of line break (LF, CR LF, CR); vCard has one kind, so they "
+                             "read back as LF.\n"
+                             "Note: 2 phone numbers are not split back into area code, exchange and line; they read "
+                             "back into the memo as written.\n"
+                             "Note: 1 phone-type code other than 0, 1, 2 and 3 read back as 1 (no type).\n")
+                  .arg(book));
+
+    const QString plain = path("plain.qel");
+    qel::test::makeBook(plain,
+                        {{{"LastName", "Osaka"},
+                          {"Area1", "035"},
+                          {"Phone1", "122"},
+                          {"Lata1", "3344"},
+                          {"HPPC1", "2"},
+                          {"HPPC2", "1"}}});
+    EXPECT_EQ(run({"export", "--format", "vcard", plain}).err,
+              QStringLiteral("Exported 1 entry from %1 to standard output.\n"
+                             "Note: 1 phone number is not split back into area code, exchange and line; it reads "
+                             "back into the memo as written.\n")
+                  .arg(plain));
+    EXPECT_EQ(run({"export", "--format", "csv", book}).err,
+              QStringLiteral("Exported 3 entries from %1 to standard output.\n").arg(book));
+}
+
 // What a long run writes on standard error when it is no terminal: progress
 // lines of the given stages, in that order, each stage counting up, then the
 // summary.
