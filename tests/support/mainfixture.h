@@ -8,6 +8,7 @@
 #include "gui/windows/mainwindow.h"
 #include "support/books.h"
 #include "support/fakes.h"
+#include "support/files.h"
 #include "support/mainui.h"
 
 #include <QTemporaryDir>
@@ -88,6 +89,22 @@ protected:
     }
     bool editMenusOn() const { return ui.Menu7->isEnabled() && ui.menu8->isEnabled() && ui.menu9->isEnabled(); }
     bool editMenusOff() const { return !ui.Menu7->isEnabled() && !ui.menu8->isEnabled() && !ui.menu9->isEnabled(); }
+};
+
+// The window with contacts files coming in: files written into the test's
+// folder, and the rows they became.
+class ContactsInFixture : public MainFixture {
+protected:
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        writeFile(path, bytes);
+        return path;
+    }
+    QString rows(const QString& book) const
+    {
+        return shell("SELECT LastName || '|' || City || '|' || Email FROM \"Add\" ORDER BY rowid;", book);
+    }
 };
 
 }  // namespace qel::test

@@ -31,19 +31,7 @@ const std::vector<test::Row> kTrees = {
     {{"LastName", "Ash"}, {"City", "Utica"}},
 };
 
-class ContactsInTest : public MainFixture {
-protected:
-    QString file(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir.filePath(name);
-        writeFile(path, bytes);
-        return path;
-    }
-    QString rows(const QString& book) const
-    {
-        return shell("SELECT LastName || '|' || City || '|' || Email FROM \"Add\" ORDER BY rowid;", book);
-    }
-};
+using ContactsInTest = ContactsInFixture;
 
 TEST(ContactFormatOfFile, FollowsTheExtension)
 {

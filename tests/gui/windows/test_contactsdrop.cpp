@@ -59,19 +59,7 @@ bool dragAndDrop(QWidget* target, const QMimeData* data)
     return move.isAccepted() && drop.isAccepted();
 }
 
-class ContactsDropTest : public MainFixture {
-protected:
-    QString file(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = dir.filePath(name);
-        writeFile(path, bytes);
-        return path;
-    }
-    QString rows(const QString& book) const
-    {
-        return shell("SELECT LastName || '|' || City || '|' || Email FROM \"Add\" ORDER BY rowid;", book);
-    }
-};
+using ContactsDropTest = ContactsInFixture;
 
 // Dropped on the window or on one of its text boxes, the files are imported
 // (after the drop has ended) and the entries shown; the text box keeps its
