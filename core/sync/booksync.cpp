@@ -123,10 +123,13 @@ struct Steps {
 // no step, and carry none.
 struct Plan {
     const SyncPair* before = nullptr;  // in the loaded state, which outlives the plans
-    std::optional<SyncPair> after;
-    std::unique_ptr<Steps> steps;
+    std::unique_ptr<SyncPair> after;
+    bool asBefore = false;  // after is before
     bool failed = false;
+    std::unique_ptr<Steps> steps;
 
+    void keepAsIs() { asBefore = true; }
+    void setAfter(SyncPair p) { after = std::make_unique<SyncPair>(std::move(p)); }
     Steps& step()
     {
         if (!steps)
@@ -135,7 +138,7 @@ struct Plan {
     }
     Steps::BookStep bookStep() const { return steps ? steps->book : Steps::BookStep::None; }
     Steps::CardStep cardStep() const { return steps ? steps->card : Steps::CardStep::None; }
-    const SyncPair* kept() const { return failed ? before : after ? &*after : nullptr; }
+    const SyncPair* kept() const { return failed || asBefore ? before : after.get(); }
 };
 
 // A book row as the sync keeps it: packed, and whether it is blank, known
@@ -327,7 +330,7 @@ void Sync::planPairs(const SyncState& state)
                 report_.notes << QStringLiteral("%1: %2; it is synced next time.").arg(p.file, unreadable);
                 pairedRows_.insert(p.row);
                 pairedCards_.insert(p.file);
-                plan.after = p;  // as it was, for the next sync to look at again
+                plan.keepAsIs();  // for the next sync to look at again
                 plans_.push_back(std::move(plan));
                 continue;
             }
@@ -344,7 +347,7 @@ void Sync::planPairs(const SyncState& state)
                                    .arg(p.file, entryName((row ? row->values : p.book).list()));
             // Paired still: the entry is neither sent out again as a new
             // card nor deleted.
-            plan.after = p;
+            plan.keepAsIs();
             plans_.push_back(std::move(plan));
             continue;
         }
@@ -365,7 +368,7 @@ void Sync::planPairs(const SyncState& state)
                 // Deleted in the book, edited in the folder: the edit wins.
                 s.book = Steps::BookStep::Insert;
                 s.values = PackedValues(cardValues);
-                plan.after = pairOf(0, s.values, *card, cardHash(read->bytes), s.values);
+                plan.setAfter(pairOf(0, s.values, *card, cardHash(read->bytes), s.values));
                 report_.notes << QStringLiteral("%1 was deleted in the book but changed in %2: it is back in the book.")
                                      .arg(entryName(cardValues), p.file);
             }
@@ -386,7 +389,7 @@ void Sync::planPairs(const SyncState& state)
                 SyncPair after = p;
                 after.book = row->values;
                 after.file = s.file;
-                plan.after = after;
+                plan.setAfter(std::move(after));
                 report_.notes << QStringLiteral(
                                      "%1 was deleted in the folder but changed in the book: its card is back.")
                                      .arg(entryName(row->values.list()));
@@ -397,9 +400,13 @@ void Sync::planPairs(const SyncState& state)
 
         // Both are there.
         if (!cardChanged && bookChanged.none()) {
-            plan.after = p;
-            if (card->stamp != p.stamp)  // touched, not changed
-                plan.after->stamp = card->stamp;
+            if (card->stamp != p.stamp) {  // touched, not changed
+                SyncPair after = p;
+                after.stamp = card->stamp;
+                plan.setAfter(std::move(after));
+            } else {
+                plan.keepAsIs();
+            }
             plans_.push_back(std::move(plan));
             continue;
         }
@@ -407,7 +414,7 @@ void Sync::planPairs(const SyncState& state)
         if (!readOnce() || !read->entry) {
             report_.notes << QStringLiteral("%1: %2; it is synced next time.")
                                  .arg(p.file, unreadable.isEmpty() ? QStringLiteral("it holds no card") : unreadable);
-            plan.after = p;
+            plan.keepAsIs();
             plans_.push_back(std::move(plan));
             continue;
         }
@@ -443,8 +450,8 @@ void Sync::planPairs(const SyncState& state)
         for (int i = 0; i < kFieldCount; ++i)
             if (bookChanged.test(static_cast<std::size_t>(i)) && merged[i] != now[i])
                 toCard.set(static_cast<std::size_t>(i));
-        plan.after = pairOf(p.row, merged == rowValues ? row->values : PackedValues(merged), *card,
-                            cardHash(read->bytes), PackedValues(now));
+        plan.setAfter(pairOf(p.row, merged == rowValues ? row->values : PackedValues(merged), *card,
+                            cardHash(read->bytes), PackedValues(now)));
         if (toCard.any()) {
             s.card = Steps::CardStep::Rewrite;
             s.file = p.file;
@@ -506,7 +513,7 @@ void Sync::planUnpaired()
         Plan plan;
         if (match) {
             const LooseCard& l = loose[*match];
-            plan.after = pairOf(r.id, r.values, cards_[l.card], l.hash, l.values);
+            plan.setAfter(pairOf(r.id, r.values, cards_[l.card], l.hash, l.values));
         } else {
             Steps& s = plan.step();
             s.card = Steps::CardStep::Create;
@@ -516,7 +523,7 @@ void Sync::planUnpaired()
             after.row = r.id;
             after.book = r.values;
             after.file = s.file;
-            plan.after = after;
+            plan.setAfter(std::move(after));
         }
         plans_.push_back(std::move(plan));
     }
@@ -529,7 +536,7 @@ void Sync::planUnpaired()
         Steps& s = plan.step();
         s.book = Steps::BookStep::Insert;
         s.values = l.values;
-        plan.after = pairOf(0, l.values, c, l.hash, l.values);
+        plan.setAfter(pairOf(0, l.values, c, l.hash, l.values));
         if (!l.cuts.isEmpty())
             s.cutNote = QStringLiteral("%1: %2; the card keeps the whole text.")
                             .arg(c.name, l.cuts.join(QLatin1String("; ")));
@@ -684,7 +691,12 @@ SyncReport Sync::run()
             return report_;
         }
         const QString statePath = pairsFile(canonicalBook_, canonicalDir_);
-        const std::optional<SyncState> state = loadSyncState(statePath, error);
+        // A file name of the state is kept as the one of the folder's listing.
+        const std::optional<SyncState> state = loadSyncState(statePath, error, [this](SyncPair& p) {
+            const auto it = cardByName_.constFind(p.file);
+            if (it != cardByName_.constEnd())
+                p.file = it.key();
+        });
         if (!state) {
             report_.failure = error;
             return report_;

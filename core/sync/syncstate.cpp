@@ -288,18 +288,22 @@ void writeStrings(QByteArray& out, const QStringList& values)
 
 PackedValues::PackedValues(const QStringList& values)
 {
+    // Made in a buffer and copied at its size: a text grown in place keeps
+    // room to grow, up to as much again.
+    QByteArray packed;
     for (const QString& v : values) {
         const QByteArray utf8 = v.toUtf8();
         // The length in seven-bit groups, the last without the top bit.
-        for (auto n = static_cast<quint64>(utf8.size()); ; n >>= 7) {
+        for (auto n = static_cast<quint64>(utf8.size());; n >>= 7) {
             if (n < 0x80) {
-                bytes_ += static_cast<char>(n);
+                packed += static_cast<char>(n);
                 break;
             }
-            bytes_ += static_cast<char>((n & 0x7F) | 0x80);
+            packed += static_cast<char>((n & 0x7F) | 0x80);
         }
-        bytes_ += utf8;
+        packed += utf8;
     }
+    bytes_ = QByteArray(packed.constData(), packed.size());
 }
 
 QStringList PackedValues::list() const
@@ -343,10 +347,10 @@ QString pairsFile(const QString& canonicalBook, const QString& canonicalDir)
 
 QByteArray cardHash(const QByteArray& bytes)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
-std::optional<SyncState> loadSyncState(const QString& path, QString& error)
+std::optional<SyncState> loadSyncState(const QString& path, QString& error, const std::function<void(SyncPair&)>& each)
 {
     SyncState state;
     QFile file(path);
@@ -388,7 +392,7 @@ std::optional<SyncState> loadSyncState(const QString& path, QString& error)
                     else if (k == QLatin1String("fileInode"))
                         p.stamp.inode = in.stringOrEmpty().toULongLong();
                     else if (k == QLatin1String("hash"))
-                        p.hash = in.stringOrEmpty().toLatin1();
+                        p.hash = QByteArray::fromHex(in.stringOrEmpty().toLatin1());
                     else if (k == QLatin1String("card"))
                         p.card = PackedValues(in.strings());
                     else
@@ -397,6 +401,8 @@ std::optional<SyncState> loadSyncState(const QString& path, QString& error)
                 // One copy of the values where the card gave what the book held.
                 if (p.card == p.book)
                     p.card = p.book;
+                if (each)
+                    each(p);
                 state.pairs.push_back(std::move(p));
             });
         } else {
@@ -434,7 +440,7 @@ void SyncStateWriter::add(const SyncPair& p)
     buffer_ += ",\"file\":";
     writeString(buffer_, p.file);
     buffer_ += ",\"fileInode\":\"" + QByteArray::number(p.stamp.inode) + "\",\"hash\":";
-    writeString(buffer_, QString::fromLatin1(p.hash));
+    writeString(buffer_, QString::fromLatin1(p.hash.toHex()));
     buffer_ += ",\"mtime\":\"" + QByteArray::number(p.stamp.mtimeNs) + "\",\"row\":\"" + QByteArray::number(p.row)
         + "\",\"size\":\"" + QByteArray::number(p.stamp.size) + "\"}";
     if (buffer_.size() >= (1 << 16))

@@ -12,8 +12,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
+#include <functional>
 #include <optional>
-#include <vector>
 
 namespace qel {
 
@@ -38,7 +39,7 @@ struct SyncPair {
     PackedValues book;  // the entry as the book held it
     QString file;  // the card's file name
     CardStamp stamp;
-    QByteArray hash;  // of the card's bytes
+    QByteArray hash;  // of the card's bytes, as cardHash gives it
     PackedValues card;  // the entry as the card gave it; most often the same bytes as book
 
     bool operator==(const SyncPair& o) const
@@ -52,7 +53,8 @@ struct SyncState {
     // same name is another book.
     quint64 bookDevice = 0;
     quint64 bookInode = 0;
-    std::vector<SyncPair> pairs;
+    // Never moved as it grows: the plans of a sync point into it.
+    std::deque<SyncPair> pairs;
 
     bool operator==(const SyncState& o) const
     {
@@ -68,8 +70,11 @@ QString bookStateFolder(const QString& canonicalBook);
 QString pairsFile(const QString& canonicalBook, const QString& canonicalDir);
 
 // Nothing (with error) when the file is there but cannot be read; an empty
-// state when there is none. The file is read a piece at a time.
-std::optional<SyncState> loadSyncState(const QString& path, QString& error);
+// state when there is none. The file is read a piece at a time; each pair
+// is handed to each, when given, as it is read (to share its strings with
+// the caller's).
+std::optional<SyncState> loadSyncState(const QString& path, QString& error,
+                                       const std::function<void(SyncPair&)>& each = {});
 bool saveSyncState(const QString& path, const SyncState& state, QString& error);
 
 // The state written a pair at a time, in the form saveSyncState writes, and
@@ -91,6 +96,7 @@ private:
     bool first_ = true;
 };
 
+// The SHA-256 of the bytes, kept raw; the state file has it in hex.
 QByteArray cardHash(const QByteArray& bytes);
 
 // One sync of a book at a time: an exclusive lock on a file in the book's
