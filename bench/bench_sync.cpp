@@ -6,6 +6,7 @@
 // each card's size and time, and reads the book. Each row gives the seconds
 // of the command from start to exit (the shell's: of its statement, as the
 // shell times it) and its peak resident size.
+#include "childstart.h"
 #include "generatedbooks.h"
 #include "shelltime.h"
 
@@ -22,10 +23,8 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -42,23 +41,12 @@ struct Run {
 // pages before the exec and the command's own.
 Run runCommand(const std::vector<std::string>& args)
 {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     Run run;
     QElapsedTimer clock;
     clock.start();
-    const pid_t child = ::fork();
+    const pid_t child = qel::bench::startQuiet(args, true);
     if (child < 0)
         return run;
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
     int status = 0;
     struct rusage usage { };
     if (::wait4(child, &status, 0, &usage) != child)

@@ -103,7 +103,7 @@ public:
         QByteArray utf8;
         while (!failed_) {
             const int c = get();
-            if (c < 0 || c < 0x20) {
+            if (c < 0x20) {  // the end, or a control character JSON never leaves bare
                 failed_ = true;
             } else if (c == '"') {
                 return QString::fromUtf8(utf8);
