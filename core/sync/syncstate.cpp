@@ -467,14 +467,6 @@ bool SyncStateWriter::commit(QString& error)
     return true;
 }
 
-bool saveSyncState(const QString& path, const SyncState& state, QString& error)
-{
-    SyncStateWriter out(path, state.bookDevice, state.bookInode);
-    for (const SyncPair& p : state.pairs)
-        out.add(p);
-    return out.commit(error);
-}
-
 SyncLock::~SyncLock()
 {
     if (fd_ >= 0)

@@ -75,10 +75,9 @@ QString pairsFile(const QString& canonicalBook, const QString& canonicalDir);
 // the caller's).
 std::optional<SyncState> loadSyncState(const QString& path, QString& error,
                                        const std::function<void(SyncPair&)>& each = {});
-bool saveSyncState(const QString& path, const SyncState& state, QString& error);
 
-// The state written a pair at a time, in the form saveSyncState writes, and
-// put in place only by commit.
+// The state written a pair at a time, in the form loadSyncState reads (and
+// earlier versions wrote), and put in place only by commit.
 class SyncStateWriter {
 public:
     SyncStateWriter(const QString& path, quint64 bookDevice, quint64 bookInode);
