@@ -138,9 +138,8 @@ int main(int argc, char** argv)
 
     // One card changed by another program: read, mapped and taken.
     const QStringList cards = QDir(dir).entryList({QStringLiteral("*.vcf")}, QDir::Files, QDir::Name);
-    row("sync with one card changed", best(sync, 3, [&](int i) {
-            changeCard(dir + "/" + cards.value(0), "changed " + QByteArray::number(i));
-        }));
+    row("sync with one card changed",
+        best(sync, 3, [&](int i) { changeCard(dir + "/" + cards.value(0), "changed " + QByteArray::number(i)); }));
 
     // One in a hundred cards changed in the folder, another one in a hundred
     // entries in the book.

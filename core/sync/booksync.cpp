@@ -451,7 +451,7 @@ void Sync::planPairs(const SyncState& state)
             if (bookChanged.test(static_cast<std::size_t>(i)) && merged[i] != now[i])
                 toCard.set(static_cast<std::size_t>(i));
         plan.setAfter(pairOf(p.row, merged == rowValues ? row->values : PackedValues(merged), *card,
-                            cardHash(read->bytes), PackedValues(now)));
+                             cardHash(read->bytes), PackedValues(now)));
         if (toCard.any()) {
             s.card = Steps::CardStep::Rewrite;
             s.file = p.file;
@@ -482,8 +482,8 @@ void Sync::planUnpaired()
             continue;
         }
         if (!read->entry) {
-            report_.skipped << QStringLiteral("%1: it holds no card with a name, a number, an e-mail or an address.")
-                                   .arg(c.name);
+            report_.skipped
+                << QStringLiteral("%1: it holds no card with a name, a number, an e-mail or an address.").arg(c.name);
             continue;
         }
         LooseCard l{i, PackedValues(read->entry->entry.values()), cardHash(read->bytes), read->entry->cuts};
@@ -538,16 +538,16 @@ void Sync::planUnpaired()
         s.values = l.values;
         plan.setAfter(pairOf(0, l.values, c, l.hash, l.values));
         if (!l.cuts.isEmpty())
-            s.cutNote = QStringLiteral("%1: %2; the card keeps the whole text.")
-                            .arg(c.name, l.cuts.join(QLatin1String("; ")));
+            s.cutNote =
+                QStringLiteral("%1: %2; the card keeps the whole text.").arg(c.name, l.cuts.join(QLatin1String("; ")));
         plans_.push_back(std::move(plan));
     }
 }
 
 bool Sync::applyBook()
 {
-    const bool any = std::any_of(plans_.begin(), plans_.end(),
-                                 [](const Plan& p) { return p.bookStep() != Steps::BookStep::None; });
+    const bool any =
+        std::any_of(plans_.begin(), plans_.end(), [](const Plan& p) { return p.bookStep() != Steps::BookStep::None; });
     if (!any)
         return true;
     RowEditor editor(*db_, kBookTable, bookColumnNames());
@@ -625,8 +625,8 @@ bool Sync::applyCards()
         wrote = true;
         const CardWrite result = s.card == Steps::CardStep::Delete
             ? removeCard(canonicalDir_, s.file, *s.stamp, error)
-            : writeCard(canonicalDir_, s.file, bytes, s.card == Steps::CardStep::Create ? std::nullopt : s.stamp,
-                        stamp, error);
+            : writeCard(canonicalDir_, s.file, bytes, s.card == Steps::CardStep::Create ? std::nullopt : s.stamp, stamp,
+                        error);
         if (result == CardWrite::ChangedMeanwhile) {
             p.failed = true;
             report_.notes << QStringLiteral(

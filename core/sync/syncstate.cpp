@@ -35,7 +35,7 @@ struct Escape {
     char letter;
     char character;
 };
-constexpr Escape kEscapes[] = {{'"', '"'}, {'\\', '\\'}, {'b', '\b'}, {'f', '\f'},
+constexpr Escape kEscapes[] = {{'"', '"'},  {'\\', '\\'}, {'b', '\b'}, {'f', '\f'},
                                {'n', '\n'}, {'r', '\r'},  {'t', '\t'}};
 
 // The JSON of a state file read from the file a piece at a time: a state of
@@ -44,7 +44,7 @@ constexpr Escape kEscapes[] = {{'"', '"'}, {'\\', '\\'}, {'b', '\b'}, {'f', '\f'
 // gives it.
 class JsonReader {
 public:
-    explicit JsonReader(QFile& in) : in_(in) {}
+    explicit JsonReader(QFile& in) : in_(in) { }
 
     bool failed() const { return failed_; }
     // The next character after white space, not taken; 0 at the end.
@@ -71,8 +71,7 @@ public:
     }
     // The members of an object, each handed its key with the reader at its
     // value, which the handler takes whole.
-    template <typename F>
-    void members(F&& member)
+    template <typename F> void members(F&& member)
     {
         expect('{');
         if (failed_ || take('}'))
@@ -86,8 +85,7 @@ public:
         } while (!failed_ && take(','));
         expect('}');
     }
-    template <typename F>
-    void elements(F&& element)
+    template <typename F> void elements(F&& element)
     {
         expect('[');
         if (failed_ || take(']'))
@@ -156,9 +154,7 @@ public:
             return;
         }
         switch (peek()) {
-        case '{':
-            members([&](const QString&) { skip(depth + 1); });
-            break;
+        case '{': members([&](const QString&) { skip(depth + 1); }); break;
         case '[': elements([&] { skip(depth + 1); }); break;
         case '"': string(); break;
         case 't': word("true"); break;
@@ -222,8 +218,8 @@ private:
             return;
         }
         if (c != 'u') {
-            const auto* e = std::find_if(std::begin(kEscapes), std::end(kEscapes),
-                                         [c](const Escape& x) { return x.letter == c; });
+            const auto* e =
+                std::find_if(std::begin(kEscapes), std::end(kEscapes), [c](const Escape& x) { return x.letter == c; });
             if (e == std::end(kEscapes))
                 failed_ = true;
             else
@@ -256,8 +252,8 @@ void writeString(QByteArray& out, const QString& text)
 {
     out += '"';
     for (const char c : text.toUtf8()) {
-        const auto* e = std::find_if(std::begin(kEscapes), std::end(kEscapes),
-                                     [c](const Escape& x) { return x.character == c; });
+        const auto* e =
+            std::find_if(std::begin(kEscapes), std::end(kEscapes), [c](const Escape& x) { return x.character == c; });
         if (e != std::end(kEscapes)) {
             out += '\\';
             out += e->letter;
@@ -424,8 +420,8 @@ SyncStateWriter::SyncStateWriter(const QString& path, quint64 bookDevice, quint6
     // the one earlier versions wrote; 64-bit numbers go as text, as JSON
     // numbers are doubles.
     if (file_.open(QIODevice::WriteOnly))
-        buffer_ = "{\"device\":\"" + QByteArray::number(bookDevice) + "\",\"inode\":\""
-            + QByteArray::number(bookInode) + "\",\"pairs\":[";
+        buffer_ = "{\"device\":\"" + QByteArray::number(bookDevice) + "\",\"inode\":\"" + QByteArray::number(bookInode)
+            + "\",\"pairs\":[";
 }
 
 void SyncStateWriter::add(const SyncPair& p)

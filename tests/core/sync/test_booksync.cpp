@@ -837,13 +837,15 @@ TEST_F(SyncTest, AStateAsEarlierVersionsWroteItSyncsOnWithNothingAddedAgain)
 {
     // Values JSON has to escape, and a character beyond the first plane.
     const QString memo = QString::fromUtf8("say \"hi\" \\ back\tslash \xF0\x9F\x98\x80 caf\xC3\xA9");
-    test::makeBook(book, {{{"FirstName", "Ann"}, {"LastName", "Lee"}, {"Memo", memo}},
-                          {{"FirstName", "Bob"}, {"LastName", "Roe"}, {"Email", "bob@example.org"}}});
+    test::makeBook(book,
+                   {{{"FirstName", "Ann"}, {"LastName", "Lee"}, {"Memo", memo}},
+                    {{"FirstName", "Bob"}, {"LastName", "Roe"}, {"Email", "bob@example.org"}}});
     sql("UPDATE \"Add\" SET Address = 'one' || char(1) || char(10) || 'two' WHERE LastName = 'Lee';");
     ASSERT_TRUE(sync().ok());
     const QStringList cards = cardNames();
     ASSERT_EQ(cards.size(), 2);
-    const std::string rowsBefore = rows("") + test::sqliteShell(book, "SELECT hex(Address) FROM \"Add\";").toStdString();
+    const std::string rowsBefore =
+        rows("") + test::sqliteShell(book, "SELECT hex(Address) FROM \"Add\";").toStdString();
     const QString state = pairsFile(QFileInfo(book).canonicalFilePath(), QFileInfo(dir).canonicalFilePath());
     const QByteArray written = read(state);
 
