@@ -7,6 +7,7 @@
 //
 // Searches and the whole-book copy run through the real main window on the
 // offscreen platform; message boxes go to the test double, which records them.
+#include "childstart.h"
 #include "generatedbooks.h"
 #include "shelltime.h"
 
@@ -26,7 +27,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -357,22 +357,12 @@ long childPeakKb(pid_t pid)
 
 ChildRun runChild(const std::vector<std::string>& args)
 {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     ChildRun run;
     Clock clock;
     clock.start();
-    const pid_t child = ::fork();
+    const pid_t child = qel::bench::startQuiet(args, false);
     if (child < 0)
         return run;
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDERR_FILENO);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
     long peak = -1;
     int status = 0;
     for (;;) {

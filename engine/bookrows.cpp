@@ -47,7 +47,8 @@ QStringList rowText(sqlite3_stmt* stmt, int first, int count)
 
 }  // namespace
 
-std::vector<BookRow> readBookRows(Database& db, const QString& table, const QStringList& columns)
+void forEachBookRow(Database& db, const QString& table, const QStringList& columns,
+                    const std::function<void(qint64 id, const QStringList& values)>& take)
 {
     const Names names = namesOf(db, table, columns);
     const QString path = db.path();
@@ -56,13 +57,18 @@ std::vector<BookRow> readBookRows(Database& db, const QString& table, const QStr
                     .arg(names.columns.join(QLatin1String(", ")), names.table),
                 path);
     ResetOnExit reset(q.get());
-    std::vector<BookRow> rows;
     const int count = static_cast<int>(columns.size());
     int rc;
     while ((rc = sqlite3_step(q.get())) == SQLITE_ROW)
-        rows.push_back({sqlite3_column_int64(q.get(), 0), rowText(q.get(), 1, count)});
+        take(sqlite3_column_int64(q.get(), 0), rowText(q.get(), 1, count));
     if (rc != SQLITE_DONE)
         throwSqlite(db.handle(), rc, path);
+}
+
+std::vector<BookRow> readBookRows(Database& db, const QString& table, const QStringList& columns)
+{
+    std::vector<BookRow> rows;
+    forEachBookRow(db, table, columns, [&rows](qint64 id, const QStringList& values) { rows.push_back({id, values}); });
     return rows;
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct BookRow {
 // Every row of the table in row id order, in one read transaction. The table
 // and every column must exist, else EngineError(Other).
 std::vector<BookRow> readBookRows(Database& db, const QString& table, const QStringList& columns);
+// The same rows handed over one at a time, for a caller that keeps less of
+// each than its values: a large book is never held whole as lists of text.
+void forEachBookRow(Database& db, const QString& table, const QStringList& columns,
+                    const std::function<void(qint64 id, const QStringList& values)>& take);
 
 class RowEditor {
 public:

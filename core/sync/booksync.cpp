@@ -17,9 +17,9 @@
 #include <QUuid>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -71,11 +71,6 @@ bool sameEntry(const QStringList& now, const QStringList& synced)
     return filled > 0 && kept * 2 > filled;
 }
 
-QString keyOf(const QStringList& values)
-{
-    return values.join(QChar(0x1F));
-}
-
 QString entryName(const QStringList& values)
 {
     const QString name = QStringList{values.value(at(Field::FirstName)), values.value(at(Field::LastName))}
@@ -96,12 +91,8 @@ QStringList cutsOf(const QStringList& cuts, const FieldSet& fields)
     return kept;
 }
 
-// One contact's part in this sync: what to do on each side and what to
-// remember after, or, when a step does not happen, what was remembered.
-struct Plan {
-    std::optional<SyncPair> before;
-    std::optional<SyncPair> after;
-
+// What a sync does to one contact besides remembering it.
+struct Steps {
     enum class BookStep {
         None,
         Update,
@@ -109,8 +100,8 @@ struct Plan {
         Insert
     } book = BookStep::None;
     qint64 row = 0;
-    QStringList expected;
-    QStringList values;
+    PackedValues expected;
+    PackedValues values;  // to write to the row, or of the entry a new card is made of
 
     enum class CardStep {
         None,
@@ -118,22 +109,78 @@ struct Plan {
         Create,
         Delete
     } card = CardStep::None;
-    QString file;
+    QString file;  // a new card's is its UID and ".vcf"
     std::optional<CardStamp> stamp;
-    QByteArray bytes;
+    QByteArray bytes;  // a rewritten card; a new one is made as it is written
     QByteArray conflictCard;  // the card as it was, when it lost a field
 
     bool merged = false;
     QString cutNote;
-    bool failed = false;
 };
 
-struct Card {
-    CardFile file;
-    std::optional<QByteArray> bytes;
-    std::optional<CardEntry> entry;
-    QString unreadable;
+// One contact's part in this sync: what to remember after, or, when a step
+// does not happen, what was remembered. Most contacts of a large book need
+// no step, and carry none.
+struct Plan {
+    const SyncPair* before = nullptr;  // in the loaded state, which outlives the plans
+    std::unique_ptr<SyncPair> after;
+    bool asBefore = false;  // after is before
+    bool failed = false;
+    std::unique_ptr<Steps> steps;
+
+    void keepAsIs() { asBefore = true; }
+    void setAfter(SyncPair p) { after = std::make_unique<SyncPair>(std::move(p)); }
+    Steps& step()
+    {
+        if (!steps)
+            steps = std::make_unique<Steps>();
+        return *steps;
+    }
+    Steps::BookStep bookStep() const { return steps ? steps->book : Steps::BookStep::None; }
+    Steps::CardStep cardStep() const { return steps ? steps->card : Steps::CardStep::None; }
+    const SyncPair* kept() const { return failed || asBefore ? before : after.get(); }
 };
+
+// A book row as the sync keeps it: packed, and whether it is blank, known
+// as it is read.
+struct Row {
+    qint64 id = 0;
+    PackedValues values;
+    bool blank = false;
+};
+
+// A card as read: held only while its contact is planned.
+struct CardRead {
+    QByteArray bytes;
+    std::optional<CardEntry> entry;
+};
+
+// A card that pairs with no entry of the state: what pairing or adding it
+// needs, without its bytes.
+struct LooseCard {
+    std::size_t card = 0;
+    PackedValues values;
+    QByteArray hash;
+    QStringList cuts;
+};
+
+SyncPair pairOf(qint64 row, const PackedValues& book, const CardFile& file, const QByteArray& hash,
+                const PackedValues& card)
+{
+    SyncPair p;
+    p.row = row;
+    p.book = book;
+    p.file = file.name;
+    p.stamp = file.stamp;
+    p.hash = hash;
+    p.card = card == book ? book : card;
+    return p;
+}
+
+FieldSet differing(const PackedValues& a, const PackedValues& b)
+{
+    return a == b ? FieldSet() : differing(a.list(), b.list());
+}
 
 class Sync {
 public:
@@ -147,23 +194,26 @@ public:
 private:
     bool openBook();
     bool readFolder();
-    void planPairs(SyncState& state);
+    const Row* rowOf(qint64 id) const;
+    bool isSameEntry(const Row& row, const SyncPair& p) const
+    {
+        return row.values == p.book || sameEntry(row.values.list(), p.book.list());
+    }
+    void planPairs(const SyncState& state);
     void planUnpaired();
     bool applyBook();
     bool applyCards();
-    bool readCardBytes(Card& card);
-    void pairOf(Plan& plan, qint64 row, const QStringList& bookValues, const Card& card, const QByteArray& bytes,
-                const CardEntry& entry);
+    std::optional<CardRead> readCardFile(CardFile& card, QString& unreadable);
     QString conflictFile(const QString& file);
+    bool stateChanged(const SyncState& loaded) const;
 
     SyncOptions options_;
     SyncReport report_;
     QString canonicalBook_;
     QString canonicalDir_;
     std::unique_ptr<Database> db_;
-    std::vector<BookRow> rows_;
-    std::map<qint64, std::size_t> rowById_;
-    std::vector<Card> cards_;
+    std::vector<Row> rows_;  // in row id order
+    std::vector<CardFile> cards_;
     QHash<QString, std::size_t> cardByName_;
     QSet<qint64> pairedRows_;
     QSet<QString> pairedCards_;
@@ -196,10 +246,17 @@ bool Sync::openBook()
         report_.failure = QStringLiteral("Cannot read the book %1.").arg(path);
         return false;
     }
-    rows_ = readBookRows(*db_, kBookTable, bookColumnNames());
-    for (std::size_t i = 0; i < rows_.size(); ++i)
-        rowById_[rows_[i].id] = i;
+    forEachBookRow(*db_, kBookTable, bookColumnNames(), [this](qint64 id, const QStringList& values) {
+        rows_.push_back({id, PackedValues(values), isBlankEntry(values)});
+    });
     return true;
+}
+
+const Row* Sync::rowOf(qint64 id) const
+{
+    const auto it =
+        std::lower_bound(rows_.begin(), rows_.end(), id, [](const Row& r, qint64 wanted) { return r.id < wanted; });
+    return it != rows_.end() && it->id == id ? &*it : nullptr;
 }
 
 bool Sync::readFolder()
@@ -222,132 +279,120 @@ bool Sync::readFolder()
     }
     // In name order, so that what a sync says comes in the same order each time.
     std::sort(files->begin(), files->end(), [](const CardFile& a, const CardFile& b) { return a.name < b.name; });
-    for (CardFile& f : *files) {
-        cardByName_.insert(f.name, cards_.size());
-        cards_.push_back({std::move(f), std::nullopt, std::nullopt, QString()});
-    }
+    cards_ = std::move(*files);
+    cardByName_.reserve(static_cast<qsizetype>(cards_.size()));
+    for (std::size_t i = 0; i < cards_.size(); ++i)
+        cardByName_.insert(cards_[i].name, i);
     return true;
 }
 
-bool Sync::readCardBytes(Card& card)
+std::optional<CardRead> Sync::readCardFile(CardFile& card, QString& unreadable)
 {
-    if (card.bytes)
-        return true;
-    if (!card.unreadable.isEmpty())
-        return false;
-    QString error;
     CardStamp stamp;
-    card.bytes = readCard(canonicalDir_, card.file.name, stamp, error);
-    if (!card.bytes) {
-        card.unreadable = error;
-        return false;
-    }
-    card.file.stamp = stamp;
-    card.entry = cardEntry(*card.bytes);
-    return true;
+    std::optional<QByteArray> bytes = readCard(canonicalDir_, card.name, stamp, unreadable);
+    if (!bytes)
+        return std::nullopt;
+    card.stamp = stamp;
+    CardRead read;
+    read.entry = cardEntry(*bytes);
+    read.bytes = std::move(*bytes);
+    return read;
 }
 
-void Sync::pairOf(Plan& plan, qint64 row, const QStringList& bookValues, const Card& card, const QByteArray& bytes,
-                  const CardEntry& entry)
-{
-    SyncPair p;
-    p.row = row;
-    p.book = bookValues;
-    p.file = card.file.name;
-    p.stamp = card.file.stamp;
-    p.hash = cardHash(bytes);
-    p.card = entry.entry.values();
-    plan.after = std::move(p);
-}
-
-void Sync::planPairs(SyncState& state)
+void Sync::planPairs(const SyncState& state)
 {
     for (const SyncPair& p : state.pairs) {
         if (pairedRows_.contains(p.row) || pairedCards_.contains(p.file))
             continue;  // never two pairs of one entry or one card
         Plan plan;
-        plan.before = p;
+        plan.before = &p;
 
         // The book's side.
-        const auto rowIt = rowById_.find(p.row);
-        const BookRow* row = nullptr;
-        if (rowIt != rowById_.end()) {
-            const BookRow& r = rows_[rowIt->second];
-            if (r.values == p.book || sameEntry(r.values, p.book))
-                row = &r;
-        }
+        const Row* row = rowOf(p.row);
+        if (row && !isSameEntry(*row, p))
+            row = nullptr;
         const FieldSet bookChanged = row ? differing(row->values, p.book) : FieldSet();
 
-        // The folder's side: read only when its stamp has changed.
+        // The folder's side: read only when its stamp has changed, and
+        // dropped once this contact is planned.
         const auto cardIt = cardByName_.find(p.file);
-        Card* card = cardIt != cardByName_.end() ? &cards_[*cardIt] : nullptr;
+        CardFile* card = cardIt != cardByName_.end() ? &cards_[*cardIt] : nullptr;
+        std::optional<CardRead> read;
+        QString unreadable;
+        const auto readOnce = [&]() -> bool {
+            if (!read && unreadable.isEmpty())
+                read = readCardFile(*card, unreadable);
+            return read.has_value();
+        };
         bool cardChanged = false;
-        if (card && card->file.stamp != p.stamp) {
-            if (!readCardBytes(*card)) {
-                report_.notes << QStringLiteral("%1: %2; it is synced next time.").arg(p.file, card->unreadable);
+        if (card && card->stamp != p.stamp) {
+            if (!readOnce()) {
+                report_.notes << QStringLiteral("%1: %2; it is synced next time.").arg(p.file, unreadable);
                 pairedRows_.insert(p.row);
                 pairedCards_.insert(p.file);
-                plan.after = p;  // as it was, for the next sync to look at again
+                plan.keepAsIs();  // for the next sync to look at again
                 plans_.push_back(std::move(plan));
                 continue;
             }
-            cardChanged = cardHash(*card->bytes) != p.hash;
+            cardChanged = cardHash(read->bytes) != p.hash;
         }
         if (row)
             pairedRows_.insert(p.row);
         if (card)
             pairedCards_.insert(p.file);
 
-        if (card && cardChanged && !card->entry) {
+        if (card && cardChanged && !read->entry) {
             report_.skipped << QStringLiteral("%1: it no longer holds a card with a name, a number, an e-mail or an "
                                               "address; the entry %2 is kept as it was.")
-                                   .arg(p.file, entryName(row ? row->values : p.book));
+                                   .arg(p.file, entryName((row ? row->values : p.book).list()));
             // Paired still: the entry is neither sent out again as a new
             // card nor deleted.
-            plan.after = p;
+            plan.keepAsIs();
             plans_.push_back(std::move(plan));
             continue;
         }
-        const FieldSet cardFields = cardChanged ? differing(card->entry->entry.values(), p.card) : FieldSet();
+        const QStringList cardValues = cardChanged ? read->entry->entry.values() : QStringList();
+        const FieldSet cardFields = cardChanged ? differing(cardValues, p.card.list()) : FieldSet();
 
         if (!row && !card) {
             plans_.push_back(std::move(plan));  // gone from both: forgotten
             continue;
         }
         if (!row) {
+            Steps& s = plan.step();
             if (!cardChanged) {
-                plan.card = Plan::CardStep::Delete;
-                plan.file = p.file;
-                plan.stamp = card->file.stamp;
+                s.card = Steps::CardStep::Delete;
+                s.file = p.file;
+                s.stamp = card->stamp;
             } else {
                 // Deleted in the book, edited in the folder: the edit wins.
-                plan.book = Plan::BookStep::Insert;
-                plan.values = card->entry->entry.values();
-                pairOf(plan, 0, plan.values, *card, *card->bytes, *card->entry);
+                s.book = Steps::BookStep::Insert;
+                s.values = PackedValues(cardValues);
+                plan.setAfter(pairOf(0, s.values, *card, cardHash(read->bytes), s.values));
                 report_.notes << QStringLiteral("%1 was deleted in the book but changed in %2: it is back in the book.")
-                                     .arg(entryName(plan.values), p.file);
+                                     .arg(entryName(cardValues), p.file);
             }
             plans_.push_back(std::move(plan));
             continue;
         }
         if (!card) {
+            Steps& s = plan.step();
             if (bookChanged.none()) {
-                plan.book = Plan::BookStep::Remove;
-                plan.row = row->id;
-                plan.expected = row->values;
+                s.book = Steps::BookStep::Remove;
+                s.row = row->id;
+                s.expected = row->values;
             } else {
                 // Deleted in the folder, edited in the book: the edit wins.
-                const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-                plan.card = Plan::CardStep::Create;
-                plan.file = uid + QLatin1String(".vcf");
-                plan.bytes = newCard(Entry::fromValues(row->values), uid);
+                s.card = Steps::CardStep::Create;
+                s.file = QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1String(".vcf");
+                s.values = row->values;
                 SyncPair after = p;
                 after.book = row->values;
-                after.file = plan.file;
-                plan.after = after;
+                after.file = s.file;
+                plan.setAfter(std::move(after));
                 report_.notes << QStringLiteral(
                                      "%1 was deleted in the folder but changed in the book: its card is back.")
-                                     .arg(entryName(row->values));
+                                     .arg(entryName(row->values.list()));
             }
             plans_.push_back(std::move(plan));
             continue;
@@ -355,71 +400,67 @@ void Sync::planPairs(SyncState& state)
 
         // Both are there.
         if (!cardChanged && bookChanged.none()) {
-            if (card->file.stamp != p.stamp) {  // touched, not changed
+            if (card->stamp != p.stamp) {  // touched, not changed
                 SyncPair after = p;
-                after.stamp = card->file.stamp;
-                plan.after = after;
+                after.stamp = card->stamp;
+                plan.setAfter(std::move(after));
             } else {
-                plan.after = p;
+                plan.keepAsIs();
             }
             plans_.push_back(std::move(plan));
             continue;
         }
         // The book changed: the card is read to be rewritten.
-        if (!readCardBytes(*card) || !card->entry) {
+        if (!readOnce() || !read->entry) {
             report_.notes << QStringLiteral("%1: %2; it is synced next time.")
-                                 .arg(p.file,
-                                      card->unreadable.isEmpty() ? QStringLiteral("it holds no card")
-                                                                 : card->unreadable);
-            plan.after = p;
+                                 .arg(p.file, unreadable.isEmpty() ? QStringLiteral("it holds no card") : unreadable);
+            plan.keepAsIs();
             plans_.push_back(std::move(plan));
             continue;
         }
-        const QStringList cardValues = card->entry->entry.values();
-        QStringList merged = row->values;
+        const QStringList rowValues = row->values.list();
+        const QStringList now = read->entry->entry.values();
+        QStringList merged = rowValues;
         bool conflict = false;
         for (int i = 0; i < kFieldCount; ++i) {
             const auto f = static_cast<std::size_t>(i);
             if (!cardFields.test(f))
                 continue;
             if (!bookChanged.test(f))
-                merged[i] = cardValues[i];
-            else if (row->values[i] != cardValues[i])
+                merged[i] = now[i];
+            else if (rowValues[i] != now[i])
                 conflict = true;  // the book's value stays
         }
-        if (merged != row->values) {
-            plan.book = Plan::BookStep::Update;
-            plan.row = row->id;
-            plan.expected = row->values;
-            plan.values = merged;
+        Steps& s = plan.step();
+        if (merged != rowValues) {
+            s.book = Steps::BookStep::Update;
+            s.row = row->id;
+            s.expected = row->values;
+            s.values = PackedValues(merged);
             // A value the card changed that the book holds cut is told, as
             // when the card came in.
-            const QStringList cuts = cutsOf(card->entry->cuts, differing(merged, row->values));
+            const QStringList cuts = cutsOf(read->entry->cuts, differing(merged, rowValues));
             if (!cuts.isEmpty())
-                plan.cutNote = QStringLiteral("%1: %2; the card keeps the whole text.")
-                                   .arg(p.file, cuts.join(QLatin1String("; ")));
+                s.cutNote = QStringLiteral("%1: %2; the card keeps the whole text.")
+                                .arg(p.file, cuts.join(QLatin1String("; ")));
         }
         // The card takes the fields the book changed, and keeps the rest as
         // it has them (a value the book holds cut stays whole).
         FieldSet toCard;
         for (int i = 0; i < kFieldCount; ++i)
-            if (bookChanged.test(static_cast<std::size_t>(i)) && merged[i] != cardValues[i])
+            if (bookChanged.test(static_cast<std::size_t>(i)) && merged[i] != now[i])
                 toCard.set(static_cast<std::size_t>(i));
-        SyncPair after = p;
-        after.book = merged;
-        after.stamp = card->file.stamp;
-        after.hash = cardHash(*card->bytes);
-        after.card = cardValues;
-        plan.after = after;
+        plan.setAfter(pairOf(p.row, merged == rowValues ? row->values : PackedValues(merged), *card,
+                             cardHash(read->bytes), PackedValues(now)));
         if (toCard.any()) {
-            plan.card = Plan::CardStep::Rewrite;
-            plan.file = p.file;
-            plan.stamp = card->file.stamp;
-            plan.bytes = rewriteCard(*card->bytes, Entry::fromValues(merged), toCard);
+            s.card = Steps::CardStep::Rewrite;
+            s.file = p.file;
+            s.stamp = card->stamp;
+            s.bytes = rewriteCard(read->bytes, Entry::fromValues(merged), toCard);
         }
         if (conflict)
-            plan.conflictCard = *card->bytes;
-        plan.merged = merged != row->values && toCard.any() && !conflict;
+            s.conflictCard = read->bytes;
+        s.merged = merged != rowValues && toCard.any() && !conflict;
         plans_.push_back(std::move(plan));
     }
 }
@@ -428,26 +469,29 @@ void Sync::planUnpaired()
 {
     // Cards not paired, by the values they give, to pair with entries of the
     // same values before anything is added.
-    QMultiHash<QString, std::size_t> byValues;
-    std::vector<std::size_t> unpaired;
+    QMultiHash<QByteArray, std::size_t> byValues;
+    std::vector<LooseCard> loose;
     for (std::size_t i = 0; i < cards_.size(); ++i) {
-        Card& c = cards_[i];
-        if (pairedCards_.contains(c.file.name))
+        CardFile& c = cards_[i];
+        if (pairedCards_.contains(c.name))
             continue;
-        if (!readCardBytes(c)) {
-            report_.skipped << QStringLiteral("%1: %2.").arg(c.file.name, c.unreadable);
-            continue;
-        }
-        if (!c.entry) {
-            report_.skipped << QStringLiteral("%1: it holds no card with a name, a number, an e-mail or an address.")
-                                   .arg(c.file.name);
+        QString unreadable;
+        const std::optional<CardRead> read = readCardFile(c, unreadable);
+        if (!read) {
+            report_.skipped << QStringLiteral("%1: %2.").arg(c.name, unreadable);
             continue;
         }
-        unpaired.push_back(i);
-        byValues.insert(keyOf(c.entry->entry.values()), i);
+        if (!read->entry) {
+            report_.skipped
+                << QStringLiteral("%1: it holds no card with a name, a number, an e-mail or an address.").arg(c.name);
+            continue;
+        }
+        LooseCard l{i, PackedValues(read->entry->entry.values()), cardHash(read->bytes), read->entry->cuts};
+        byValues.insert(l.values.bytes(), loose.size());
+        loose.push_back(std::move(l));
     }
     QSet<std::size_t> taken;
-    auto takeCard = [&](const QString& key) -> std::optional<std::size_t> {
+    auto takeCard = [&](const QByteArray& key) -> std::optional<std::size_t> {
         for (auto it = byValues.find(key); it != byValues.end() && it.key() == key; ++it) {
             if (!taken.contains(*it)) {
                 taken.insert(*it);
@@ -456,54 +500,54 @@ void Sync::planUnpaired()
         }
         return std::nullopt;
     };
-    for (const BookRow& r : rows_) {
-        if (pairedRows_.contains(r.id) || isBlankEntry(r.values))
+    for (const Row& r : rows_) {
+        if (pairedRows_.contains(r.id) || r.blank)
             continue;
-        const Entry entry = Entry::fromValues(r.values);
-        std::optional<std::size_t> match = takeCard(keyOf(r.values));
+        std::optional<std::size_t> match = takeCard(r.values.bytes());
         const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const QByteArray card = newCard(entry, uid);
-        if (!match) {
+        if (!match && !byValues.isEmpty()) {
             // An entry that went out as a card and came back as it was.
-            if (const std::optional<CardEntry> back = cardEntry(card))
-                match = takeCard(keyOf(back->entry.values()));
+            if (const std::optional<CardEntry> back = cardEntry(newCard(Entry::fromValues(r.values.list()), uid)))
+                match = takeCard(PackedValues(back->entry.values()).bytes());
         }
         Plan plan;
         if (match) {
-            const Card& c = cards_[*match];
-            pairOf(plan, r.id, r.values, c, *c.bytes, *c.entry);
+            const LooseCard& l = loose[*match];
+            plan.setAfter(pairOf(r.id, r.values, cards_[l.card], l.hash, l.values));
         } else {
-            plan.card = Plan::CardStep::Create;
-            plan.file = uid + QLatin1String(".vcf");
-            plan.bytes = card;
+            Steps& s = plan.step();
+            s.card = Steps::CardStep::Create;
+            s.file = uid + QLatin1String(".vcf");
+            s.values = r.values;
             SyncPair after;
             after.row = r.id;
             after.book = r.values;
-            after.file = plan.file;
-            plan.after = after;
+            after.file = s.file;
+            plan.setAfter(std::move(after));
         }
         plans_.push_back(std::move(plan));
     }
-    for (std::size_t i : unpaired) {
+    for (std::size_t i = 0; i < loose.size(); ++i) {
         if (taken.contains(i))
             continue;
-        const Card& c = cards_[i];
+        const LooseCard& l = loose[i];
+        const CardFile& c = cards_[l.card];
         Plan plan;
-        plan.book = Plan::BookStep::Insert;
-        plan.values = c.entry->entry.values();
-        pairOf(plan, 0, plan.values, c, *c.bytes, *c.entry);
-        if (!c.entry->cuts.isEmpty())
-            plan.cutNote = QStringLiteral("%1: %2; the card keeps the whole text.")
-                               .arg(c.file.name, c.entry->cuts.join(QLatin1String("; ")));
+        Steps& s = plan.step();
+        s.book = Steps::BookStep::Insert;
+        s.values = l.values;
+        plan.setAfter(pairOf(0, l.values, c, l.hash, l.values));
+        if (!l.cuts.isEmpty())
+            s.cutNote =
+                QStringLiteral("%1: %2; the card keeps the whole text.").arg(c.name, l.cuts.join(QLatin1String("; ")));
         plans_.push_back(std::move(plan));
     }
 }
 
 bool Sync::applyBook()
 {
-    bool any = false;
-    for (const Plan& p : plans_)
-        any = any || p.book != Plan::BookStep::None;
+    const bool any =
+        std::any_of(plans_.begin(), plans_.end(), [](const Plan& p) { return p.bookStep() != Steps::BookStep::None; });
     if (!any)
         return true;
     RowEditor editor(*db_, kBookTable, bookColumnNames());
@@ -512,23 +556,23 @@ bool Sync::applyBook()
     const auto changedElsewhere = [this](Plan& p) {
         p.failed = true;
         report_.notes << QStringLiteral("%1 was changed in another program during the sync; it is synced next time.")
-                             .arg(entryName(p.expected));
+                             .arg(entryName(p.steps->expected.list()));
     };
     for (Plan& p : plans_) {
-        switch (p.book) {
-        case Plan::BookStep::None: break;
-        case Plan::BookStep::Insert:
-            p.after->row = editor.insert(p.values);
+        switch (p.bookStep()) {
+        case Steps::BookStep::None: break;
+        case Steps::BookStep::Insert:
+            p.after->row = editor.insert(p.steps->values.list());
             ++counts.added;
             break;
-        case Plan::BookStep::Update:
-            if (editor.update(p.row, p.expected, p.values))
+        case Steps::BookStep::Update:
+            if (editor.update(p.steps->row, p.steps->expected.list(), p.steps->values.list()))
                 ++counts.changed;
             else
                 changedElsewhere(p);
             break;
-        case Plan::BookStep::Remove:
-            if (editor.remove(p.row, p.expected))
+        case Steps::BookStep::Remove:
+            if (editor.remove(p.steps->row, p.steps->expected.list()))
                 ++counts.deleted;
             else
                 changedElsewhere(p);
@@ -555,33 +599,39 @@ bool Sync::applyCards()
 {
     bool wrote = false;
     for (Plan& p : plans_) {
-        if (p.failed || p.card == Plan::CardStep::None)
+        if (p.failed || p.cardStep() == Steps::CardStep::None)
             continue;
-        if (!p.conflictCard.isEmpty()) {
-            const QString path = conflictFile(p.file);
+        Steps& s = *p.steps;
+        if (!s.conflictCard.isEmpty()) {
+            const QString path = conflictFile(s.file);
             QSaveFile out(path);
-            if (out.open(QIODevice::WriteOnly) && out.write(p.conflictCard) == p.conflictCard.size() && out.commit()) {
+            if (out.open(QIODevice::WriteOnly) && out.write(s.conflictCard) == s.conflictCard.size() && out.commit()) {
                 report_.conflicts << path;
+                s.conflictCard.clear();
             } else {
                 // Without the loser kept, the card is not overwritten.
                 p.failed = true;
                 report_.skipped
-                    << QStringLiteral("%1: the card lost a field, but cannot be kept in %2.").arg(p.file, path);
+                    << QStringLiteral("%1: the card lost a field, but cannot be kept in %2.").arg(s.file, path);
                 continue;
             }
         }
+        // A new card is made only now, and no card's bytes outlive its write.
+        const QByteArray bytes = s.card == Steps::CardStep::Create
+            ? newCard(Entry::fromValues(s.values.list()), s.file.chopped(4))
+            : std::exchange(s.bytes, QByteArray());
         QString error;
         CardStamp stamp;
         wrote = true;
-        const CardWrite result = p.card == Plan::CardStep::Delete
-            ? removeCard(canonicalDir_, p.file, *p.stamp, error)
-            : writeCard(canonicalDir_, p.file, p.bytes, p.card == Plan::CardStep::Create ? std::nullopt : p.stamp,
-                        stamp, error);
+        const CardWrite result = s.card == Steps::CardStep::Delete
+            ? removeCard(canonicalDir_, s.file, *s.stamp, error)
+            : writeCard(canonicalDir_, s.file, bytes, s.card == Steps::CardStep::Create ? std::nullopt : s.stamp, stamp,
+                        error);
         if (result == CardWrite::ChangedMeanwhile) {
             p.failed = true;
             report_.notes << QStringLiteral(
                                  "%1 was changed by another program during the sync; it is synced next time.")
-                                 .arg(p.file);
+                                 .arg(s.file);
             continue;
         }
         if (result == CardWrite::Failed) {
@@ -589,20 +639,39 @@ bool Sync::applyCards()
             report_.skipped << error;
             continue;
         }
-        switch (p.card) {
-        case Plan::CardStep::Delete: ++report_.inCards.deleted; break;
-        case Plan::CardStep::Create: ++report_.inCards.added; break;
-        case Plan::CardStep::Rewrite: ++report_.inCards.changed; break;
-        case Plan::CardStep::None: break;
+        switch (s.card) {
+        case Steps::CardStep::Delete: ++report_.inCards.deleted; break;
+        case Steps::CardStep::Create: ++report_.inCards.added; break;
+        case Steps::CardStep::Rewrite: ++report_.inCards.changed; break;
+        case Steps::CardStep::None: break;
         }
         if (p.after) {
             p.after->stamp = stamp;
-            p.after->hash = cardHash(p.bytes);
-            const std::optional<CardEntry> written = cardEntry(p.bytes);
-            p.after->card = written ? written->entry.values() : p.after->book;
+            p.after->hash = cardHash(bytes);
+            const std::optional<CardEntry> written = cardEntry(bytes);
+            const PackedValues card = written ? PackedValues(written->entry.values()) : p.after->book;
+            p.after->card = card == p.after->book ? p.after->book : card;
         }
     }
     return wrote;
+}
+
+// Whether the pairs to keep differ from those loaded, in the order they
+// were loaded.
+bool Sync::stateChanged(const SyncState& loaded) const
+{
+    if (loaded.bookDevice != quint64(bookStat_.st_dev) || loaded.bookInode != quint64(bookStat_.st_ino))
+        return true;
+    std::size_t i = 0;
+    for (const Plan& p : plans_) {
+        const SyncPair* keep = p.kept();
+        if (!keep)
+            continue;
+        if (i == loaded.pairs.size() || !(*keep == loaded.pairs[i]))
+            return true;
+        ++i;
+    }
+    return i != loaded.pairs.size();
 }
 
 SyncReport Sync::run()
@@ -622,23 +691,29 @@ SyncReport Sync::run()
             return report_;
         }
         const QString statePath = pairsFile(canonicalBook_, canonicalDir_);
-        std::optional<SyncState> state = loadSyncState(statePath, error);
+        // A file name of the state is kept as the one of the folder's listing.
+        const std::optional<SyncState> state = loadSyncState(statePath, error, [this](SyncPair& p) {
+            const auto it = cardByName_.constFind(p.file);
+            if (it != cardByName_.constEnd())
+                p.file = it.key();
+        });
         if (!state) {
             report_.failure = error;
             return report_;
         }
-        const SyncState loaded = *state;
+        // The pairs loaded stay as they were, for the plans to point into and
+        // to tell whether anything changed; anew, none of them is planned.
+        bool anew = false;
         if (!state->pairs.empty()
             && (state->bookDevice != quint64(bookStat_.st_dev) || state->bookInode != quint64(bookStat_.st_ino))) {
             report_.notes << QStringLiteral("The book is another file than the one last synced with this folder: its "
                                             "entries were paired anew with the cards.");
-            state->pairs.clear();
+            anew = true;
         }
         // A side with nothing left is more often a folder not mounted or a
         // book replaced than a wish to delete every contact.
-        const std::size_t synced = state->pairs.size();
-        const bool bookEmpty =
-            std::all_of(rows_.begin(), rows_.end(), [](const BookRow& r) { return isBlankEntry(r.values); });
+        const std::size_t synced = anew ? 0 : state->pairs.size();
+        const bool bookEmpty = std::all_of(rows_.begin(), rows_.end(), [](const Row& r) { return r.blank; });
         if (synced > 0 && !options_.allowEmptying && (bookEmpty || cards_.empty())) {
             report_.failure = bookEmpty
                 ? QStringLiteral("The book %1 has no entries, but %2 were synced with %3 before; nothing was synced. "
@@ -656,46 +731,44 @@ SyncReport Sync::run()
         // A book in which not one of several entries synced is left is
         // another book under the old name: paired anew, nothing deleted.
         if (synced > 1 && !bookEmpty) {
-            bool any = false;
-            for (const SyncPair& p : state->pairs) {
-                const auto it = rowById_.find(p.row);
-                any = any
-                    || (it != rowById_.end()
-                        && (rows_[it->second].values == p.book || sameEntry(rows_[it->second].values, p.book)));
-            }
+            const bool any = std::any_of(state->pairs.begin(), state->pairs.end(), [this](const SyncPair& p) {
+                const Row* row = rowOf(p.row);
+                return row && isSameEntry(*row, p);
+            });
             if (!any) {
                 report_.notes << QStringLiteral("No entry of the book is one synced before: its entries were paired "
                                                 "anew with the cards.");
-                state->pairs.clear();
+                anew = true;
             }
         }
 
-        planPairs(*state);
+        if (!anew)
+            planPairs(*state);
         planUnpaired();
         applyBook();
         // What was written is on the disk before the state says so.
         if (applyCards())
             flushCards(canonicalDir_);
 
-        SyncState next;
-        next.bookDevice = bookStat_.st_dev;
-        next.bookInode = bookStat_.st_ino;
         int merged = 0;
         for (const Plan& p : plans_) {
-            const std::optional<SyncPair>& keep = p.failed ? p.before : p.after;
-            if (keep)
-                next.pairs.push_back(*keep);
-            if (!p.failed) {
-                merged += p.merged ? 1 : 0;
-                if (!p.cutNote.isEmpty())
-                    report_.notes << p.cutNote;
+            if (!p.failed && p.steps) {
+                merged += p.steps->merged ? 1 : 0;
+                if (!p.steps->cutNote.isEmpty())
+                    report_.notes << p.steps->cutNote;
             }
         }
         report_.merged = merged;
         // Nothing changed, nothing written: a sync that finds nothing to do
         // costs a look at the folder and the book.
-        if (!(next == loaded) && !saveSyncState(statePath, next, error))
-            report_.failure = error;
+        if (stateChanged(*state)) {
+            SyncStateWriter out(statePath, bookStat_.st_dev, bookStat_.st_ino);
+            for (const Plan& p : plans_)
+                if (const SyncPair* keep = p.kept())
+                    out.add(*keep);
+            if (!out.commit(error))
+                report_.failure = error;
+        }
     } catch (const EngineError& e) {
         report_.failure = QStringLiteral("Nothing was synced: %1").arg(e.message());
     }

@@ -14,6 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -829,3 +832,95 @@ TEST_F(SyncTest, WhatIsNoCardIsPassedOverAndNamed)
 }
 
 }  // namespace
+
+TEST_F(SyncTest, AStateAsEarlierVersionsWroteItSyncsOnWithNothingAddedAgain)
+{
+    // Values JSON has to escape, and a character beyond the first plane.
+    const QString memo = QString::fromUtf8("say \"hi\" \\ back\tslash \xF0\x9F\x98\x80 caf\xC3\xA9");
+    test::makeBook(book,
+                   {{{"FirstName", "Ann"}, {"LastName", "Lee"}, {"Memo", memo}},
+                    {{"FirstName", "Bob"}, {"LastName", "Roe"}, {"Email", "bob@example.org"}}});
+    sql("UPDATE \"Add\" SET Address = 'one' || char(1) || char(10) || 'two' WHERE LastName = 'Lee';");
+    ASSERT_TRUE(sync().ok());
+    const QStringList cards = cardNames();
+    ASSERT_EQ(cards.size(), 2);
+    const std::string rowsBefore =
+        rows("") + test::sqliteShell(book, "SELECT hex(Address) FROM \"Add\";").toStdString();
+    const QString state = pairsFile(QFileInfo(book).canonicalFilePath(), QFileInfo(dir).canonicalFilePath());
+    const QByteArray written = read(state);
+
+    // The file is byte for byte what QJsonDocument writes of its pairs, as
+    // earlier versions wrote the state.
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(written, &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << written.toStdString();
+    EXPECT_EQ(doc.toJson(QJsonDocument::Compact), written);
+    const QJsonArray pairs = doc.object().value("pairs").toArray();
+    ASSERT_EQ(pairs.size(), 2);
+    QStringList memos;
+    QStringList addresses;
+    for (const QJsonValue& p : pairs) {
+        memos << p.toObject().value("book").toArray().at(static_cast<int>(Field::Memo)).toString();
+        addresses << p.toObject().value("book").toArray().at(static_cast<int>(Field::Address)).toString();
+    }
+    EXPECT_TRUE(memos.contains(memo)) << memos.join('|').toStdString();
+    EXPECT_TRUE(addresses.contains(QString::fromUtf8("one\x01\ntwo"))) << addresses.join('|').toStdString();
+
+    // Laid out with spaces and new lines, and with a key of its own, it
+    // still pairs every entry with its card.
+    QJsonObject root = doc.object();
+    root.insert("written by", "a later version");
+    const QByteArray indented = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    test::writeFile(state, indented);
+    const SyncReport r = sync();
+    EXPECT_TRUE(r.ok()) << syncSummary(r).toStdString();
+    EXPECT_EQ(counts(r.inBook) + counts(r.inCards), "0+ 0~ 0-0+ 0~ 0-");
+    EXPECT_TRUE(r.notes.isEmpty()) << r.notes.join('\n').toStdString();
+    EXPECT_EQ(cardNames(), cards);
+    EXPECT_EQ(rows("") + test::sqliteShell(book, "SELECT hex(Address) FROM \"Add\";").toStdString(), rowsBefore);
+    // The same pairs: the file is left as it was.
+    EXPECT_EQ(read(state), indented);
+
+    // A change is still carried across, and the state written anew.
+    sql("UPDATE \"Add\" SET City = 'Oslo' WHERE LastName = 'Roe';");
+    EXPECT_EQ(counts(sync().inCards), "0+ 1~ 0-");
+    EXPECT_EQ(QJsonDocument::fromJson(read(state)).toJson(QJsonDocument::Compact), read(state));
+}
+
+TEST_F(SyncTest, ADamagedStateStopsTheSyncAndLeavesBothSidesAsTheyAre)
+{
+    test::makeBook(book, {{{"FirstName", "Ann"}, {"LastName", "Lee"}, {"Email", "ann@example.org"}}});
+    ASSERT_TRUE(sync().ok());
+    sql("UPDATE \"Add\" SET City = 'Oslo';");  // to be carried once the state is mended
+    const QString state = pairsFile(QFileInfo(book).canonicalFilePath(), QFileInfo(dir).canonicalFilePath());
+    const QByteArray good = read(state);
+    const QStringList cards = cardNames();
+    ASSERT_EQ(cards.size(), 1);
+    const QByteArray card = read(this->card(cards[0]));
+    const std::string rowsBefore = rows();
+    QByteArray badEscape = good;
+    badEscape.replace("\"file\":\"", "\"file\":\"\\q");
+    QByteArray version = good;
+    version.replace("\"version\":1", "\"version\":2");
+    const std::vector<std::pair<const char*, QByteArray>> cases = {
+        {"cut short", good.left(good.size() / 2)},
+        {"text after the end", good + "{}"},
+        {"an unknown escape", badEscape},
+        {"another version", version},
+        {"no object", "[]"},
+        {"empty", ""},
+    };
+    for (const auto& [what, bytes] : cases) {
+        test::writeFile(state, bytes);
+        EXPECT_EQ(sync().failure,
+                  QString("The sync state %1 is damaged; remove it to pair the book and the folder anew.").arg(state))
+            << what;
+        EXPECT_EQ(read(state), bytes) << what;
+        EXPECT_EQ(cardNames(), cards) << what;
+        EXPECT_EQ(read(this->card(cards[0])), card) << what;
+        EXPECT_EQ(rows(), rowsBefore) << what;
+    }
+    // Mended, the sync goes on.
+    test::writeFile(state, good);
+    EXPECT_EQ(counts(sync().inCards), "0+ 1~ 0-");
+}
