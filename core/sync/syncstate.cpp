@@ -131,11 +131,46 @@ public:
     }
     double numberOrZero()
     {
-        const char first = peek();
-        if (first != '-' && (first < '0' || first > '9')) {
+        if (!startsNumber(peek())) {
             skip();
             return 0;
         }
+        return number();
+    }
+    // Any value, passed over.
+    void skip(int depth = 0)
+    {
+        if (depth > 64) {
+            failed_ = true;
+            return;
+        }
+        const char first = peek();
+        switch (first) {
+        case '{': members([&](const QString&) { skip(depth + 1); }); break;
+        case '[': elements([&] { skip(depth + 1); }); break;
+        case '"': string(); break;
+        case 't': word("true"); break;
+        case 'f': word("false"); break;
+        case 'n': word("null"); break;
+        default:
+            // Nothing else begins a value: a stray character is damage.
+            if (startsNumber(first))
+                number();
+            else
+                failed_ = true;
+            break;
+        }
+    }
+    void end()
+    {
+        if (peek() != '\0' || in_.error() != QFileDevice::NoError)
+            failed_ = true;
+    }
+
+private:
+    static bool startsNumber(char c) { return c == '-' || (c >= '0' && c <= '9'); }
+    double number()
+    {
         QByteArray text;
         for (int c = look(); c >= 0 && std::strchr("+-.0123456789eE", c) != nullptr; c = look()) {
             text += static_cast<char>(c);
@@ -146,30 +181,6 @@ public:
         failed_ = failed_ || !ok;
         return ok ? value : 0;
     }
-    // Any value, passed over.
-    void skip(int depth = 0)
-    {
-        if (depth > 64) {
-            failed_ = true;
-            return;
-        }
-        switch (peek()) {
-        case '{': members([&](const QString&) { skip(depth + 1); }); break;
-        case '[': elements([&] { skip(depth + 1); }); break;
-        case '"': string(); break;
-        case 't': word("true"); break;
-        case 'f': word("false"); break;
-        case 'n': word("null"); break;
-        default: numberOrZero(); break;
-        }
-    }
-    void end()
-    {
-        if (peek() != '\0' || in_.error() != QFileDevice::NoError)
-            failed_ = true;
-    }
-
-private:
     int look()
     {
         if (pos_ == buffer_.size()) {

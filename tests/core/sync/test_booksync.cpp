@@ -902,11 +902,14 @@ TEST_F(SyncTest, ADamagedStateStopsTheSyncAndLeavesBothSidesAsTheyAre)
     badEscape.replace("\"file\":\"", "\"file\":\"\\q");
     QByteArray version = good;
     version.replace("\"version\":1", "\"version\":2");
+    QByteArray stray = good;
+    stray.replace("\"row\":\"", "\"row\":~\"");
     const std::vector<std::pair<const char*, QByteArray>> cases = {
         {"cut short", good.left(good.size() / 2)},
         {"text after the end", good + "{}"},
         {"an unknown escape", badEscape},
         {"another version", version},
+        {"a stray character where a value begins", stray},
         {"no object", "[]"},
         {"empty", ""},
     };
