@@ -1,6 +1,7 @@
 #include "core/contacts/contactimport.h"
 
 #include "core/book/bookschema.h"
+#include "core/contacts/contacttext.h"
 #include "core/contacts/csvmapping.h"
 #include "core/contacts/csvsyntax.h"
 #include "core/contacts/vcardmapping.h"
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QStringDecoder>
 
 #include <cstdio>
 
@@ -92,14 +92,6 @@ bool keep(ReadContacts& read, Conversion&& c, const Place& place, const EntrySin
     return taken != Taken::Stop;
 }
 
-bool isBlank(const QByteArray& data)
-{
-    for (const char c : data)
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-            return false;
-    return true;
-}
-
 // "card 2 (line 9), card 4 (line 20)" and how many more.
 QString placeList(const QStringList& places, int count)
 {
@@ -111,11 +103,11 @@ QString placeList(const QStringList& places, int count)
 
 }  // namespace
 
-void readVCardContacts(ReadContacts& read, const QByteArray& data, const EntrySink& sink, const ImportOptions& options,
+void readVCardContacts(ReadContacts& read, ContactText& text, const EntrySink& sink, const ImportOptions& options,
                        const ProgressFn& progress)
 {
     constexpr int kPlacesNamed = 10;
-    VCardReader reader(data);
+    VCardReader reader(text);
     VCard card;
     int number = 0;
     int notUtf8 = 0;
@@ -152,10 +144,10 @@ void readVCardContacts(ReadContacts& read, const QByteArray& data, const EntrySi
                 ++otherCharsets;
             }
         }
-        if (progress && number % kProgressEvery == 0)
-            progress("Reading", reader.position(), data.size());
+        if (progress && number % kProgressEvery == 0 && text.total() > 0)
+            progress("Reading", text.bytesRead(), text.total());
     }
-    if (number == 0 && !isBlank(data))
+    if (number == 0 && reader.textOutsideCards())
         read.failure = QStringLiteral("it holds no vCard (no line BEGIN:VCARD).");
     if (reader.strayLines() > 0)
         note(read, QStringLiteral("%1 line(s) outside any card were not read.").arg(reader.strayLines()));
@@ -171,27 +163,21 @@ void readVCardContacts(ReadContacts& read, const QByteArray& data, const EntrySi
         note(read, QStringLiteral("%1 more character set(s) were not known.").arg(otherCharsets));
 }
 
-void readCsvContacts(ReadContacts& read, const QByteArray& data, const EntrySink& sink, const ImportOptions& options,
+void readCsvContacts(ReadContacts& read, ContactText& text, const EntrySink& sink, const ImportOptions& options,
                      const ProgressFn& progress)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder(data);
-    if (decoder.hasError()) {
-        text = fromCp1252(data);
-        note(read, QStringLiteral("The file is not UTF-8; it was read as Windows-1252."));
-    }
     // The header tells the separator: whichever of comma (as RFC 4180 has
     // it), semicolon and tab it holds most of, outside quotes.
-    const qsizetype newline = text.indexOf(QLatin1Char('\n'));
-    const QStringView firstLine = QStringView(text).left(newline < 0 ? text.size() : newline);
-    QChar separator = QLatin1Char(',');
+    const QByteArrayView head(text.data(), text.size());
+    const qsizetype newline = head.indexOf('\n');
+    const QByteArrayView firstLine = head.first(newline < 0 ? head.size() : newline);
+    char separator = ',';
     int most = 0;
-    for (const QChar candidate : {QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t')}) {
+    for (const char candidate : {',', ';', '\t'}) {
         int count = 0;
         bool quoted = false;
-        for (const QChar c : firstLine) {
-            if (c == QLatin1Char('"'))
+        for (const char c : firstLine) {
+            if (c == '"')
                 quoted = !quoted;
             else if (c == candidate && !quoted)
                 ++count;
@@ -201,10 +187,18 @@ void readCsvContacts(ReadContacts& read, const QByteArray& data, const EntrySink
             separator = candidate;
         }
     }
-    CsvReader reader(text, separator);
+    CsvReader reader(text, QLatin1Char(separator));
     CsvRecord header;
     if (!reader.next(header, kMaxCsvColumns))
         return;  // an empty file
+    bool utf8 = true;
+    const auto noteNotUtf8 = [&] {
+        if (utf8 && !reader.isUtf8()) {
+            utf8 = false;
+            note(read, QStringLiteral("The file is not UTF-8; it was read as Windows-1252."));
+        }
+    };
+    noteNotUtf8();
     if (header.fieldCount > kMaxCsvColumns) {
         read.failure = QStringLiteral("its first line has %1 columns, more than the %2 of any header an import reads.")
                            .arg(header.fieldCount)
@@ -212,7 +206,7 @@ void readCsvContacts(ReadContacts& read, const QByteArray& data, const EntrySink
         return;
     }
     const CsvColumns columns(header.fields);
-    if (header.unterminated || !columns.knowsAny()) {
+    if (header.unterminated || header.tooLong || !columns.knowsAny()) {
         read.failure = QStringLiteral("its first line is no header of columns that an address book writes.");
         return;
     }
@@ -228,10 +222,17 @@ void readCsvContacts(ReadContacts& read, const QByteArray& data, const EntrySink
     CsvRecord record;
     int count = 0;
     while (reader.next(record, width)) {
+        noteNotUtf8();
         const Place place{0, record.line};
         if (record.unterminated) {
             if (listSkip(read))
                 read.skipped << place.text() + QLatin1String(": the file ends inside a quoted field.");
+            continue;
+        }
+        if (record.tooLong) {
+            if (listSkip(read))
+                read.skipped << place.text()
+                        + QStringLiteral(": the record is longer than %1 MB.").arg(kMaxCsvRecordBytes >> 20);
             continue;
         }
         if (record.extraText) {
@@ -242,81 +243,32 @@ void readCsvContacts(ReadContacts& read, const QByteArray& data, const EntrySink
         }
         if (!keep(read, columns.entryOf(record.fields), place, sink, options))
             return;
-        if (progress && ++count % kProgressEvery == 0)
-            progress("Reading", reader.position(), text.size());
+        if (progress && ++count % kProgressEvery == 0 && text.total() > 0)
+            progress("Reading", text.bytesRead(), text.total());
     }
 }
 
-namespace {
-
-bool isZeroAt(const QByteArray& data, qsizetype i)
+ReadContacts readContacts(ContactFormat format, ContactText& text, const EntrySink& sink,
+                          const ImportOptions& options, const ProgressFn& progress)
 {
-    return i < data.size() && data[i] == '\0';
-}
-
-}  // namespace
-
-std::optional<QByteArray> contactText(const QByteArray& data, QString& failure)
-{
-    const auto starts = [&data](const char* bom, qsizetype n) { return data.startsWith(QByteArrayView(bom, n)); };
-    if (starts("\xFF\xFE\0\0", 4) || starts("\0\0\xFE\xFF", 4)
-        || (data.size() >= 4 && !isZeroAt(data, 0) && isZeroAt(data, 1) && isZeroAt(data, 2) && isZeroAt(data, 3))
-        || (data.size() >= 4 && isZeroAt(data, 0) && isZeroAt(data, 1) && isZeroAt(data, 2) && !isZeroAt(data, 3))) {
-        failure = QStringLiteral("it is in UTF-32, which an import does not read; save it as UTF-8 or UTF-16.");
-        return std::nullopt;
-    }
-    if (starts("+/v", 3)) {
-        failure = QStringLiteral("it is in UTF-7, which an import does not read; save it as UTF-8 or UTF-16.");
-        return std::nullopt;
-    }
-    std::optional<QStringDecoder::Encoding> wide;
-    if (starts("\xFF\xFE", 2))
-        wide = QStringDecoder::Utf16LE;
-    else if (starts("\xFE\xFF", 2))
-        wide = QStringDecoder::Utf16BE;
-    else {
-        // Without a mark, UTF-16 of mostly Latin text has a zero byte in
-        // every other place.
-        const qsizetype sample = std::min<qsizetype>(data.size(), 4096) & ~qsizetype(1);
-        qsizetype evenZeros = 0;
-        qsizetype oddZeros = 0;
-        for (qsizetype i = 0; i < sample; i += 2) {
-            evenZeros += data[i] == '\0' ? 1 : 0;
-            oddZeros += data[i + 1] == '\0' ? 1 : 0;
-        }
-        const qsizetype pairs = sample / 2;
-        if (pairs >= 4 && oddZeros * 2 > pairs && evenZeros == 0)
-            wide = QStringDecoder::Utf16LE;
-        else if (pairs >= 4 && evenZeros * 2 > pairs && oddZeros == 0)
-            wide = QStringDecoder::Utf16BE;
-    }
-    if (!wide)
-        return data;
-    QStringDecoder decoder(*wide, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    const QString text = decoder(data);
-    // Half a surrogate pair is no character, whatever the decoder lets pass.
-    bool broken = decoder.hasError();
-    for (qsizetype i = 0; i < text.size() && !broken; ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        else if (text[i].isSurrogate() || text[i] == QChar::ReplacementCharacter)
-            broken = true;
-    }
-    if (broken) {
-        failure = QStringLiteral("it looks like UTF-16 but is not valid UTF-16.");
-        return std::nullopt;
-    }
-    return text.toUtf8();
+    ReadContacts read;
+    contactFormat(format).read(read, text, sink, options, progress);
+    // Text that stops being what it looked like fails the whole file.
+    if (!text.failure().isEmpty())
+        read.failure = text.failure();
+    return read;
 }
 
 ReadContacts readContacts(ContactFormat format, const QByteArray& data, const EntrySink& sink,
                           const ImportOptions& options, const ProgressFn& progress)
 {
-    ReadContacts read;
-    const std::optional<QByteArray> text = contactText(data, read.failure);
-    if (text)
-        contactFormat(format).read(read, *text, sink, options, progress);
-    return read;
+    ContactText text(data);
+    if (!text.open()) {
+        ReadContacts read;
+        read.failure = text.failure();
+        return read;
+    }
+    return readContacts(format, text, sink, options, progress);
 }
 
 namespace {
@@ -337,23 +289,25 @@ std::size_t hashOfValues(const QStringList& values)
 
 namespace {
 
-// A contacts file (or standard input) as an import reads it: its text in
-// UTF-8 and its format, or the failure in an import's words.
-struct ContactFileText {
-    QByteArray text;
+// A contacts file (or standard input) open for an import: its text, read
+// as the readers ask for it, and its format; or the failure in an import's
+// words.
+struct ContactFile {
+    QFile file;
+    std::unique_ptr<ContactText> text;
     ContactFormat format = ContactFormat::VCard;
     QString fileName;  // as messages name it
     QString failure;
 };
 
-ContactFileText readContactFile(std::optional<ContactFormat> format, const QString& filePath)
+std::unique_ptr<ContactFile> openContactFile(std::optional<ContactFormat> format, const QString& filePath)
 {
-    ContactFileText read;
-    QFile file;
+    auto read = std::make_unique<ContactFile>();
+    QFile& file = read->file;
     const bool standardInput = filePath == kStandardInput;
     if (standardInput) {
         if (!file.open(stdin, QIODevice::ReadOnly)) {
-            read.failure = QStringLiteral("Cannot read standard input: %1.").arg(file.errorString());
+            read->failure = QStringLiteral("Cannot read standard input: %1.").arg(file.errorString());
             return read;
         }
     } else {
@@ -361,62 +315,29 @@ ContactFileText readContactFile(std::optional<ContactFormat> format, const QStri
         const QFileInfo fileInfo(filePath);
         file.setFileName(filePath);
         if (!fileInfo.exists()) {
-            read.failure = QStringLiteral("Cannot read %1: there is no such file.").arg(filePath);
+            read->failure = QStringLiteral("Cannot read %1: there is no such file.").arg(filePath);
             return read;
         }
         if (!fileInfo.isFile()) {
-            read.failure = QStringLiteral("Cannot read %1: it is not a regular file.").arg(filePath);
+            read->failure = QStringLiteral("Cannot read %1: it is not a regular file.").arg(filePath);
             return read;
         }
         if (!file.open(QIODevice::ReadOnly)) {
-            read.failure = QStringLiteral("Cannot read %1: %2.").arg(filePath, file.errorString());
+            read->failure = QStringLiteral("Cannot read %1: %2.").arg(filePath, file.errorString());
             return read;
         }
     }
-    QString& fileName = read.fileName;
-    fileName = standardInput ? QStringLiteral("standard input") : filePath;
-    // The size told is not trusted (a file may grow while it is read, and
-    // some report none): reading stops one byte past the limit.
-    const QString tooLarge = QStringLiteral("Cannot read %1: it is larger than %2 MB, the most an import reads.")
-                                 .arg(fileName)
-                                 .arg(kMaxImportBytes >> 20);
-    if (!standardInput && file.size() > kMaxImportBytes) {
-        read.failure = tooLarge;
+    read->fileName = standardInput ? QStringLiteral("standard input") : filePath;
+    // The size told is only for progress: a file may grow while it is read.
+    read->text = std::make_unique<ContactText>(file, standardInput ? 0 : file.size());
+    if (!read->text->open()) {
+        read->failure = QStringLiteral("Cannot read %1: %2").arg(read->fileName, read->text->failure());
         return read;
     }
-    QByteArray data;
-    if (!standardInput)
-        data.reserve(static_cast<qsizetype>(file.size()));
-    constexpr qint64 kPiece = qint64(1) << 20;
-    while (data.size() <= kMaxImportBytes) {
-        const qsizetype had = data.size();
-        data.resize(had + static_cast<qsizetype>(std::min(kPiece, kMaxImportBytes + 1 - had)));
-        const qint64 got = file.read(data.data() + had, data.size() - had);
-        data.resize(had + static_cast<qsizetype>(std::max<qint64>(got, 0)));
-        if (got < 0) {
-            read.failure = QStringLiteral("Cannot read %1: %2.").arg(fileName, file.errorString());
-            return read;
-        }
-        if (got == 0)
-            break;
-    }
-    file.close();
-    if (data.size() > kMaxImportBytes) {
-        read.failure = tooLarge;
-        return read;
-    }
-    QString why;
-    std::optional<QByteArray> text = contactText(data, why);
-    if (!text) {
-        read.failure = QStringLiteral("Cannot read %1: %2").arg(fileName, why);
-        return read;
-    }
-    data = QByteArray();
     if (!format)
         format = standardInput ? std::nullopt : formatOfFileName(filePath);
-    read.format = format ? *format : formatOfText(*text);
-    read.text = std::move(*text);
-
+    read->format = format ? *format
+                          : formatOfText(QByteArray::fromRawData(read->text->data(), read->text->size()));
     return read;
 }
 
@@ -428,14 +349,13 @@ ImportReport importContacts(std::optional<ContactFormat> format, const QString& 
     ImportReport report;
     report.bookPath = bookPath;
 
-    ContactFileText file = readContactFile(format, filePath);
-    if (!file.failure.isEmpty()) {
-        report.failure = file.failure;
+    const std::unique_ptr<ContactFile> file = openContactFile(format, filePath);
+    if (!file->failure.isEmpty()) {
+        report.failure = file->failure;
         return report;
     }
-    const QString& fileName = file.fileName;
-    report.format = file.format;
-    const QByteArray* text = &file.text;
+    const QString& fileName = file->fileName;
+    report.format = file->format;
 
     // The book: created as "Create New Book" creates one (with its default
     // extension for a bare name), else opened, never while in use. It is
@@ -494,7 +414,7 @@ ImportReport importContacts(std::optional<ContactFormat> format, const QString& 
     try {
         int written = 0;
         report.read = readContacts(
-            report.format, *text,
+            report.format, *file->text,
             [&](Entry&& e) {
                 if (!appender && !openBook())
                     return Taken::Stop;
@@ -529,18 +449,18 @@ ImportReport importContacts(std::optional<ContactFormat> format, const QString& 
 ContactCount countContacts(std::optional<ContactFormat> format, const QString& filePath)
 {
     ContactCount count;
-    const ContactFileText file = readContactFile(format, filePath);
-    if (!file.failure.isEmpty()) {
-        count.failure = file.failure;
+    const std::unique_ptr<ContactFile> file = openContactFile(format, filePath);
+    if (!file->failure.isEmpty()) {
+        count.failure = file->failure;
         return count;
     }
-    const ReadContacts read = readContacts(file.format, file.text, [&count](Entry&&) {
+    const ReadContacts read = readContacts(file->format, *file->text, [&count](Entry&&) {
         ++count.contacts;
         return Taken::Added;
     });
     if (!read.failure.isEmpty()) {
         count.contacts = 0;
-        count.failure = QStringLiteral("Cannot read %1: %2").arg(file.fileName, read.failure);
+        count.failure = QStringLiteral("Cannot read %1: %2").arg(file->fileName, read.failure);
     }
     return count;
 }

@@ -1,97 +1,178 @@
 #include "core/contacts/csvsyntax.h"
 
+#include "core/contacts/contacttext.h"
+#include "engine/codepage.h"
+
+#include <cstring>
+
 namespace qel {
 
-namespace {
-
-// The length of the line end at text: LF, CR, CR LF, or the CR CR LF some
-// phones write.
-qsizetype lineEndLength(const QChar* text, qsizetype size)
+CsvReader::CsvReader(ContactText& text, QChar separator)
+    : text_(text),
+      separator_(separator.toLatin1()),
+      data_(text.data()),
+      size_(text.size()),
+      utf8_(text.isUtf8())
 {
-    if (text[0] != QLatin1Char('\r'))
-        return 1;
-    if (size >= 2 && text[1] == QLatin1Char('\n'))
-        return 2;
-    if (size >= 3 && text[1] == QLatin1Char('\r') && text[2] == QLatin1Char('\n'))
-        return 3;
-    return 1;
+    if (utf8_ && size_ >= 3 && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0)
+        pos_ = 3;
 }
 
-}  // namespace
-
-CsvReader::CsvReader(const QString& text, QChar separator) : text_(text), separator_(separator)
+CsvReader::CsvReader(const QString& text, QChar separator)
+    : owned_(std::make_unique<ContactText>(text.toUtf8())),
+      text_(*owned_),
+      separator_(separator.toLatin1())
 {
-    if (text_.startsWith(QChar(0xFEFF)))
-        pos_ = 1;
+    owned_->openAsIs();
+    data_ = text_.data();
+    size_ = text_.size();
+    if (size_ >= 3 && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0)
+        pos_ = 3;
+}
+
+CsvReader::~CsvReader() = default;
+
+bool CsvReader::have(qsizetype n)
+{
+    if (size_ - pos_ >= n)
+        return true;
+    text_.drop(pos_);
+    done_ += pos_;
+    pos_ = 0;
+    while (text_.size() < n && text_.more()) {
+    }
+    data_ = text_.data();
+    size_ = text_.size();
+    return size_ >= n;
+}
+
+void CsvReader::lineEndAfterCr()
+{
+    // CR LF, and the CR CR LF some phones write.
+    if (have(1) && data_[pos_] == '\n')
+        ++pos_;
+    else if (have(2) && data_[pos_] == '\r' && data_[pos_ + 1] == '\n')
+        pos_ += 2;
 }
 
 bool CsvReader::next(CsvRecord& record, qsizetype maxFields)
 {
     record = CsvRecord();
-    const QChar* data = text_.constData();
-    const qsizetype size = text_.size();
     // Empty lines between records are no records.
-    while (pos_ < size && (data[pos_] == QLatin1Char('\n') || data[pos_] == QLatin1Char('\r'))) {
-        pos_ += lineEndLength(data + pos_, size - pos_);
+    for (;;) {
+        if (!have(1))
+            return false;
+        const char c = data_[pos_];
+        if (c != '\n' && c != '\r')
+            break;
+        ++pos_;
+        if (c == '\r')
+            lineEndAfterCr();
         ++line_;
     }
-    if (pos_ >= size)
-        return false;
     record.line = line_;
+    bytes_.resize(0);
+    ends_.clear();
 
-    QString field;
-    const auto add = [&] {
-        if (record.fieldCount++ < maxFields)
-            record.fields << field;
-        else if (!field.isEmpty())
-            record.extraText = true;
+    bool kept = true;  // the field being read is one kept
+    bool text = false;  // it holds text
+    // Text of the field being read, from data_.
+    const auto take = [&](qsizetype from, qsizetype n) {
+        if (n == 0)
+            return;
+        text = true;
+        if (!kept || record.tooLong)
+            return;
+        if (bytes_.size() + n > kMaxCsvRecordBytes) {
+            record.tooLong = true;
+            bytes_ = QByteArray();
+            return;
+        }
+        bytes_.append(data_ + from, n);
     };
+    const auto add = [&] {
+        if (kept)
+            ends_.push_back(bytes_.size());
+        else if (text)
+            record.extraText = true;
+        ++record.fieldCount;
+    };
+    const auto finish = [&] {
+        if (!text_.isUtf8())
+            utf8_ = false;
+        if (record.tooLong)
+            return;
+        record.fields.reserve(static_cast<qsizetype>(ends_.size()));
+        qsizetype from = 0;
+        for (const qsizetype end : ends_) {
+            if (end == from)
+                record.fields << QString();
+            else if (utf8_)
+                record.fields << QString::fromUtf8(bytes_.constData() + from, end - from);
+            else
+                record.fields << fromCp1252(QByteArray::fromRawData(bytes_.constData() + from, end - from));
+            from = end;
+        }
+    };
+    const char separator = separator_;
     for (;;) {
-        field.clear();
-        if (pos_ < size && data[pos_] == QLatin1Char('"')) {
+        kept = record.fieldCount < maxFields;
+        text = false;
+        if (have(1) && data_[pos_] == '"') {
             ++pos_;
             bool closed = false;
-            while (pos_ < size) {
-                const QChar c = data[pos_++];
-                if (c == QLatin1Char('"')) {
-                    if (pos_ < size && data[pos_] == QLatin1Char('"')) {
-                        field += c;
+            while (have(1)) {
+                const qsizetype from = pos_;
+                while (pos_ < size_ && data_[pos_] != '"' && data_[pos_] != '\n' && data_[pos_] != '\r')
+                    ++pos_;
+                take(from, pos_ - from);
+                if (pos_ == size_)
+                    continue;
+                const char c = data_[pos_];
+                if (c == '"') {
+                    ++pos_;
+                    if (have(1) && data_[pos_] == '"') {
+                        take(pos_, 1);
                         ++pos_;
                         continue;
                     }
                     closed = true;
                     break;
                 }
-                if (c == QLatin1Char('\n')
-                    || (c == QLatin1Char('\r') && (pos_ >= size || data[pos_] != QLatin1Char('\n'))))
+                take(pos_, 1);
+                ++pos_;
+                if (c == '\n' || !have(1) || data_[pos_] != '\n')
                     ++line_;
-                field += c;
             }
             if (!closed) {
                 record.unterminated = true;
                 add();
+                finish();
                 return true;
             }
         }
         // Unquoted text, or what follows a closing quote, up to the next
         // separator or line end, as it stands.
-        const qsizetype start = pos_;
-        while (pos_ < size) {
-            const QChar c = data[pos_];
-            if (c == separator_ || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+        while (have(1)) {
+            const qsizetype from = pos_;
+            while (pos_ < size_ && data_[pos_] != separator && data_[pos_] != '\n' && data_[pos_] != '\r')
+                ++pos_;
+            take(from, pos_ - from);
+            if (pos_ < size_)
                 break;
-            ++pos_;
         }
-        field.append(data + start, pos_ - start);
         add();
-        if (pos_ >= size)
+        if (!have(1)) {
+            finish();
             return true;
-        const QChar c = data[pos_++];
-        if (c == separator_)
+        }
+        const char c = data_[pos_++];
+        if (c == separator)
             continue;
-        if (c == QLatin1Char('\r'))
-            pos_ += lineEndLength(data + pos_ - 1, size - pos_ + 1) - 1;
+        if (c == '\r')
+            lineEndAfterCr();
         ++line_;
+        finish();
         return true;
     }
 }
