@@ -856,6 +856,17 @@ TEST_F(CommandLine, ALargeFileIsImportedInBoundedMemory)
     // The same rows as the book exported.
     const char* digest = "SELECT count(*), sum(length(Memo)), max(LastName), min(FirstName) FROM \"Add\";";
     EXPECT_EQ(qel::test::sqliteShell(into, digest), qel::test::sqliteShell(book, digest));
+    // Through a pipe on standard input, the same.
+    const QString piped = path("piped.qel");
+    const Outcome p = run({"-c",
+                           QStringLiteral("cat \"$0\" | prlimit --as=%1 \"$1\" import --format csv - \"$2\"")
+                               .arg(kAddressSpace),
+                           file, QStringLiteral(QEL_PROGRAM), piped},
+                          600000, QStringLiteral("sh"));
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(QString(p.err).remove(progress),
+              QStringLiteral("Imported %1 entries from standard input into %2 (a new book).\n").arg(kEntries).arg(piped));
+    EXPECT_EQ(qel::test::sqliteShell(piped, digest), qel::test::sqliteShell(book, digest));
 }
 
 // A book far larger than memory would hold whole, exported under an address
