@@ -4,6 +4,7 @@
 #include "core/contacts/contacttext.h"
 #include "core/contacts/csvmapping.h"
 #include "core/contacts/csvsyntax.h"
+#include "core/contacts/orderedwork.h"
 #include "core/contacts/vcardmapping.h"
 #include "core/contacts/vcardsyntax.h"
 #include "engine/bookengine.h"
@@ -16,6 +17,13 @@
 #include <QSet>
 
 #include <cstdio>
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <algorithm>
 #include <functional>
@@ -219,33 +227,81 @@ void readCsvContacts(ReadContacts& read, ContactText& text, const EntrySink& sin
                                           : QStringLiteral("%1 columns were").arg(unknown.size()),
                       unknown.join(QLatin1String(", "))));
     const qsizetype width = header.fields.size();
+    // Records are read here and told in order; their entries are built in
+    // batches on the processor's cores meanwhile.
+    struct Batch {
+        std::vector<CsvRecord> records;
+        QByteArray bytes;  // their fields, undecoded
+        std::vector<qsizetype> ends;
+        std::vector<Conversion> entries;  // of the records that are whole, in order
+        // Batches told already, let go there rather than here.
+        std::vector<std::shared_ptr<Batch>> told;
+    };
+    constexpr std::size_t kBatchRecords = 512;
+    OrderedWork<std::shared_ptr<Batch>> underWay;
+    const auto tell = [&](Batch& batch) {
+        auto entry = batch.entries.begin();
+        for (const CsvRecord& record : batch.records) {
+            const Place place{0, record.line};
+            if (record.unterminated) {
+                if (listSkip(read))
+                    read.skipped << place.text() + QLatin1String(": the file ends inside a quoted field.");
+            } else if (record.tooLong) {
+                if (listSkip(read))
+                    read.skipped << place.text()
+                            + QStringLiteral(": the record is longer than %1 MB.").arg(kMaxCsvRecordBytes >> 20);
+            } else if (record.extraText) {
+                if (listSkip(read))
+                    read.skipped << place.text()
+                            + QStringLiteral(": %1 fields, but the header has %2.").arg(record.fieldCount).arg(width);
+            } else if (!keep(read, std::move(*entry++), place, sink, options)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    auto batch = std::make_shared<Batch>();
+    std::vector<std::shared_ptr<Batch>> told;
+    const auto tellOldest = [&] {
+        told.push_back(underWay.takeOldest());
+        return tell(*told.back());
+    };
+    const auto submit = [&] {
+        batch->told = std::move(told);
+        told.clear();
+        underWay.submit([&columns, b = std::move(batch)] {
+            b->told.clear();
+            b->entries.reserve(b->records.size());
+            for (const CsvRecord& r : b->records)
+                if (!r.unterminated && !r.tooLong && !r.extraText)
+                    b->entries.push_back(columns.entryOf(csvFields(r, b->bytes, b->ends)));
+            return b;
+        });
+        batch = std::make_shared<Batch>();
+        batch->records.reserve(kBatchRecords);
+        batch->ends.reserve(kBatchRecords * static_cast<std::size_t>(width));
+        while (underWay.full())
+            if (!tellOldest())
+                return false;
+        return true;
+    };
+    batch->records.reserve(kBatchRecords);
+    batch->ends.reserve(kBatchRecords * static_cast<std::size_t>(width));
     CsvRecord record;
-    int count = 0;
-    while (reader.next(record, width)) {
+    qint64 count = 0;
+    while (reader.nextUndecoded(record, width, batch->bytes, batch->ends)) {
         noteNotUtf8();
-        const Place place{0, record.line};
-        if (record.unterminated) {
-            if (listSkip(read))
-                read.skipped << place.text() + QLatin1String(": the file ends inside a quoted field.");
-            continue;
-        }
-        if (record.tooLong) {
-            if (listSkip(read))
-                read.skipped << place.text()
-                        + QStringLiteral(": the record is longer than %1 MB.").arg(kMaxCsvRecordBytes >> 20);
-            continue;
-        }
-        if (record.extraText) {
-            if (listSkip(read))
-                read.skipped << place.text()
-                        + QStringLiteral(": %1 fields, but the header has %2.").arg(record.fieldCount).arg(width);
-            continue;
-        }
-        if (!keep(read, columns.entryOf(record.fields), place, sink, options))
+        batch->records.push_back(std::move(record));
+        if (batch->records.size() == kBatchRecords && !submit())
             return;
         if (progress && ++count % kProgressEvery == 0 && text.total() > 0)
             progress("Reading", text.bytesRead(), text.total());
     }
+    if (!batch->records.empty() && !submit())
+        return;
+    while (!underWay.empty())
+        if (!tellOldest())
+            return;
 }
 
 ReadContacts readContacts(ContactFormat format, ContactText& text, const EntrySink& sink,
@@ -343,6 +399,132 @@ std::unique_ptr<ContactFile> openContactFile(std::optional<ContactFormat> format
 
 }  // namespace
 
+// The rows of an import written on a thread of their own, in batches, while
+// the file is read on; or here, one by one, when there are no threads to
+// spare or the book is read while it is written. A failure of the writing
+// is thrown where the rows are given or finished.
+class RowWriter {
+public:
+    RowWriter(RowAppender& appender, bool beside) : appender_(appender)
+    {
+        if (!beside || contactWorkers() == 0)
+            return;
+        try {
+            thread_ = std::thread([this] { write(); });
+        } catch (const std::system_error&) {
+            // Here, then.
+        }
+    }
+    ~RowWriter() { stop(); }
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
+
+    void add(const Entry& e)
+    {
+        if (!thread_.joinable()) {
+            appender_.append(e.values());
+            return;
+        }
+        RowAppender::encode(batch_.bytes, batch_.ends, e.values());
+        if (++batch_.rows >= kBatch)
+            hand();
+    }
+    // Every row written.
+    void finish()
+    {
+        if (!thread_.joinable())
+            return;
+        if (batch_.rows > 0)
+            hand();
+        stop();
+        rethrow();
+    }
+
+private:
+    static constexpr int kBatch = 512;
+    static constexpr std::size_t kBatchesWaiting = 8;
+    struct Rows {
+        QByteArray bytes;
+        std::vector<qsizetype> ends;
+        int rows = 0;
+    };
+
+    void hand()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_.wait(lock, [this] { return waiting_.size() < kBatchesWaiting || failure_; });
+        if (!failure_)
+            waiting_.push_back(std::move(batch_));
+        // The buffers of a batch written serve again.
+        if (!spare_.empty()) {
+            batch_ = std::move(spare_.back());
+            spare_.pop_back();
+        } else {
+            batch_ = Rows();
+        }
+        lock.unlock();
+        more_.notify_one();
+        rethrow();
+    }
+    void rethrow()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (failure_)
+            std::rethrow_exception(failure_);
+    }
+    void stop()
+    {
+        if (!thread_.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        more_.notify_one();
+        thread_.join();
+    }
+    void write()
+    {
+        for (;;) {
+            Rows batch;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                more_.wait(lock, [this] { return done_ || !waiting_.empty(); });
+                if (waiting_.empty())
+                    return;
+                batch = std::move(waiting_.front());
+                waiting_.pop_front();
+            }
+            room_.notify_one();
+            try {
+                appender_.appendEncoded(batch.bytes, batch.ends);
+                batch.bytes.resize(0);
+                batch.ends.clear();
+                batch.rows = 0;
+                const std::lock_guard<std::mutex> lock(mutex_);
+                spare_.push_back(std::move(batch));
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                failure_ = std::current_exception();
+                waiting_.clear();
+                room_.notify_one();
+                return;
+            }
+        }
+    }
+
+    RowAppender& appender_;
+    Rows batch_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable more_;
+    std::condition_variable room_;
+    std::deque<Rows> waiting_;
+    std::vector<Rows> spare_;
+    bool done_ = false;
+    std::exception_ptr failure_;
+};
+
 ImportReport importContacts(std::optional<ContactFormat> format, const QString& filePath, const QString& bookPath,
                             const ProgressFn& progress, const ImportOptions& options)
 {
@@ -367,10 +549,12 @@ ImportReport importContacts(std::optional<ContactFormat> format, const QString& 
     std::unique_ptr<BookView> existing;  // the book's rows before the import, when duplicates are looked for
     QMultiHash<std::size_t, int> existingHashes;
     std::unique_ptr<RowAppender> appender;  // before db goes
+    std::unique_ptr<RowWriter> writer;  // before appender goes
     bool creating = false;
     // A book made here that ends up without the entries goes again: left
     // empty, or without its table, a later import would refuse it.
     const auto dropCreated = [&](const EngineError* error) {
+        writer.reset();
         appender.reset();
         db.reset();
         if (!creating || (error && error->kind() == EngineFailure::FileExists))
@@ -402,6 +586,8 @@ ImportReport importContacts(std::optional<ContactFormat> format, const QString& 
             }
         }
         appender = std::make_unique<RowAppender>(*db, kBookTable, bookColumnNames());
+        // The book's own rows are read while it is written: here, then.
+        writer = std::make_unique<RowWriter>(*appender, existing == nullptr);
         return true;
     };
     const auto inBook = [&](const QStringList& values) {
@@ -418,12 +604,11 @@ ImportReport importContacts(std::optional<ContactFormat> format, const QString& 
             [&](Entry&& e) {
                 if (!appender && !openBook())
                     return Taken::Stop;
-                const QStringList values = e.values();
-                if (existing && inBook(values)) {
+                if (existing && inBook(e.values())) {
                     ++report.alreadyInBook;
                     return Taken::AlreadyThere;
                 }
-                appender->append(values);
+                writer->add(e);
                 ++written;
                 return Taken::Added;
             },
@@ -437,6 +622,7 @@ ImportReport importContacts(std::optional<ContactFormat> format, const QString& 
         }
         if (!appender && !openBook())
             return report;
+        writer->finish();
         appender->commit();
         report.imported = written;
     } catch (const EngineError& e) {

@@ -55,9 +55,46 @@ void CsvReader::lineEndAfterCr()
         pos_ += 2;
 }
 
+QStringList csvFields(const CsvRecord& record, const QByteArray& bytes, const std::vector<qsizetype>& ends)
+{
+    QStringList fields;
+    fields.reserve(static_cast<qsizetype>(record.endCount));
+    qsizetype from = record.firstEnd == 0 ? 0 : ends[record.firstEnd - 1];
+    for (std::size_t i = record.firstEnd; i < record.firstEnd + record.endCount; ++i) {
+        const qsizetype end = ends[i];
+        if (end == from)
+            fields << QString();
+        else if (record.utf8)
+            fields << QString::fromUtf8(bytes.constData() + from, end - from);
+        else
+            fields << fromCp1252(QByteArray::fromRawData(bytes.constData() + from, end - from));
+        from = end;
+    }
+    return fields;
+}
+
 bool CsvReader::next(CsvRecord& record, qsizetype maxFields)
 {
+    QByteArray bytes;
+    std::vector<qsizetype> ends;
+    if (!read(record, maxFields, bytes, ends))
+        return false;
+    record.fields = csvFields(record, bytes, ends);
+    return true;
+}
+
+bool CsvReader::nextUndecoded(CsvRecord& record, qsizetype maxFields, QByteArray& bytes,
+                              std::vector<qsizetype>& ends)
+{
+    return read(record, maxFields, bytes, ends);
+}
+
+bool CsvReader::read(CsvRecord& record, qsizetype maxFields, QByteArray& bytes_, std::vector<qsizetype>& ends_)
+{
     record = CsvRecord();
+    // The ends given continue from the bytes given.
+    const qsizetype start = bytes_.size();
+    record.firstEnd = ends_.size();
     // Empty lines between records are no records.
     for (;;) {
         if (!have(1))
@@ -71,8 +108,6 @@ bool CsvReader::next(CsvRecord& record, qsizetype maxFields)
         ++line_;
     }
     record.line = line_;
-    bytes_.resize(0);
-    ends_.clear();
 
     bool kept = true;  // the field being read is one kept
     bool text = false;  // it holds text
@@ -83,15 +118,16 @@ bool CsvReader::next(CsvRecord& record, qsizetype maxFields)
         text = true;
         if (!kept || record.tooLong)
             return;
-        if (bytes_.size() + n > kMaxCsvRecordBytes) {
+        if (bytes_.size() - start + n > kMaxCsvRecordBytes) {
             record.tooLong = true;
-            bytes_ = QByteArray();
+            bytes_.truncate(start);
+            ends_.resize(record.firstEnd);
             return;
         }
         bytes_.append(data_ + from, n);
     };
     const auto add = [&] {
-        if (kept)
+        if (kept && !record.tooLong)
             ends_.push_back(bytes_.size());
         else if (text)
             record.extraText = true;
@@ -100,19 +136,8 @@ bool CsvReader::next(CsvRecord& record, qsizetype maxFields)
     const auto finish = [&] {
         if (!text_.isUtf8())
             utf8_ = false;
-        if (record.tooLong)
-            return;
-        record.fields.reserve(static_cast<qsizetype>(ends_.size()));
-        qsizetype from = 0;
-        for (const qsizetype end : ends_) {
-            if (end == from)
-                record.fields << QString();
-            else if (utf8_)
-                record.fields << QString::fromUtf8(bytes_.constData() + from, end - from);
-            else
-                record.fields << fromCp1252(QByteArray::fromRawData(bytes_.constData() + from, end - from));
-            from = end;
-        }
+        record.utf8 = utf8_;
+        record.endCount = ends_.size() - record.firstEnd;
     };
     const char separator = separator_;
     for (;;) {

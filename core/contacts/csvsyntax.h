@@ -28,7 +28,14 @@ struct CsvRecord {
     bool extraText = false;  // a field beyond the limit holds text
     bool unterminated = false;  // the file ends inside a quoted field
     bool tooLong = false;  // its fields kept hold more than kMaxCsvRecordBytes: none is kept
+    // Read without decoding: whether its bytes are UTF-8 (else
+    // Windows-1252), and where its fields' ends are in the ends given.
+    bool utf8 = true;
+    std::size_t firstEnd = 0;
+    std::size_t endCount = 0;
 };
+// The fields of a record read without decoding into bytes and ends.
+QStringList csvFields(const CsvRecord& record, const QByteArray& bytes, const std::vector<qsizetype>& ends);
 
 class CsvReader {
 public:
@@ -45,6 +52,10 @@ public:
     // the first maxFields fields are kept; the rest are counted, so that a
     // line of millions of separators costs no more than its text.
     bool next(CsvRecord& record, qsizetype maxFields = std::numeric_limits<qsizetype>::max());
+    // The same without decoding the fields: fields stays empty; the bytes
+    // of the fields kept are added to bytes, where each ends to ends, for
+    // csvFields (elsewhere, later).
+    bool nextUndecoded(CsvRecord& record, qsizetype maxFields, QByteArray& bytes, std::vector<qsizetype>& ends);
     // How far the reader is, in bytes of its text.
     qint64 position() const { return done_ + pos_; }
     // Whether the fields read so far were UTF-8; once not, they are
@@ -65,8 +76,7 @@ private:
     qint64 done_ = 0;  // bytes dropped before data_
     int line_ = 1;
     bool utf8_ = true;  // fields are decoded as UTF-8
-    QByteArray bytes_;  // the fields kept of the record being read, one after the other
-    std::vector<qsizetype> ends_;
+    bool read(CsvRecord& record, qsizetype maxFields, QByteArray& bytes, std::vector<qsizetype>& ends);
 };
 
 // Appends one record: fields quoted when they hold a separator, a quote, a
