@@ -176,6 +176,9 @@ void readCsvContacts(ReadContacts& read, ContactText& text, const EntrySink& sin
 {
     // The header tells the separator: whichever of comma (as RFC 4180 has
     // it), semicolon and tab it holds most of, outside quotes.
+    while (QByteArrayView(text.data(), text.size()).indexOf('\n') < 0 && text.size() < ContactText::kHeadBytes
+           && text.more()) {
+    }
     const QByteArrayView head(text.data(), text.size());
     const qsizetype newline = head.indexOf('\n');
     const QByteArrayView firstLine = head.first(newline < 0 ? head.size() : newline);

@@ -80,7 +80,7 @@ bool ContactText::readSample()
             return false;
         }
         if (got == 0) {
-            ended_ = true;
+            deviceEnded_ = true;
             break;
         }
         read_ += got;
@@ -138,9 +138,7 @@ bool ContactText::openAsIs()
 
 bool ContactText::readHead()
 {
-    buffer_.reserve(head_ + chunk_ + kSampleBytes);
-    append(raw_.constData(), raw_.size(), ended_);
-    raw_ = QByteArray();
+    buffer_.reserve(head_ + chunk_);
     while (!ended_ && buffer_.size() < head_)
         if (!readPiece(std::min(chunk_, head_ - buffer_.size())))
             break;
@@ -156,7 +154,6 @@ bool ContactText::more()
         return false;
     if (start_ > 0) {
         buffer_.remove(0, start_);
-        checked_ = std::max<qsizetype>(checked_ - start_, 0);
         start_ = 0;
     }
     return readPiece(chunk_);
@@ -164,26 +161,45 @@ bool ContactText::more()
 
 bool ContactText::readPiece(qsizetype bytes)
 {
-    raw_.resize(bytes);
-    const qint64 got = device_->read(raw_.data(), bytes);
-    if (got < 0) {
-        failure_ = device_->errorString() + QLatin1Char('.');
+    // The sample first, in pieces like the rest.
+    if (rawPos_ < raw_.size()) {
+        const qsizetype n = std::min(bytes, raw_.size() - rawPos_);
+        rawPos_ += n;
+        ended_ = deviceEnded_ && rawPos_ == raw_.size();
+        append(raw_.constData() + rawPos_ - n, n, ended_);
+        if (rawPos_ == raw_.size())
+            raw_ = QByteArray();
+        if (!failure_.isEmpty()) {
+            ended_ = true;
+            return false;
+        }
+        return true;
+    }
+    qint64 got = 0;
+    if (!deviceEnded_) {
+        piece_.resize(bytes);
+        got = device_->read(piece_.data(), bytes);
+        if (got < 0) {
+            failure_ = device_->errorString() + QLatin1Char('.');
+            ended_ = true;
+            return false;
+        }
+        read_ += got;
+    }
+    ended_ = deviceEnded_ = got == 0;
+    append(piece_.constData(), static_cast<qsizetype>(got), ended_);
+    if (!failure_.isEmpty()) {
         ended_ = true;
         return false;
     }
-    read_ += got;
-    ended_ = got == 0;
-    append(raw_.constData(), static_cast<qsizetype>(got), ended_);
-    if (!failure_.isEmpty())
-        ended_ = true;
-    return !ended_;
+    return got > 0;
 }
 
 void ContactText::append(const char* raw, qsizetype n, bool last)
 {
     if (!wide_) {
         buffer_.append(raw, n);
-        checkUtf8(last);
+        checkUtf8(raw, n, last);
         return;
     }
     Wide& w = *wide_;
@@ -210,15 +226,27 @@ void ContactText::append(const char* raw, qsizetype n, bool last)
     buffer_ += text.toUtf8();
 }
 
-void ContactText::checkUtf8(bool last)
+void ContactText::checkUtf8(const char* text, qsizetype n, bool last)
 {
     if (!utf8_)
         return;
-    const qsizetype end = buffer_.size() - (last ? 0 : unfinishedUtf8(buffer_.constData(), buffer_.size()));
-    if (end <= checked_)
-        return;
-    utf8_ = QByteArrayView(buffer_.constData() + checked_, end - checked_).isValidUtf8();
-    checked_ = end;
+    qsizetype from = 0;
+    // A character the last piece began.
+    if (!unfinished_.isEmpty()) {
+        const auto lead = static_cast<unsigned char>(unfinished_[0]);
+        const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        while (unfinished_.size() < length && from < n)
+            unfinished_ += text[from++];
+        if (unfinished_.size() < length && !last)
+            return;
+        utf8_ = QByteArrayView(unfinished_).isValidUtf8();
+        unfinished_.clear();
+        if (!utf8_)
+            return;
+    }
+    const qsizetype held = last ? 0 : unfinishedUtf8(text + from, n - from);
+    utf8_ = QByteArrayView(text + from, n - from - held).isValidUtf8();
+    unfinished_ = QByteArray(text + n - held, held);
 }
 
 }  // namespace qel

@@ -44,8 +44,8 @@ public:
     qsizetype size() const { return buffer_.size() - start_; }
     // The first n bytes held are done with.
     void drop(qsizetype n) { start_ += n; }
-    // Reads the next piece onto what is held; false at the end of the file,
-    // or when it failed (then failure() says why).
+    // Reads the next piece onto what is held; false when there was none
+    // (the end of the file), or it failed (then failure() says why).
     bool more();
     bool atEnd() const { return ended_; }
 
@@ -65,7 +65,7 @@ private:
     bool readHead();
     bool readPiece(qsizetype bytes);
     void append(const char* raw, qsizetype n, bool last);
-    void checkUtf8(bool last);
+    void checkUtf8(const char* text, qsizetype n, bool last);
 
     std::unique_ptr<QIODevice> owned_;
     QIODevice* device_;
@@ -74,12 +74,15 @@ private:
     qsizetype head_;
     QByteArray buffer_;
     qsizetype start_ = 0;
-    qsizetype checked_ = 0;  // of buffer_: where the UTF-8 not yet checked starts
-    QByteArray raw_;
+    QByteArray unfinished_;  // the start of a UTF-8 character the next piece ends
+    QByteArray raw_;  // the sample the encoding is told by, until it is read
+    qsizetype rawPos_ = 0;
+    QByteArray piece_;
     struct Wide;
     std::unique_ptr<Wide> wide_;  // the decoder of UTF-16, when the file is in it
     qint64 read_ = 0;
     bool ended_ = false;
+    bool deviceEnded_ = false;
     bool utf8_ = true;
     bool headWhole_ = false;
     QString failure_;

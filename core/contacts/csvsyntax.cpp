@@ -11,11 +11,11 @@ CsvReader::CsvReader(ContactText& text, QChar separator)
     : text_(text),
       separator_(separator.toLatin1()),
       data_(text.data()),
-      size_(text.size()),
-      utf8_(text.isUtf8())
+      size_(text.size())
 {
-    if (utf8_ && size_ >= 3 && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0)
+    if (have(3) && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0 && text_.isUtf8())
         pos_ = 3;
+    utf8_ = text_.isUtf8();
 }
 
 CsvReader::CsvReader(const QString& text, QChar separator)
@@ -26,7 +26,7 @@ CsvReader::CsvReader(const QString& text, QChar separator)
     owned_->openAsIs();
     data_ = text_.data();
     size_ = text_.size();
-    if (size_ >= 3 && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0)
+    if (have(3) && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0)
         pos_ = 3;
 }
 

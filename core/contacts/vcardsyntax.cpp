@@ -359,6 +359,8 @@ VCardReader::VCardReader(const QByteArray& data) : owned_(heldText(data)), text_
 
 void VCardReader::start()
 {
+    while (text_.size() < 3 && text_.more()) {
+    }
     const QByteArrayView head(text_.data(), text_.size());
     if (head.startsWith("\xEF\xBB\xBF")) {
         pos_ = 3;
