@@ -18,16 +18,15 @@
 
 #include <cstdio>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
-
-#include <algorithm>
-#include <functional>
-#include <memory>
 
 namespace qel {
 

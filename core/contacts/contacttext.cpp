@@ -144,7 +144,6 @@ bool ContactText::readHead()
             break;
     if (!failure_.isEmpty())
         return false;
-    headWhole_ = ended_;
     return true;
 }
 

@@ -47,15 +47,12 @@ public:
     // Reads the next piece onto what is held; false when there was none
     // (the end of the file), or it failed (then failure() says why).
     bool more();
-    bool atEnd() const { return ended_; }
 
     // Why reading stopped short: the device failed, or text that looked
     // like UTF-16 is not. In the words of an import's "Cannot read FILE: ".
     const QString& failure() const { return failure_; }
     // Whether every byte read so far is UTF-8. Text decoded from UTF-16 is.
     bool isUtf8() const { return utf8_; }
-    // Whether the head held the whole file.
-    bool headIsWhole() const { return headWhole_; }
     // The bytes of the file read, and its size (0 when not known).
     qint64 bytesRead() const { return read_; }
     qint64 total() const { return total_; }
@@ -84,7 +81,6 @@ private:
     bool ended_ = false;
     bool deviceEnded_ = false;
     bool utf8_ = true;
-    bool headWhole_ = false;
     QString failure_;
 };
 
