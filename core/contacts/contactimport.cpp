@@ -239,7 +239,10 @@ void readCsvContacts(ReadContacts& read, ContactText& text, const EntrySink& sin
         // Batches told already, let go there rather than here.
         std::vector<std::shared_ptr<Batch>> told;
     };
+    // A batch is of so many records, or of so much text when they are long:
+    // the batches under way bound the memory.
     constexpr std::size_t kBatchRecords = 512;
+    constexpr qsizetype kBatchBytes = qsizetype(2) << 20;
     OrderedWork<std::shared_ptr<Batch>> underWay;
     const auto tell = [&](Batch& batch) {
         auto entry = batch.entries.begin();
@@ -294,7 +297,7 @@ void readCsvContacts(ReadContacts& read, ContactText& text, const EntrySink& sin
     while (reader.nextUndecoded(record, width, batch->bytes, batch->ends)) {
         noteNotUtf8();
         batch->records.push_back(std::move(record));
-        if (batch->records.size() == kBatchRecords && !submit())
+        if ((batch->records.size() == kBatchRecords || batch->bytes.size() >= kBatchBytes) && !submit())
             return;
         if (progress && ++count % kProgressEvery == 0 && text.total() > 0)
             progress("Reading", text.bytesRead(), text.total());
