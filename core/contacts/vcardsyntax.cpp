@@ -380,6 +380,7 @@ bool VCardReader::nextLine(const char*& begin, const char*& end)
         dropped_ += pos_;
         pos_ = 0;
     }
+    lineStart_ = pos_;
     qsizetype searched = pos_;
     const char* newline = nullptr;
     for (;;) {
@@ -443,6 +444,7 @@ bool VCardReader::longLine(const char*& begin, const char*& end)
     }
     if (other)
         longLine_ += '\x01';
+    lineStart_ = 0;  // what came before is gone
     begin = longLine_.constData();
     end = begin + longLine_.size();
     ++lineNumber_;
@@ -455,7 +457,12 @@ bool VCardReader::next(VCard& card)
     const char* begin = nullptr;
     const char* end = nullptr;
     if (heldBegin_) {
+        // The card before is done with: only its last line is held.
         heldBegin_ = false;
+        text_.drop(lineStart_);
+        dropped_ += lineStart_;
+        pos_ -= lineStart_;
+        lineStart_ = 0;
     } else {
         for (;;) {
             if (!nextLine(begin, end))

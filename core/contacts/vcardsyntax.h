@@ -83,6 +83,7 @@ private:
     ContactText& text_;
     qsizetype pos_ = 0;  // in the text held
     qint64 dropped_ = 0;  // bytes before it, done with
+    qsizetype lineStart_ = 0;  // of the line last read, in the text held
     bool holding_ = false;  // the lines of a card are kept in the text held
     int lineNumber_ = 0;
     char lineEnd_ = '\n';

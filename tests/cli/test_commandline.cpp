@@ -202,6 +202,7 @@ TEST_F(CommandLine, HostileFilesAreReadInBoundedMemory)
     for (int i = 2; i <= 101; ++i)
         emptyLines += QStringLiteral("  line %1: nothing in it has a place in the book.\n").arg(i);
     constexpr qint64 kEndless = qint64(300) << 20;
+    constexpr int kManyCards = 320 << 16;  // 240 MB of them
     const struct {
         const char* name;
         const char* format;
@@ -209,6 +210,7 @@ TEST_F(CommandLine, HostileFilesAreReadInBoundedMemory)
         QString skipped;
         int imported;
         qint64 size = 0;  // zeros after the bytes, up to this size
+        int times = 1;  // the bytes written so many times over
     } cases[] = {
         {"commas.csv", "csv", "First Name,Last Name\n" + QByteArray(kSize, ','),
          "Skipped 1:\n  line 2: nothing in it has a place in the book.\n", 0},
@@ -236,9 +238,22 @@ TEST_F(CommandLine, HostileFilesAreReadInBoundedMemory)
          "Skipped 1:\n  line 3: the file ends inside a quoted field.\n", 1, kEndless},
         {"endless-card.vcf", "vcard", "BEGIN:VCARD\nVERSION:3.0\nN:Elm;Bo\nEND:VCARD\nBEGIN:VCARD\nNOTE:",
          "Skipped 1:\n  card 2 (line 5): the card is longer than 1 MB.\n", 1, kEndless},
+        // Cards that never end, more than the address space the import has.
+        {"unfinished-large.vcf", "vcard", QByteArray("BEGIN:VCARD\n").repeated(1 << 16),
+         QStringLiteral("Skipped %1:\n%2  … and %3 more entries skipped.\n")
+             .arg(kManyCards)
+             .arg(unfinished)
+             .arg(kManyCards - 100),
+         0, 0, kManyCards >> 16},
     };
     for (const auto& c : cases) {
-        const QString file = c.size > 0 ? sparse(c.name, c.size, c.bytes) : write(c.name, c.bytes);
+        QString file = c.size > 0 ? sparse(c.name, c.size, c.bytes) : write(c.name, c.bytes);
+        if (c.times > 1) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            for (int i = 1; i < c.times; ++i)
+                ASSERT_EQ(f.write(c.bytes), c.bytes.size());
+        }
         const QString book = path(c.name) + ".qel";
         const QStringList import{"import", "--format", c.format, file, book};
         const Outcome r = kAddressSanitizer
