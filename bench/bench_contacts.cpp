@@ -1,8 +1,8 @@
 // Contacts in and out on a generated book of 100,000 entries: export to CSV
 // and vCard, import of each into an empty book, beside the sqlite3 shell's
-// own CSV import of the same CSV file (".import --csv"); and the CSV file
-// into the book that already holds it, beside the shell adding only the new
-// rows.
+// own CSV import of the same CSV file (".import --csv"), and the CSV import
+// of 1,000,000 entries beside the shell's; and the CSV file into the book
+// that already holds it, beside the shell adding only the new rows.
 //   bench/bench_contacts --benchmark_counters_tabular=true
 #include "core/contacts/contactexport.h"
 #include "core/contacts/contactimport.h"
@@ -19,16 +19,22 @@ using qel::ContactFormat;
 
 constexpr int kEntries = 100000;
 
-QString exportedFile(ContactFormat format)
+constexpr int kManyEntries = 1000000;
+
+QString exportedFile(ContactFormat format, int entries = kEntries)
 {
     const QString path = QStringLiteral(QEL_BENCH_BOOKS_DIR "/contacts-%1.%2")
-                             .arg(kEntries)
+                             .arg(entries)
                              .arg(format == ContactFormat::VCard ? "vcf" : "csv");
     if (!QFile::exists(path)) {
-        QByteArray out;
-        qel::exportContacts(format, qel::bench::bookPath(kEntries), out);
         QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(out) != out.size())
+        if (!f.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot write the exported file");
+        const qel::ExportReport r = qel::exportContacts(format, qel::bench::bookPath(entries),
+                                                        [&f](const QByteArray& bytes) {
+                                                            return f.write(bytes) == bytes.size();
+                                                        });
+        if (!r.failure.isEmpty() || r.stopped)
             throw std::runtime_error("cannot write the exported file");
     }
     return path;
@@ -42,7 +48,8 @@ void rate(benchmark::State& state, int entries)
 
 // The sqlite3 shell running the commands on the target, made again for each
 // run: a copy of the book, or none.
-void shellRuns(benchmark::State& state, const QString& target, bool fromBook, const QStringList& commands)
+void shellRuns(benchmark::State& state, const QString& target, bool fromBook, const QStringList& commands,
+               int entries = kEntries)
 {
     for (auto _ : state) {
         state.PauseTiming();
@@ -55,7 +62,7 @@ void shellRuns(benchmark::State& state, const QString& target, bool fromBook, co
         if (!shell.waitForFinished(120000) || shell.exitCode() != 0)
             state.SkipWithError("the sqlite3 shell failed");
     }
-    rate(state, kEntries);
+    rate(state, entries);
 }
 
 void BM_Export(benchmark::State& state)
@@ -75,7 +82,7 @@ void BM_Export(benchmark::State& state)
 void BM_Import(benchmark::State& state)
 {
     const auto format = static_cast<ContactFormat>(state.range(0));
-    const QString file = exportedFile(format);
+    const QString file = exportedFile(format, state.range(1));
     const QString target = QStringLiteral(QEL_BENCH_BOOKS_DIR "/imported.qel");
     int count = 0;
     for (auto _ : state) {
@@ -127,9 +134,10 @@ void BM_SqliteShellCsvImportNew(benchmark::State& state)
 // its table from the header.
 void BM_SqliteShellCsvImport(benchmark::State& state)
 {
-    const QString file = exportedFile(ContactFormat::Csv);
+    const auto entries = static_cast<int>(state.range(0));
+    const QString file = exportedFile(ContactFormat::Csv, entries);
     shellRuns(state, QStringLiteral(QEL_BENCH_BOOKS_DIR "/shell-import.db"), false,
-              {QStringLiteral(".import --csv %1 Add").arg(file)});
+              {QStringLiteral(".import --csv %1 Add").arg(file)}, entries);
     state.SetLabel("sqlite3 .import --csv");
 }
 
@@ -139,11 +147,12 @@ BENCHMARK(BM_Export)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_Import)
-    ->Arg(int(ContactFormat::Csv))
-    ->Arg(int(ContactFormat::VCard))
+    ->Args({int(ContactFormat::Csv), kEntries})
+    ->Args({int(ContactFormat::VCard), kEntries})
+    ->Args({int(ContactFormat::Csv), kManyEntries})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_SqliteShellCsvImport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SqliteShellCsvImport)->Arg(kEntries)->Arg(kManyEntries)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportIntoItsOwnBook)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SqliteShellCsvImportNew)->Unit(benchmark::kMillisecond)->UseRealTime();
 

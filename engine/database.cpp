@@ -75,6 +75,11 @@ void configure(sqlite3* db, const QString& path)
 // configures it. On failure nothing is left open.
 sqlite3* openConnection(const QString& path, bool readOnly = false)
 {
+    // No count of SQLite's memory is asked for, and keeping it takes a lock
+    // at every allocation. Only before SQLite starts; later it is refused,
+    // harmlessly.
+    static const int noMemoryCount = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(noMemoryCount);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(nativePath(path).constData(), &db,
                                    (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX

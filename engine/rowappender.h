@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace qel {
 
@@ -20,9 +21,14 @@ public:
     RowAppender(const RowAppender&) = delete;
     RowAppender& operator=(const RowAppender&) = delete;
 
-    // One value per column. A value the engine refuses (longer than its
-    // column) throws EngineError; the rows before it stay pending.
+    // One value per column. Rows are inserted a few at a time: a value the
+    // engine refuses (longer than its column) throws EngineError from here
+    // or from commit, a few rows later; rows inserted before stay pending.
     void append(const QStringList& values);
+    // Rows encoded already: the values one after the other (encode's), and
+    // where each ends, a whole number of rows.
+    void appendEncoded(const QByteArray& bytes, const std::vector<qsizetype>& ends);
+    static void encode(QByteArray& bytes, std::vector<qsizetype>& ends, const QStringList& values);
     void commit();
 
 private:

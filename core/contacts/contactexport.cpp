@@ -1,19 +1,14 @@
 #include "core/contacts/contactexport.h"
 
 #include "core/book/bookschema.h"
+#include "core/contacts/orderedwork.h"
 #include "engine/bookengine.h"
 
 #include <QFileInfo>
 
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <deque>
-#include <future>
 #include <memory>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace qel {
@@ -27,7 +22,6 @@ constexpr std::size_t kRowBytes = 16 << 20;
 // processor's cores, and written in order; the batches under way bound the
 // memory.
 constexpr int kBatchRows = 2048;
-constexpr std::size_t kMaxWorkers = 4;
 
 QString bookFailure(const QString& path, const QString& why)
 {
@@ -67,21 +61,6 @@ Encoded encode(const ContactFormatInfo& format, const Batch& batch)
     return out;
 }
 
-// How many batches are turned into text at once. Each thread may take a
-// malloc arena of its own (64 MB of address space) and a stack: under a
-// limit on the address space, fewer, down to none (then the batches are
-// turned into text here, one at a time).
-std::size_t workerCount()
-{
-    std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMaxWorkers);
-    struct rlimit limit { };
-    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-        constexpr rlim_t kPerWorker = rlim_t(72) << 20;
-        workers = std::min<std::size_t>(workers, static_cast<std::size_t>(limit.rlim_cur / 4 / kPerWorker));
-    }
-    return workers > 1 ? workers : 0;
-}
-
 void addNotes(CardNotes& to, const CardNotes& from)
 {
     to.mixedLineBreaks += from.mixedLineBreaks;
@@ -100,15 +79,13 @@ ExportReport exportContacts(ContactFormat format, const QString& bookPath, const
         report.failure = bookFailure(bookPath, QStringLiteral("is not a regular file."));
         return report;
     }
-    const std::size_t workers = workerCount();
-    std::deque<std::future<Encoded>> underWay;
+    OrderedWork<Encoded> underWay;
     qint64 total = 0;
     qint64 done = 0;
     qint64 lastTold = 0;
     // The oldest batch, written; false when the writer refused it.
     auto writeOldest = [&] {
-        Encoded e = underWay.front().get();
-        underWay.pop_front();
+        Encoded e = underWay.takeOldest();
         addNotes(report.notes, e.notes);
         done += e.rows;
         if (progress && done - lastTold >= kProgressEvery) {
@@ -132,16 +109,11 @@ ExportReport exportContacts(ContactFormat format, const QString& bookPath, const
         }
         Batch batch;
         auto submit = [&] {
-            // Shared, so that the fallback below still has the rows.
-            auto work = [&writer, b = std::make_shared<const Batch>(std::move(batch))] { return encode(writer, *b); };
+            // Shared: the work is copied, not its rows.
+            underWay.submit(
+                [&writer, b = std::make_shared<const Batch>(std::move(batch))] { return encode(writer, *b); });
             batch = Batch();
-            try {
-                underWay.push_back(std::async(workers > 0 ? std::launch::async : std::launch::deferred, work));
-            } catch (const std::system_error&) {
-                // No thread to be had: here, then.
-                underWay.push_back(std::async(std::launch::deferred, work));
-            }
-            while (underWay.size() > workers)
+            while (underWay.full())
                 if (!writeOldest())
                     return false;
             return true;
@@ -164,8 +136,6 @@ ExportReport exportContacts(ContactFormat format, const QString& bookPath, const
     } catch (const EngineError& e) {
         report.failure = e.message();
     }
-    // Batches still under way finish before their futures go.
-    underWay.clear();
     if (report.failure.isEmpty() && !report.stopped)
         report.exported = static_cast<int>(done);
     return report;

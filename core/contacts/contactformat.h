@@ -25,6 +25,7 @@ struct Entry;
 struct CardNotes;
 struct ReadContacts;
 struct ImportOptions;
+class ContactText;
 // What became of an entry given to a sink.
 enum class Taken {
     Added,
@@ -39,7 +40,7 @@ struct ContactFormatInfo {
     const char* name;  // as --format takes it
     QStringList extensions;  // lower case, without the dot
     // Reads text (UTF-8, or a code page it recognises) into the sink.
-    void (*read)(ReadContacts& read, const QByteArray& data, const EntrySink& sink, const ImportOptions& options,
+    void (*read)(ReadContacts& read, ContactText& text, const EntrySink& sink, const ImportOptions& options,
                  const ProgressFn& progress);
     // What a file starts with, if anything, and one entry.
     void (*begin)(QByteArray& out);

@@ -1,8 +1,10 @@
 #include "core/contacts/contactimport.h"
 
 #include "core/book/bookschema.h"
+#include "core/contacts/contacttext.h"
 #include "core/contacts/csvmapping.h"
 #include "core/contacts/csvsyntax.h"
+#include "core/contacts/orderedwork.h"
 #include "core/contacts/vcardmapping.h"
 #include "core/contacts/vcardsyntax.h"
 #include "engine/bookengine.h"
@@ -13,13 +15,18 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <QStringDecoder>
 
 #include <cstdio>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace qel {
 
@@ -92,14 +99,6 @@ bool keep(ReadContacts& read, Conversion&& c, const Place& place, const EntrySin
     return taken != Taken::Stop;
 }
 
-bool isBlank(const QByteArray& data)
-{
-    for (const char c : data)
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
-            return false;
-    return true;
-}
-
 // "card 2 (line 9), card 4 (line 20)" and how many more.
 QString placeList(const QStringList& places, int count)
 {
@@ -111,11 +110,11 @@ QString placeList(const QStringList& places, int count)
 
 }  // namespace
 
-void readVCardContacts(ReadContacts& read, const QByteArray& data, const EntrySink& sink, const ImportOptions& options,
+void readVCardContacts(ReadContacts& read, ContactText& text, const EntrySink& sink, const ImportOptions& options,
                        const ProgressFn& progress)
 {
     constexpr int kPlacesNamed = 10;
-    VCardReader reader(data);
+    VCardReader reader(text);
     VCard card;
     int number = 0;
     int notUtf8 = 0;
@@ -152,10 +151,10 @@ void readVCardContacts(ReadContacts& read, const QByteArray& data, const EntrySi
                 ++otherCharsets;
             }
         }
-        if (progress && number % kProgressEvery == 0)
-            progress("Reading", reader.position(), data.size());
+        if (progress && number % kProgressEvery == 0 && text.total() > 0)
+            progress("Reading", text.bytesRead(), text.total());
     }
-    if (number == 0 && !isBlank(data))
+    if (number == 0 && reader.textOutsideCards())
         read.failure = QStringLiteral("it holds no vCard (no line BEGIN:VCARD).");
     if (reader.strayLines() > 0)
         note(read, QStringLiteral("%1 line(s) outside any card were not read.").arg(reader.strayLines()));
@@ -171,27 +170,24 @@ void readVCardContacts(ReadContacts& read, const QByteArray& data, const EntrySi
         note(read, QStringLiteral("%1 more character set(s) were not known.").arg(otherCharsets));
 }
 
-void readCsvContacts(ReadContacts& read, const QByteArray& data, const EntrySink& sink, const ImportOptions& options,
+void readCsvContacts(ReadContacts& read, ContactText& text, const EntrySink& sink, const ImportOptions& options,
                      const ProgressFn& progress)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8,
-                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder(data);
-    if (decoder.hasError()) {
-        text = fromCp1252(data);
-        note(read, QStringLiteral("The file is not UTF-8; it was read as Windows-1252."));
-    }
     // The header tells the separator: whichever of comma (as RFC 4180 has
     // it), semicolon and tab it holds most of, outside quotes.
-    const qsizetype newline = text.indexOf(QLatin1Char('\n'));
-    const QStringView firstLine = QStringView(text).left(newline < 0 ? text.size() : newline);
-    QChar separator = QLatin1Char(',');
+    while (QByteArrayView(text.data(), text.size()).indexOf('\n') < 0 && text.size() < ContactText::kHeadBytes
+           && text.more()) {
+    }
+    const QByteArrayView head(text.data(), text.size());
+    const qsizetype newline = head.indexOf('\n');
+    const QByteArrayView firstLine = head.first(newline < 0 ? head.size() : newline);
+    char separator = ',';
     int most = 0;
-    for (const QChar candidate : {QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t')}) {
+    for (const char candidate : {',', ';', '\t'}) {
         int count = 0;
         bool quoted = false;
-        for (const QChar c : firstLine) {
-            if (c == QLatin1Char('"'))
+        for (const char c : firstLine) {
+            if (c == '"')
                 quoted = !quoted;
             else if (c == candidate && !quoted)
                 ++count;
@@ -201,10 +197,18 @@ void readCsvContacts(ReadContacts& read, const QByteArray& data, const EntrySink
             separator = candidate;
         }
     }
-    CsvReader reader(text, separator);
+    CsvReader reader(text, QLatin1Char(separator));
     CsvRecord header;
     if (!reader.next(header, kMaxCsvColumns))
         return;  // an empty file
+    bool utf8 = true;
+    const auto noteNotUtf8 = [&] {
+        if (utf8 && !reader.isUtf8()) {
+            utf8 = false;
+            note(read, QStringLiteral("The file is not UTF-8; it was read as Windows-1252."));
+        }
+    };
+    noteNotUtf8();
     if (header.fieldCount > kMaxCsvColumns) {
         read.failure = QStringLiteral("its first line has %1 columns, more than the %2 of any header an import reads.")
                            .arg(header.fieldCount)
@@ -212,7 +216,7 @@ void readCsvContacts(ReadContacts& read, const QByteArray& data, const EntrySink
         return;
     }
     const CsvColumns columns(header.fields);
-    if (header.unterminated || !columns.knowsAny()) {
+    if (header.unterminated || header.tooLong || !columns.knowsAny()) {
         read.failure = QStringLiteral("its first line is no header of columns that an address book writes.");
         return;
     }
@@ -225,98 +229,107 @@ void readCsvContacts(ReadContacts& read, const QByteArray& data, const EntrySink
                                           : QStringLiteral("%1 columns were").arg(unknown.size()),
                       unknown.join(QLatin1String(", "))));
     const qsizetype width = header.fields.size();
+    // Records are read here and told in order; their entries are built in
+    // batches on the processor's cores meanwhile.
+    struct Batch {
+        std::vector<CsvRecord> records;
+        QByteArray bytes;  // their fields, undecoded
+        std::vector<qsizetype> ends;
+        std::vector<Conversion> entries;  // of the records that are whole, in order
+        // Batches told already, let go there rather than here.
+        std::vector<std::shared_ptr<Batch>> told;
+    };
+    // A batch is of so many records, or of so much text when they are long:
+    // the batches under way bound the memory.
+    constexpr std::size_t kBatchRecords = 512;
+    constexpr qsizetype kBatchBytes = qsizetype(2) << 20;
+    OrderedWork<std::shared_ptr<Batch>> underWay;
+    const auto tell = [&](Batch& batch) {
+        auto entry = batch.entries.begin();
+        for (const CsvRecord& record : batch.records) {
+            const Place place{0, record.line};
+            if (record.unterminated) {
+                if (listSkip(read))
+                    read.skipped << place.text() + QLatin1String(": the file ends inside a quoted field.");
+            } else if (record.tooLong) {
+                if (listSkip(read))
+                    read.skipped << place.text()
+                            + QStringLiteral(": the record is longer than %1 MB.").arg(kMaxCsvRecordBytes >> 20);
+            } else if (record.extraText) {
+                if (listSkip(read))
+                    read.skipped << place.text()
+                            + QStringLiteral(": %1 fields, but the header has %2.").arg(record.fieldCount).arg(width);
+            } else if (!keep(read, std::move(*entry++), place, sink, options)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    auto batch = std::make_shared<Batch>();
+    std::vector<std::shared_ptr<Batch>> told;
+    const auto tellOldest = [&] {
+        told.push_back(underWay.takeOldest());
+        return tell(*told.back());
+    };
+    const auto submit = [&] {
+        batch->told = std::move(told);
+        told.clear();
+        underWay.submit([&columns, b = std::move(batch)] {
+            b->told.clear();
+            b->entries.reserve(b->records.size());
+            for (const CsvRecord& r : b->records)
+                if (!r.unterminated && !r.tooLong && !r.extraText)
+                    b->entries.push_back(columns.entryOf(csvFields(r, b->bytes, b->ends)));
+            return b;
+        });
+        batch = std::make_shared<Batch>();
+        batch->records.reserve(kBatchRecords);
+        batch->ends.reserve(kBatchRecords * static_cast<std::size_t>(width));
+        while (underWay.full())
+            if (!tellOldest())
+                return false;
+        return true;
+    };
+    batch->records.reserve(kBatchRecords);
+    batch->ends.reserve(kBatchRecords * static_cast<std::size_t>(width));
     CsvRecord record;
-    int count = 0;
-    while (reader.next(record, width)) {
-        const Place place{0, record.line};
-        if (record.unterminated) {
-            if (listSkip(read))
-                read.skipped << place.text() + QLatin1String(": the file ends inside a quoted field.");
-            continue;
-        }
-        if (record.extraText) {
-            if (listSkip(read))
-                read.skipped << place.text()
-                        + QStringLiteral(": %1 fields, but the header has %2.").arg(record.fieldCount).arg(width);
-            continue;
-        }
-        if (!keep(read, columns.entryOf(record.fields), place, sink, options))
+    qint64 count = 0;
+    while (reader.nextUndecoded(record, width, batch->bytes, batch->ends)) {
+        noteNotUtf8();
+        batch->records.push_back(std::move(record));
+        if ((batch->records.size() == kBatchRecords || batch->bytes.size() >= kBatchBytes) && !submit())
             return;
-        if (progress && ++count % kProgressEvery == 0)
-            progress("Reading", reader.position(), text.size());
+        if (progress && ++count % kProgressEvery == 0 && text.total() > 0)
+            progress("Reading", text.bytesRead(), text.total());
     }
+    if (!batch->records.empty() && !submit())
+        return;
+    while (!underWay.empty())
+        if (!tellOldest())
+            return;
 }
 
-namespace {
-
-bool isZeroAt(const QByteArray& data, qsizetype i)
+ReadContacts readContacts(ContactFormat format, ContactText& text, const EntrySink& sink,
+                          const ImportOptions& options, const ProgressFn& progress)
 {
-    return i < data.size() && data[i] == '\0';
-}
-
-}  // namespace
-
-std::optional<QByteArray> contactText(const QByteArray& data, QString& failure)
-{
-    const auto starts = [&data](const char* bom, qsizetype n) { return data.startsWith(QByteArrayView(bom, n)); };
-    if (starts("\xFF\xFE\0\0", 4) || starts("\0\0\xFE\xFF", 4)
-        || (data.size() >= 4 && !isZeroAt(data, 0) && isZeroAt(data, 1) && isZeroAt(data, 2) && isZeroAt(data, 3))
-        || (data.size() >= 4 && isZeroAt(data, 0) && isZeroAt(data, 1) && isZeroAt(data, 2) && !isZeroAt(data, 3))) {
-        failure = QStringLiteral("it is in UTF-32, which an import does not read; save it as UTF-8 or UTF-16.");
-        return std::nullopt;
-    }
-    if (starts("+/v", 3)) {
-        failure = QStringLiteral("it is in UTF-7, which an import does not read; save it as UTF-8 or UTF-16.");
-        return std::nullopt;
-    }
-    std::optional<QStringDecoder::Encoding> wide;
-    if (starts("\xFF\xFE", 2))
-        wide = QStringDecoder::Utf16LE;
-    else if (starts("\xFE\xFF", 2))
-        wide = QStringDecoder::Utf16BE;
-    else {
-        // Without a mark, UTF-16 of mostly Latin text has a zero byte in
-        // every other place.
-        const qsizetype sample = std::min<qsizetype>(data.size(), 4096) & ~qsizetype(1);
-        qsizetype evenZeros = 0;
-        qsizetype oddZeros = 0;
-        for (qsizetype i = 0; i < sample; i += 2) {
-            evenZeros += data[i] == '\0' ? 1 : 0;
-            oddZeros += data[i + 1] == '\0' ? 1 : 0;
-        }
-        const qsizetype pairs = sample / 2;
-        if (pairs >= 4 && oddZeros * 2 > pairs && evenZeros == 0)
-            wide = QStringDecoder::Utf16LE;
-        else if (pairs >= 4 && evenZeros * 2 > pairs && oddZeros == 0)
-            wide = QStringDecoder::Utf16BE;
-    }
-    if (!wide)
-        return data;
-    QStringDecoder decoder(*wide, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    const QString text = decoder(data);
-    // Half a surrogate pair is no character, whatever the decoder lets pass.
-    bool broken = decoder.hasError();
-    for (qsizetype i = 0; i < text.size() && !broken; ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        else if (text[i].isSurrogate() || text[i] == QChar::ReplacementCharacter)
-            broken = true;
-    }
-    if (broken) {
-        failure = QStringLiteral("it looks like UTF-16 but is not valid UTF-16.");
-        return std::nullopt;
-    }
-    return text.toUtf8();
+    ReadContacts read;
+    contactFormat(format).read(read, text, sink, options, progress);
+    // Text that stops being what it looked like fails the whole file.
+    if (!text.failure().isEmpty())
+        read.failure = text.failure();
+    return read;
 }
 
 ReadContacts readContacts(ContactFormat format, const QByteArray& data, const EntrySink& sink,
                           const ImportOptions& options, const ProgressFn& progress)
 {
-    ReadContacts read;
-    const std::optional<QByteArray> text = contactText(data, read.failure);
-    if (text)
-        contactFormat(format).read(read, *text, sink, options, progress);
-    return read;
+    ContactText text(data);
+    if (!text.open()) {
+        ReadContacts read;
+        read.failure = text.failure();
+        return read;
+    }
+    return readContacts(format, text, sink, options, progress);
 }
 
 namespace {
@@ -337,23 +350,25 @@ std::size_t hashOfValues(const QStringList& values)
 
 namespace {
 
-// A contacts file (or standard input) as an import reads it: its text in
-// UTF-8 and its format, or the failure in an import's words.
-struct ContactFileText {
-    QByteArray text;
+// A contacts file (or standard input) open for an import: its text, read
+// as the readers ask for it, and its format; or the failure in an import's
+// words.
+struct ContactFile {
+    QFile file;
+    std::unique_ptr<ContactText> text;
     ContactFormat format = ContactFormat::VCard;
     QString fileName;  // as messages name it
     QString failure;
 };
 
-ContactFileText readContactFile(std::optional<ContactFormat> format, const QString& filePath)
+std::unique_ptr<ContactFile> openContactFile(std::optional<ContactFormat> format, const QString& filePath)
 {
-    ContactFileText read;
-    QFile file;
+    auto read = std::make_unique<ContactFile>();
+    QFile& file = read->file;
     const bool standardInput = filePath == kStandardInput;
     if (standardInput) {
         if (!file.open(stdin, QIODevice::ReadOnly)) {
-            read.failure = QStringLiteral("Cannot read standard input: %1.").arg(file.errorString());
+            read->failure = QStringLiteral("Cannot read standard input: %1.").arg(file.errorString());
             return read;
         }
     } else {
@@ -361,66 +376,159 @@ ContactFileText readContactFile(std::optional<ContactFormat> format, const QStri
         const QFileInfo fileInfo(filePath);
         file.setFileName(filePath);
         if (!fileInfo.exists()) {
-            read.failure = QStringLiteral("Cannot read %1: there is no such file.").arg(filePath);
+            read->failure = QStringLiteral("Cannot read %1: there is no such file.").arg(filePath);
             return read;
         }
         if (!fileInfo.isFile()) {
-            read.failure = QStringLiteral("Cannot read %1: it is not a regular file.").arg(filePath);
+            read->failure = QStringLiteral("Cannot read %1: it is not a regular file.").arg(filePath);
             return read;
         }
         if (!file.open(QIODevice::ReadOnly)) {
-            read.failure = QStringLiteral("Cannot read %1: %2.").arg(filePath, file.errorString());
+            read->failure = QStringLiteral("Cannot read %1: %2.").arg(filePath, file.errorString());
             return read;
         }
     }
-    QString& fileName = read.fileName;
-    fileName = standardInput ? QStringLiteral("standard input") : filePath;
-    // The size told is not trusted (a file may grow while it is read, and
-    // some report none): reading stops one byte past the limit.
-    const QString tooLarge = QStringLiteral("Cannot read %1: it is larger than %2 MB, the most an import reads.")
-                                 .arg(fileName)
-                                 .arg(kMaxImportBytes >> 20);
-    if (!standardInput && file.size() > kMaxImportBytes) {
-        read.failure = tooLarge;
+    read->fileName = standardInput ? QStringLiteral("standard input") : filePath;
+    // The size told is only for progress: a file may grow while it is read.
+    read->text = std::make_unique<ContactText>(file, standardInput ? 0 : file.size());
+    if (!read->text->open()) {
+        read->failure = QStringLiteral("Cannot read %1: %2").arg(read->fileName, read->text->failure());
         return read;
     }
-    QByteArray data;
-    if (!standardInput)
-        data.reserve(static_cast<qsizetype>(file.size()));
-    constexpr qint64 kPiece = qint64(1) << 20;
-    while (data.size() <= kMaxImportBytes) {
-        const qsizetype had = data.size();
-        data.resize(had + static_cast<qsizetype>(std::min(kPiece, kMaxImportBytes + 1 - had)));
-        const qint64 got = file.read(data.data() + had, data.size() - had);
-        data.resize(had + static_cast<qsizetype>(std::max<qint64>(got, 0)));
-        if (got < 0) {
-            read.failure = QStringLiteral("Cannot read %1: %2.").arg(fileName, file.errorString());
-            return read;
-        }
-        if (got == 0)
-            break;
-    }
-    file.close();
-    if (data.size() > kMaxImportBytes) {
-        read.failure = tooLarge;
-        return read;
-    }
-    QString why;
-    std::optional<QByteArray> text = contactText(data, why);
-    if (!text) {
-        read.failure = QStringLiteral("Cannot read %1: %2").arg(fileName, why);
-        return read;
-    }
-    data = QByteArray();
     if (!format)
         format = standardInput ? std::nullopt : formatOfFileName(filePath);
-    read.format = format ? *format : formatOfText(*text);
-    read.text = std::move(*text);
-
+    read->format = format ? *format
+                          : formatOfText(QByteArray::fromRawData(read->text->data(), read->text->size()));
     return read;
 }
 
 }  // namespace
+
+// The rows of an import written on a thread of their own, in batches, while
+// the file is read on; or here, one by one, when there are no threads to
+// spare or the book is read while it is written. A failure of the writing
+// is thrown where the rows are given or finished.
+class RowWriter {
+public:
+    RowWriter(RowAppender& appender, bool beside) : appender_(appender)
+    {
+        if (!beside || contactWorkers() == 0)
+            return;
+        try {
+            thread_ = std::thread([this] { write(); });
+        } catch (const std::system_error&) {
+            // Here, then.
+        }
+    }
+    ~RowWriter() { stop(); }
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
+
+    void add(const Entry& e)
+    {
+        if (!thread_.joinable()) {
+            appender_.append(e.values());
+            return;
+        }
+        RowAppender::encode(batch_.bytes, batch_.ends, e.values());
+        if (++batch_.rows >= kBatch)
+            hand();
+    }
+    // Every row written.
+    void finish()
+    {
+        if (!thread_.joinable())
+            return;
+        if (batch_.rows > 0)
+            hand();
+        stop();
+        rethrow();
+    }
+
+private:
+    static constexpr int kBatch = 512;
+    static constexpr std::size_t kBatchesWaiting = 8;
+    struct Rows {
+        QByteArray bytes;
+        std::vector<qsizetype> ends;
+        int rows = 0;
+    };
+
+    void hand()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        room_.wait(lock, [this] { return waiting_.size() < kBatchesWaiting || failure_; });
+        if (!failure_)
+            waiting_.push_back(std::move(batch_));
+        // The buffers of a batch written serve again.
+        if (!spare_.empty()) {
+            batch_ = std::move(spare_.back());
+            spare_.pop_back();
+        } else {
+            batch_ = Rows();
+        }
+        lock.unlock();
+        more_.notify_one();
+        rethrow();
+    }
+    void rethrow()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (failure_)
+            std::rethrow_exception(failure_);
+    }
+    void stop()
+    {
+        if (!thread_.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        more_.notify_one();
+        thread_.join();
+    }
+    void write()
+    {
+        for (;;) {
+            Rows batch;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                more_.wait(lock, [this] { return done_ || !waiting_.empty(); });
+                if (waiting_.empty())
+                    return;
+                batch = std::move(waiting_.front());
+                waiting_.pop_front();
+            }
+            room_.notify_one();
+            try {
+                appender_.appendEncoded(batch.bytes, batch.ends);
+                batch.bytes.resize(0);
+                batch.ends.clear();
+                batch.rows = 0;
+                const std::lock_guard<std::mutex> lock(mutex_);
+                spare_.push_back(std::move(batch));
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                failure_ = std::current_exception();
+                waiting_.clear();
+                room_.notify_one();
+                return;
+            }
+        }
+    }
+
+    RowAppender& appender_;
+    Rows batch_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable more_;
+    std::condition_variable room_;
+    std::deque<Rows> waiting_;
+    std::vector<Rows> spare_;
+    bool done_ = false;
+    std::exception_ptr failure_;
+};
 
 ImportReport importContacts(std::optional<ContactFormat> format, const QString& filePath, const QString& bookPath,
                             const ProgressFn& progress, const ImportOptions& options)
@@ -428,14 +536,13 @@ ImportReport importContacts(std::optional<ContactFormat> format, const QString& 
     ImportReport report;
     report.bookPath = bookPath;
 
-    ContactFileText file = readContactFile(format, filePath);
-    if (!file.failure.isEmpty()) {
-        report.failure = file.failure;
+    const std::unique_ptr<ContactFile> file = openContactFile(format, filePath);
+    if (!file->failure.isEmpty()) {
+        report.failure = file->failure;
         return report;
     }
-    const QString& fileName = file.fileName;
-    report.format = file.format;
-    const QByteArray* text = &file.text;
+    const QString& fileName = file->fileName;
+    report.format = file->format;
 
     // The book: created as "Create New Book" creates one (with its default
     // extension for a bare name), else opened, never while in use. It is
@@ -447,10 +554,12 @@ ImportReport importContacts(std::optional<ContactFormat> format, const QString& 
     std::unique_ptr<BookView> existing;  // the book's rows before the import, when duplicates are looked for
     QMultiHash<std::size_t, int> existingHashes;
     std::unique_ptr<RowAppender> appender;  // before db goes
+    std::unique_ptr<RowWriter> writer;  // before appender goes
     bool creating = false;
     // A book made here that ends up without the entries goes again: left
     // empty, or without its table, a later import would refuse it.
     const auto dropCreated = [&](const EngineError* error) {
+        writer.reset();
         appender.reset();
         db.reset();
         if (!creating || (error && error->kind() == EngineFailure::FileExists))
@@ -482,6 +591,8 @@ ImportReport importContacts(std::optional<ContactFormat> format, const QString& 
             }
         }
         appender = std::make_unique<RowAppender>(*db, kBookTable, bookColumnNames());
+        // The book's own rows are read while it is written: here, then.
+        writer = std::make_unique<RowWriter>(*appender, existing == nullptr);
         return true;
     };
     const auto inBook = [&](const QStringList& values) {
@@ -494,16 +605,15 @@ ImportReport importContacts(std::optional<ContactFormat> format, const QString& 
     try {
         int written = 0;
         report.read = readContacts(
-            report.format, *text,
+            report.format, *file->text,
             [&](Entry&& e) {
                 if (!appender && !openBook())
                     return Taken::Stop;
-                const QStringList values = e.values();
-                if (existing && inBook(values)) {
+                if (existing && inBook(e.values())) {
                     ++report.alreadyInBook;
                     return Taken::AlreadyThere;
                 }
-                appender->append(values);
+                writer->add(e);
                 ++written;
                 return Taken::Added;
             },
@@ -517,6 +627,7 @@ ImportReport importContacts(std::optional<ContactFormat> format, const QString& 
         }
         if (!appender && !openBook())
             return report;
+        writer->finish();
         appender->commit();
         report.imported = written;
     } catch (const EngineError& e) {
@@ -529,18 +640,18 @@ ImportReport importContacts(std::optional<ContactFormat> format, const QString& 
 ContactCount countContacts(std::optional<ContactFormat> format, const QString& filePath)
 {
     ContactCount count;
-    const ContactFileText file = readContactFile(format, filePath);
-    if (!file.failure.isEmpty()) {
-        count.failure = file.failure;
+    const std::unique_ptr<ContactFile> file = openContactFile(format, filePath);
+    if (!file->failure.isEmpty()) {
+        count.failure = file->failure;
         return count;
     }
-    const ReadContacts read = readContacts(file.format, file.text, [&count](Entry&&) {
+    const ReadContacts read = readContacts(file->format, *file->text, [&count](Entry&&) {
         ++count.contacts;
         return Taken::Added;
     });
     if (!read.failure.isEmpty()) {
         count.contacts = 0;
-        count.failure = QStringLiteral("Cannot read %1: %2").arg(file.fileName, read.failure);
+        count.failure = QStringLiteral("Cannot read %1: %2").arg(file->fileName, read.failure);
     }
     return count;
 }

@@ -43,25 +43,19 @@ struct ReadContacts {
 // the sink; no book is touched. The one reader of every import.
 ReadContacts readContacts(ContactFormat format, const QByteArray& data, const EntrySink& sink,
                           const ImportOptions& options = {}, const ProgressFn& progress = {});
-// Text in UTF-16 (with its byte-order mark, or known by its zero bytes) as
-// UTF-8; other text as it is. Nothing, with why in failure, for text in an
-// encoding no import reads (UTF-32, UTF-7).
-std::optional<QByteArray> contactText(const QByteArray& data, QString& failure);
+// The same of text being read, open.
+ReadContacts readContacts(ContactFormat format, ContactText& text, const EntrySink& sink,
+                          const ImportOptions& options = {}, const ProgressFn& progress = {});
 
-// The readers of the format table, on text contactText gave.
-void readVCardContacts(ReadContacts& read, const QByteArray& data, const EntrySink& sink, const ImportOptions& options,
+// The readers of the format table.
+void readVCardContacts(ReadContacts& read, ContactText& text, const EntrySink& sink, const ImportOptions& options,
                        const ProgressFn& progress);
-void readCsvContacts(ReadContacts& read, const QByteArray& data, const EntrySink& sink, const ImportOptions& options,
+void readCsvContacts(ReadContacts& read, ContactText& text, const EntrySink& sink, const ImportOptions& options,
                      const ProgressFn& progress);
 
 // The most columns a CSV header may have; a real one has at most a few
 // hundred.
 constexpr int kMaxCsvColumns = 1000;
-
-// The largest file an import reads. It is held whole while it is read, and
-// as text (twice its size) when it is CSV; a larger file is refused before
-// it is read.
-constexpr qint64 kMaxImportBytes = qint64(256) << 20;
 
 // The file name that stands for standard input.
 inline const QString kStandardInput = QStringLiteral("-");
@@ -78,8 +72,8 @@ struct ImportReport {
 // Reads the file ("-": standard input) and adds its entries to the book as
 // they are read, in one transaction (all of them or none), creating the
 // book when it is missing. Without a format, the file's extension tells it,
-// else its first line. A book that a running program has open is refused,
-// and so is a file larger than kMaxImportBytes.
+// else its first line. A book that a running program has open is refused.
+// The file is read as it is imported, in the same memory whatever its size.
 ImportReport importContacts(std::optional<ContactFormat> format, const QString& filePath, const QString& bookPath,
                             const ProgressFn& progress = {}, const ImportOptions& options = {});
 

@@ -1,97 +1,203 @@
 #include "core/contacts/csvsyntax.h"
 
+#include "core/contacts/contacttext.h"
+#include "engine/codepage.h"
+
+#include <cstring>
+
 namespace qel {
 
-namespace {
-
-// The length of the line end at text: LF, CR, CR LF, or the CR CR LF some
-// phones write.
-qsizetype lineEndLength(const QChar* text, qsizetype size)
+CsvReader::CsvReader(ContactText& text, QChar separator)
+    : text_(text),
+      separator_(separator.toLatin1()),
+      data_(text.data()),
+      size_(text.size())
 {
-    if (text[0] != QLatin1Char('\r'))
-        return 1;
-    if (size >= 2 && text[1] == QLatin1Char('\n'))
-        return 2;
-    if (size >= 3 && text[1] == QLatin1Char('\r') && text[2] == QLatin1Char('\n'))
-        return 3;
-    return 1;
+    if (have(3) && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0 && text_.isUtf8())
+        pos_ = 3;
+    utf8_ = text_.isUtf8();
 }
 
-}  // namespace
-
-CsvReader::CsvReader(const QString& text, QChar separator) : text_(text), separator_(separator)
+CsvReader::CsvReader(const QString& text, QChar separator)
+    : owned_(std::make_unique<ContactText>(text.toUtf8())),
+      text_(*owned_),
+      separator_(separator.toLatin1())
 {
-    if (text_.startsWith(QChar(0xFEFF)))
-        pos_ = 1;
+    owned_->openAsIs();
+    data_ = text_.data();
+    size_ = text_.size();
+    if (have(3) && std::memcmp(data_, "\xEF\xBB\xBF", 3) == 0)
+        pos_ = 3;
+}
+
+CsvReader::~CsvReader() = default;
+
+bool CsvReader::have(qsizetype n)
+{
+    if (size_ - pos_ >= n)
+        return true;
+    text_.drop(pos_);
+    done_ += pos_;
+    pos_ = 0;
+    while (text_.size() < n && text_.more()) {
+    }
+    data_ = text_.data();
+    size_ = text_.size();
+    return size_ >= n;
+}
+
+void CsvReader::lineEndAfterCr()
+{
+    // CR LF, and the CR CR LF some phones write.
+    if (have(1) && data_[pos_] == '\n')
+        ++pos_;
+    else if (have(2) && data_[pos_] == '\r' && data_[pos_ + 1] == '\n')
+        pos_ += 2;
+}
+
+QStringList csvFields(const CsvRecord& record, const QByteArray& bytes, const std::vector<qsizetype>& ends)
+{
+    QStringList fields;
+    fields.reserve(static_cast<qsizetype>(record.endCount));
+    qsizetype from = record.firstEnd == 0 ? 0 : ends[record.firstEnd - 1];
+    for (std::size_t i = record.firstEnd; i < record.firstEnd + record.endCount; ++i) {
+        const qsizetype end = ends[i];
+        if (end == from)
+            fields << QString();
+        else if (record.utf8)
+            fields << QString::fromUtf8(bytes.constData() + from, end - from);
+        else
+            fields << fromCp1252(QByteArray::fromRawData(bytes.constData() + from, end - from));
+        from = end;
+    }
+    return fields;
 }
 
 bool CsvReader::next(CsvRecord& record, qsizetype maxFields)
 {
+    QByteArray bytes;
+    std::vector<qsizetype> ends;
+    if (!read(record, maxFields, bytes, ends))
+        return false;
+    record.fields = csvFields(record, bytes, ends);
+    return true;
+}
+
+bool CsvReader::nextUndecoded(CsvRecord& record, qsizetype maxFields, QByteArray& bytes,
+                              std::vector<qsizetype>& ends)
+{
+    return read(record, maxFields, bytes, ends);
+}
+
+bool CsvReader::read(CsvRecord& record, qsizetype maxFields, QByteArray& bytes_, std::vector<qsizetype>& ends_)
+{
     record = CsvRecord();
-    const QChar* data = text_.constData();
-    const qsizetype size = text_.size();
+    // The ends given continue from the bytes given.
+    const qsizetype start = bytes_.size();
+    record.firstEnd = ends_.size();
     // Empty lines between records are no records.
-    while (pos_ < size && (data[pos_] == QLatin1Char('\n') || data[pos_] == QLatin1Char('\r'))) {
-        pos_ += lineEndLength(data + pos_, size - pos_);
+    for (;;) {
+        if (!have(1))
+            return false;
+        const char c = data_[pos_];
+        if (c != '\n' && c != '\r')
+            break;
+        ++pos_;
+        if (c == '\r')
+            lineEndAfterCr();
         ++line_;
     }
-    if (pos_ >= size)
-        return false;
     record.line = line_;
 
-    QString field;
-    const auto add = [&] {
-        if (record.fieldCount++ < maxFields)
-            record.fields << field;
-        else if (!field.isEmpty())
-            record.extraText = true;
+    bool kept = true;  // the field being read is one kept
+    bool text = false;  // it holds text
+    // Text of the field being read, from data_.
+    const auto take = [&](qsizetype from, qsizetype n) {
+        if (n == 0)
+            return;
+        text = true;
+        if (!kept || record.tooLong)
+            return;
+        if (bytes_.size() - start + n > kMaxCsvRecordBytes) {
+            record.tooLong = true;
+            bytes_.truncate(start);
+            ends_.resize(record.firstEnd);
+            return;
+        }
+        bytes_.append(data_ + from, n);
     };
+    const auto add = [&] {
+        if (kept && !record.tooLong)
+            ends_.push_back(bytes_.size());
+        else if (text)
+            record.extraText = true;
+        ++record.fieldCount;
+    };
+    const auto finish = [&] {
+        if (!text_.isUtf8())
+            utf8_ = false;
+        record.utf8 = utf8_;
+        record.endCount = ends_.size() - record.firstEnd;
+    };
+    const char separator = separator_;
     for (;;) {
-        field.clear();
-        if (pos_ < size && data[pos_] == QLatin1Char('"')) {
+        kept = record.fieldCount < maxFields;
+        text = false;
+        if (have(1) && data_[pos_] == '"') {
             ++pos_;
             bool closed = false;
-            while (pos_ < size) {
-                const QChar c = data[pos_++];
-                if (c == QLatin1Char('"')) {
-                    if (pos_ < size && data[pos_] == QLatin1Char('"')) {
-                        field += c;
+            while (have(1)) {
+                const qsizetype from = pos_;
+                while (pos_ < size_ && data_[pos_] != '"' && data_[pos_] != '\n' && data_[pos_] != '\r')
+                    ++pos_;
+                take(from, pos_ - from);
+                if (pos_ == size_)
+                    continue;
+                const char c = data_[pos_];
+                if (c == '"') {
+                    ++pos_;
+                    if (have(1) && data_[pos_] == '"') {
+                        take(pos_, 1);
                         ++pos_;
                         continue;
                     }
                     closed = true;
                     break;
                 }
-                if (c == QLatin1Char('\n')
-                    || (c == QLatin1Char('\r') && (pos_ >= size || data[pos_] != QLatin1Char('\n'))))
+                take(pos_, 1);
+                ++pos_;
+                if (c == '\n' || !have(1) || data_[pos_] != '\n')
                     ++line_;
-                field += c;
             }
             if (!closed) {
                 record.unterminated = true;
                 add();
+                finish();
                 return true;
             }
         }
         // Unquoted text, or what follows a closing quote, up to the next
         // separator or line end, as it stands.
-        const qsizetype start = pos_;
-        while (pos_ < size) {
-            const QChar c = data[pos_];
-            if (c == separator_ || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+        while (have(1)) {
+            const qsizetype from = pos_;
+            while (pos_ < size_ && data_[pos_] != separator && data_[pos_] != '\n' && data_[pos_] != '\r')
+                ++pos_;
+            take(from, pos_ - from);
+            if (pos_ < size_)
                 break;
-            ++pos_;
         }
-        field.append(data + start, pos_ - start);
         add();
-        if (pos_ >= size)
+        if (!have(1)) {
+            finish();
             return true;
-        const QChar c = data[pos_++];
-        if (c == separator_)
+        }
+        const char c = data_[pos_++];
+        if (c == separator)
             continue;
-        if (c == QLatin1Char('\r'))
-            pos_ += lineEndLength(data + pos_ - 1, size - pos_ + 1) - 1;
+        if (c == '\r')
+            lineEndAfterCr();
         ++line_;
+        finish();
         return true;
     }
 }

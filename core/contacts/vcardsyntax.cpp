@@ -1,5 +1,6 @@
 #include "core/contacts/vcardsyntax.h"
 
+#include "core/contacts/contacttext.h"
 #include "engine/codepage.h"
 
 #include <QByteArrayView>
@@ -335,28 +336,117 @@ bool VCardProperty::hasType(const char* type) const
     return false;
 }
 
-VCardReader::VCardReader(const QByteArray& data) : data_(data)
+namespace {
+
+std::unique_ptr<ContactText> heldText(const QByteArray& data)
 {
-    if (data_.startsWith("\xEF\xBB\xBF"))
+    auto text = std::make_unique<ContactText>(data, data.size() + 1, data.size() + 1);
+    text->openAsIs();
+    return text;
+}
+
+}  // namespace
+
+VCardReader::VCardReader(ContactText& text) : text_(text)
+{
+    start();
+}
+
+VCardReader::VCardReader(const QByteArray& data) : owned_(heldText(data)), text_(*owned_)
+{
+    start();
+}
+
+void VCardReader::start()
+{
+    while (text_.size() < 3 && text_.more()) {
+    }
+    const QByteArrayView head(text_.data(), text_.size());
+    if (head.startsWith("\xEF\xBB\xBF")) {
         pos_ = 3;
+        textOutside_ = true;
+    }
     // A file of old Macintosh line ends has no line feed at all.
-    if (!data_.contains('\n') && data_.contains('\r'))
+    if (!head.contains('\n') && head.contains('\r'))
         lineEnd_ = '\r';
 }
 
+VCardReader::~VCardReader() = default;
+
 bool VCardReader::nextLine(const char*& begin, const char*& end)
 {
-    if (pos_ >= data_.size())
+    if (!holding_ && pos_ > 0) {
+        text_.drop(pos_);
+        dropped_ += pos_;
+        pos_ = 0;
+    }
+    lineStart_ = pos_;
+    qsizetype searched = pos_;
+    const char* newline = nullptr;
+    for (;;) {
+        const qsizetype size = text_.size();
+        newline = static_cast<const char*>(
+            std::memchr(text_.data() + searched, lineEnd_, static_cast<std::size_t>(size - searched)));
+        if (newline)
+            break;
+        searched = size;
+        if (size - pos_ > kMaxCardBytes)
+            return longLine(begin, end);
+        if (!text_.more())
+            break;
+    }
+    const char* data = text_.data();
+    const qsizetype size = text_.size();
+    if (pos_ >= size)
         return false;
-    begin = data_.constData() + pos_;
-    const char* stop = data_.constData() + data_.size();
-    const char* newline =
-        static_cast<const char*>(std::memchr(begin, lineEnd_, static_cast<std::size_t>(stop - begin)));
-    end = newline ? newline : stop;
-    pos_ = (end - data_.constData()) + (newline ? 1 : 0);
+    begin = data + pos_;
+    end = newline ? newline : data + size;
+    pos_ = (end - data) + (newline ? 1 : 0);
     // CR LF, and the CR CR LF of some phones.
     while (end > begin && end[-1] == '\r')
         --end;
+    ++lineNumber_;
+    return true;
+}
+
+bool VCardReader::longLine(const char*& begin, const char*& end)
+{
+    // No card holds such a line: it is passed over, not held. What matters
+    // of it is how it starts and whether the rest is blank.
+    constexpr qsizetype kStart = 16;
+    longLine_ = QByteArray(text_.data() + pos_, kStart);
+    bool cr = false;
+    bool other = false;
+    const auto look = [&](const char* p, const char* stop) {
+        for (; p < stop && !other; ++p) {
+            if (*p == '\r')
+                cr = true;
+            else if (cr || (*p != ' ' && *p != '\t'))
+                other = true;
+        }
+    };
+    look(text_.data() + pos_ + kStart, text_.data() + text_.size());
+    for (;;) {
+        dropped_ += text_.size();
+        text_.drop(text_.size());
+        pos_ = 0;
+        if (!text_.more())
+            break;
+        const char* data = text_.data();
+        const auto* newline =
+            static_cast<const char*>(std::memchr(data, lineEnd_, static_cast<std::size_t>(text_.size())));
+        if (newline) {
+            look(data, newline);
+            pos_ = newline - data + 1;
+            break;
+        }
+        look(data, data + text_.size());
+    }
+    if (other)
+        longLine_ += '\x01';
+    lineStart_ = 0;  // what came before is gone
+    begin = longLine_.constData();
+    end = begin + longLine_.size();
     ++lineNumber_;
     return true;
 }
@@ -366,36 +456,50 @@ bool VCardReader::next(VCard& card)
     card = VCard();
     const char* begin = nullptr;
     const char* end = nullptr;
-    for (;;) {
-        if (!nextLine(begin, end))
-            return false;
-        if (isLine(begin, end, "BEGIN:VCARD"))
-            break;
-        if (!isBlank(begin, end))
-            ++strayLines_;
+    if (heldBegin_) {
+        // The card before is done with: only its last line is held.
+        heldBegin_ = false;
+        text_.drop(lineStart_);
+        dropped_ += lineStart_;
+        pos_ -= lineStart_;
+        lineStart_ = 0;
+    } else {
+        for (;;) {
+            if (!nextLine(begin, end))
+                return false;
+            if (isLine(begin, end, "BEGIN:VCARD"))
+                break;
+            if (!isBlank(begin, end)) {
+                ++strayLines_;
+                for (const char* p = begin; p < end && !textOutside_; ++p)
+                    textOutside_ = *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n';
+            }
+        }
     }
     card.line = lineNumber_;
 
     // The card's physical lines first: how they unfold depends on the
-    // version, which may come anywhere in a 2.1 card.
+    // version, which may come anywhere in a 2.1 card. They stay in the text
+    // held, named by where they are in it.
     struct Raw {
-        const char* begin;
-        const char* end;
+        qsizetype begin;
+        qsizetype end;
         int number;
     };
     std::vector<Raw> lines;
     lines.reserve(32);
     card.properties.reserve(16);
     int nested = 0;  // inside a 2.1 AGENT's own card
-    const qsizetype cardStart = pos_;
+    const qint64 cardStart = position();
+    holding_ = true;
     bool afterAgent = false;  // the line before was AGENT:, whose card follows
     for (;;) {
-        const qsizetype lineStart = pos_;
         if (!nextLine(begin, end))
             break;  // the file ends inside the card
-        if (!card.tooLong && pos_ - cardStart > kMaxCardBytes) {
+        if (!card.tooLong && position() - cardStart > kMaxCardBytes) {
             card.tooLong = true;
             lines = std::vector<Raw>();
+            holding_ = false;
         }
         if (nested > 0) {
             if (isLine(begin, end, "BEGIN:VCARD"))
@@ -414,17 +518,19 @@ bool VCardReader::next(VCard& card)
                 continue;
             }
             // A card that never ended: this line begins the next one.
-            pos_ = lineStart;
-            --lineNumber_;
+            heldBegin_ = true;
             break;
         }
         afterAgent = isLine(begin, end, "AGENT:");
         if (card.tooLong)
             continue;
-        lines.push_back({begin, end, lineNumber_});
+        const char* base = text_.data();
+        lines.push_back({begin - base, end - base, lineNumber_});
         if (startsWithNoCase(begin, end, "VERSION:"))
             card.version = QByteArray(begin + 8, end - begin - 8).trimmed();
     }
+    holding_ = false;
+    const char* base = text_.data();
 
     // 2.1 folds at white space and keeps it; 3.0 and 4.0 drop the one
     // character that marks the fold.
@@ -433,7 +539,12 @@ bool VCardReader::next(VCard& card)
     int logicalLine = 0;
     int badLines = 0;
     bool base64 = false;  // the logical line is a base64 value
-    for (const Raw& raw : lines) {
+    for (const Raw& line : lines) {
+        const struct {
+            const char* begin;
+            const char* end;
+            int number;
+        } raw{base + line.begin, base + line.end, line.number};
         const qsizetype length = raw.end - raw.begin;
         if (logicalLine != 0 && base64 && keepFoldSpace && isBase64Text(raw.begin, raw.end)) {
             logical.append(raw.begin, length);

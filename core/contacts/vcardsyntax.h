@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace qel {
@@ -50,25 +51,46 @@ struct VCard {
 // card is held whole while it is read.
 constexpr qsizetype kMaxCardBytes = qsizetype(1) << 20;
 
+class ContactText;
+
 class VCardReader {
 public:
-    // data must outlive the reader.
+    // Reads the text as it comes; text must be open and outlive the reader.
+    explicit VCardReader(ContactText& text);
+    // Bytes held already.
     explicit VCardReader(const QByteArray& data);
+    ~VCardReader();
+    VCardReader(const VCardReader&) = delete;
+    VCardReader& operator=(const VCardReader&) = delete;
 
     // The next card of the file; false when there is none left.
     bool next(VCard& card);
     // Lines outside any card that are not blank.
     int strayLines() const { return strayLines_; }
+    // Whether anything but white space and line ends was outside the cards.
+    bool textOutsideCards() const { return textOutside_; }
     // Where the reader is, in bytes, for progress.
-    qsizetype position() const { return pos_; }
+    qint64 position() const { return dropped_ + pos_; }
 
 private:
+    // The next line, from the text held: begin and end as offsets into it
+    // (valid while a card is held), or, for a line longer than any card,
+    // what tells it, in longLine_.
     bool nextLine(const char*& begin, const char*& end);
-    const QByteArray& data_;
-    qsizetype pos_ = 0;
+    bool longLine(const char*& begin, const char*& end);
+    void start();
+    std::unique_ptr<ContactText> owned_;
+    ContactText& text_;
+    qsizetype pos_ = 0;  // in the text held
+    qint64 dropped_ = 0;  // bytes before it, done with
+    qsizetype lineStart_ = 0;  // of the line last read, in the text held
+    bool holding_ = false;  // the lines of a card are kept in the text held
     int lineNumber_ = 0;
     char lineEnd_ = '\n';
     int strayLines_ = 0;
+    bool textOutside_ = false;
+    bool heldBegin_ = false;  // the line last read begins the next card
+    QByteArray longLine_;
 };
 
 // A text value with its escapes undone: \n or \N a line feed, \\ \, \; \:

@@ -71,10 +71,12 @@ protected:
         f.write(bytes);
         return f.fileName();
     }
-    QString sparse(const char* name, qint64 size) const
+    // Bytes, then zeros up to the size, which cost no disk.
+    QString sparse(const char* name, qint64 size, const QByteArray& start = {}) const
     {
         QFile f(path(name));
         f.open(QIODevice::WriteOnly);
+        f.write(start);
         f.resize(size);
         return f.fileName();
     }
@@ -170,9 +172,10 @@ TEST_F(CommandLine, BadInputIsSummedUpAndExitsWithOne)
     EXPECT_EQ(rows(book + ".qel"), "Oak|Ann|716|555|0101|0|Company: Acme\n");
 }
 
-// Files made to exhaust memory: each is read in a few times its size (the
-// limit is far below what holding every entry, reason or field once took),
-// and the summary lists the first reasons and counts the rest.
+// Files made to exhaust memory: each is read in the same memory whatever its
+// size (the limit is far below what holding every entry, reason or field
+// once took, and below the size of the largest files), and the summary
+// lists the first reasons and counts the rest.
 // AddressSanitizer reserves terabytes of address space at start, so a limit
 // on it cannot apply there; the plain build checks the bound, this one the rest.
 #if defined(__SANITIZE_ADDRESS__)
@@ -198,12 +201,16 @@ TEST_F(CommandLine, HostileFilesAreReadInBoundedMemory)
     QString emptyLines;
     for (int i = 2; i <= 101; ++i)
         emptyLines += QStringLiteral("  line %1: nothing in it has a place in the book.\n").arg(i);
+    constexpr qint64 kEndless = qint64(300) << 20;
+    constexpr int kManyCards = 320 << 16;  // 240 MB of them
     const struct {
         const char* name;
         const char* format;
         QByteArray bytes;
         QString skipped;
         int imported;
+        qint64 size = 0;  // zeros after the bytes, up to this size
+        int times = 1;  // the bytes written so many times over
     } cases[] = {
         {"commas.csv", "csv", "First Name,Last Name\n" + QByteArray(kSize, ','),
          "Skipped 1:\n  line 2: nothing in it has a place in the book.\n", 0},
@@ -224,9 +231,29 @@ TEST_F(CommandLine, HostileFilesAreReadInBoundedMemory)
          "BEGIN:VCARD\nVERSION:3.0\nFN:Ann Oak\nNOTE:" + QByteArray(kSize, 'x')
              + "\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\nN:Elm;Bo\nEND:VCARD\n",
          "Skipped 1:\n  card 1 (line 1): the card is longer than 1 MB.\n", 1},
+        // A field, a quoted field and a card that never end.
+        {"endless-field.csv", "csv", "First Name,Last Name\nBo,Elm\nAnn,",
+         "Skipped 1:\n  line 3: the record is longer than 1 MB.\n", 1, kEndless},
+        {"endless-quote.csv", "csv", "First Name,Last Name\nBo,Elm\nAnn,\"",
+         "Skipped 1:\n  line 3: the file ends inside a quoted field.\n", 1, kEndless},
+        {"endless-card.vcf", "vcard", "BEGIN:VCARD\nVERSION:3.0\nN:Elm;Bo\nEND:VCARD\nBEGIN:VCARD\nNOTE:",
+         "Skipped 1:\n  card 2 (line 5): the card is longer than 1 MB.\n", 1, kEndless},
+        // Cards that never end, more than the address space the import has.
+        {"unfinished-large.vcf", "vcard", QByteArray("BEGIN:VCARD\n").repeated(1 << 16),
+         QStringLiteral("Skipped %1:\n%2  … and %3 more entries skipped.\n")
+             .arg(kManyCards)
+             .arg(unfinished)
+             .arg(kManyCards - 100),
+         0, 0, kManyCards >> 16},
     };
     for (const auto& c : cases) {
-        const QString file = write(c.name, c.bytes);
+        QString file = c.size > 0 ? sparse(c.name, c.size, c.bytes) : write(c.name, c.bytes);
+        if (c.times > 1) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            for (int i = 1; i < c.times; ++i)
+                ASSERT_EQ(f.write(c.bytes), c.bytes.size());
+        }
         const QString book = path(c.name) + ".qel";
         const QStringList import{"import", "--format", c.format, file, book};
         const Outcome r = kAddressSanitizer
@@ -288,9 +315,11 @@ TEST_F(CommandLine, AFileThatCannotBeReadCreatesNoBook)
          QStringLiteral("Cannot read %1: its first line has 1001 columns, more than the 1000 of any header an import "
                         "reads.")
              .arg(path("wide.csv"))},
-        // Zeros one byte past the limit, a sparse file that is never read.
-        {sparse("zeros.csv", qel::kMaxImportBytes + 1),
-         QStringLiteral("Cannot read %1: it is larger than 256 MB, the most an import reads.").arg(path("zeros.csv"))},
+        // A gigabyte of zeros (sparse: it costs no disk), one line with no
+        // header in it; the line is read on, not held.
+        {sparse("zeros.csv", qint64(1) << 30),
+         QStringLiteral("Cannot read %1: its first line is no header of columns that an address book writes.")
+             .arg(path("zeros.csv"))},
     };
     for (const auto& c : cases) {
         const Outcome r = run({"import", "--format", "csv", c.file, path("none.qel")});
@@ -864,6 +893,50 @@ TEST_F(CommandLine, AnImportThatFillsTheDiskLeavesNoBookBehind)
                   QStringLiteral("1|qeladdress: Nothing was imported: The disk holding %1 is full.\n|").arg(book))
             << size;
     }
+}
+
+// A file larger than the address space the import may take, of entries with
+// every field at its longest: the import streams them into the book.
+TEST_F(CommandLine, ALargeFileIsImportedInBoundedMemory)
+{
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "an address space limit cannot apply under AddressSanitizer";
+    constexpr int kEntries = 480000;
+    constexpr int kAddressSpace = 200 << 20;
+    const QString book = path("large.qel");
+    qel::test::makeBook(book, {});
+    const QString fill = qel::test::sqliteShell(
+        book,
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + QString::number(kEntries)
+            + ") INSERT INTO \"Add\" SELECT printf('%020d', i), printf('N%019d', i), printf('%0150d', i), "
+              "printf('%020d', i), printf('%020d', i), printf('%010d', i), '716', '555', '0101', '716', '555', "
+              "'0102', printf('%0100d', i), '1', '1', printf('%0200d', i) FROM n;");
+    ASSERT_EQ(fill, "");
+    const QString file = path("large.csv");
+    ASSERT_EQ(run({"export", "--format", "csv", book, file}, 600000).status, 0);
+    EXPECT_GT(QFileInfo(file).size(), qint64(256) << 20);
+    const QString into = path("into.qel");
+    const Outcome r = run({QStringLiteral("--as=%1").arg(kAddressSpace), QStringLiteral(QEL_PROGRAM), "import",
+                           "--format", "csv", file, into},
+                          600000, QStringLiteral("prlimit"));
+    EXPECT_EQ(r.status, 0);
+    static const QRegularExpression progress(QStringLiteral("^\\w+: \\d+%\n"), QRegularExpression::MultilineOption);
+    EXPECT_EQ(QString(r.err).remove(progress),
+              QStringLiteral("Imported %1 entries from %2 into %3 (a new book).\n").arg(kEntries).arg(file, into));
+    // The same rows as the book exported.
+    const char* digest = "SELECT count(*), sum(length(Memo)), max(LastName), min(FirstName) FROM \"Add\";";
+    EXPECT_EQ(qel::test::sqliteShell(into, digest), qel::test::sqliteShell(book, digest));
+    // Through a pipe on standard input, the same.
+    const QString piped = path("piped.qel");
+    const Outcome p = run({"-c",
+                           QStringLiteral("cat \"$0\" | prlimit --as=%1 \"$1\" import --format csv - \"$2\"")
+                               .arg(kAddressSpace),
+                           file, QStringLiteral(QEL_PROGRAM), piped},
+                          600000, QStringLiteral("sh"));
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(QString(p.err).remove(progress),
+              QStringLiteral("Imported %1 entries from standard input into %2 (a new book).\n").arg(kEntries).arg(piped));
+    EXPECT_EQ(qel::test::sqliteShell(piped, digest), qel::test::sqliteShell(book, digest));
 }
 
 // A book far larger than memory would hold whole, exported under an address

@@ -3,6 +3,7 @@
 #include "core/book/bookschema.h"
 #include "core/contacts/contactexport.h"
 #include "core/contacts/contactimport.h"
+#include "core/contacts/contacttext.h"
 #include "core/contacts/entrybuilder.h"
 #include "core/contacts/phonenumbers.h"
 #include "engine/bookengine.h"
@@ -836,3 +837,89 @@ TEST(ContactExport, GivesANamelessEntryAFormattedName)
 }
 
 }  // namespace
+
+namespace {
+
+QByteArray utf16le(const QString& text)
+{
+    QByteArray out("\xFF\xFE");
+    for (const QChar c : text) {
+        out += char(c.unicode() & 0xFF);
+        out += char(c.unicode() >> 8);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The text is read in pieces: whatever falls on the edge of one (half a
+// UTF-8 character, half a surrogate pair, a CR LF, a quoted line break, a
+// fold), the entries are those of the whole file at once.
+TEST(ContactImport, ReadsTheSameWhereverThePiecesEnd)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const struct {
+        const char* name;
+        ContactFormat format;
+        QByteArray file;
+        QString first;
+        QString last;
+        QString memo;
+        QStringList notes;
+    } cases[] = {
+        {"UTF-8 CSV", ContactFormat::Csv,
+         "\xEF\xBB\xBF" "First Name,Last Name,Notes\r\nJos\xC3\xA9,M\xC3\xBCller,\"one\r\ntwo \xE2\x82\xAC\"\r\n",
+         QString::fromUtf8("José"), QString::fromUtf8("Müller"), QString::fromUtf8("one\r\ntwo €"), {}},
+        {"UTF-16 CSV", ContactFormat::Csv,
+         utf16le("First Name,Last Name,Notes\r\nAnn,Oak,\"smile\r\n" + emoji + "\"\r\n"), "Ann", "Oak",
+         "smile\r\n" + emoji, {}},
+        {"Windows-1252 CSV", ContactFormat::Csv, "First Name,Last Name\r\nRen\xE9,Oak\r\n", QString::fromUtf8("René"),
+         "Oak", "", {"The file is not UTF-8; it was read as Windows-1252."}},
+        {"UTF-8 vCard", ContactFormat::VCard,
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nN:M\xC3\xBC\r\n ller;Jos\xC3\xA9\r\nNOTE:one\\ntwo\r\nEND:VCARD\r\n",
+         QString::fromUtf8("José"), QString::fromUtf8("Müller"), "one\ntwo", {}},
+        {"UTF-16 vCard", ContactFormat::VCard,
+         utf16le("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Oak;Ann\r\nNOTE:" + emoji + "\r\nEND:VCARD\r\n"), "Ann", "Oak", emoji,
+         {}},
+    };
+    for (const auto& c : cases) {
+        for (const qsizetype chunk : {1, 2, 3, 5, 7, 64}) {
+            // A head of one piece, and one of the whole file.
+            for (const qsizetype head : {chunk, c.file.size()}) {
+                SCOPED_TRACE(testing::Message() << c.name << ", pieces of " << chunk << ", head " << head);
+                qel::ContactText text(c.file, chunk, head);
+                ASSERT_TRUE(text.open());
+                std::vector<Entry> entries;
+                const qel::ReadContacts read = qel::readContacts(c.format, text, [&entries](Entry&& e) {
+                    entries.push_back(std::move(e));
+                    return qel::Taken::Added;
+                });
+                EXPECT_EQ(read.failure, "");
+                EXPECT_EQ(read.skipped, QStringList());
+                EXPECT_EQ(read.notes, c.notes);
+                ASSERT_EQ(entries.size(), 1u);
+                EXPECT_EQ(entries[0].firstName, c.first);
+                EXPECT_EQ(entries[0].lastName, c.last);
+                EXPECT_EQ(entries[0].memo, c.memo);
+            }
+        }
+    }
+}
+
+// Text that stops being UTF-16 past the head fails the whole file, as it
+// does within it.
+TEST(ContactImport, BrokenUtf16PastTheHeadFailsTheFile)
+{
+    // Beyond the sample the encoding is told by.
+    QByteArray file = utf16le("First Name,Last Name\r\n" + QString("Ann,Oak\r\n").repeated(1000));
+    file += QByteArray("\x3D\xD8" "A\0", 4);  // a high surrogate alone
+    for (const qsizetype chunk : {1, 3, 8, 4096}) {
+        qel::ContactText text(file, chunk, chunk);
+        ASSERT_TRUE(text.open());
+        const qel::ReadContacts read = qel::readContacts(ContactFormat::Csv, text, [](Entry&&) {
+            return qel::Taken::Added;
+        });
+        EXPECT_EQ(read.failure, "it looks like UTF-16 but is not valid UTF-16.") << chunk;
+        EXPECT_EQ(read.failure, text.failure()) << chunk;
+    }
+}
