@@ -77,6 +77,16 @@ public:
         entry[field] = value;
         value = asShown(entry)[field];
     }
+    // Which stored values of a field toShown leaves exactly as they are, so
+    // that the whole-book text can take their bytes straight from the file.
+    struct ShownAsStored {
+        // Valid UTF-8 of at most this many bytes; -1: none is known to be.
+        qsizetype maxBytes = -1;
+        // And only ASCII without a CR (a memo box changes line breaks and
+        // some spaces).
+        bool asciiWithoutCR = false;
+    };
+    virtual ShownAsStored shownAsStored(Field) const { return {}; }
 };
 
 // A form without widgets: it shows exactly what it is given and holds what

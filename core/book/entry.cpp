@@ -108,6 +108,14 @@ int phoneTypeIndex(const QString& code)
     return -1;
 }
 
+int phoneTypeIndex(std::string_view code)
+{
+    for (std::size_t i = 0; i < phoneTypes().size(); ++i)
+        if (code == phoneTypes()[i].code)
+            return static_cast<int>(i);
+    return -1;
+}
+
 const NumberFields& numberFields(int number)
 {
     static const NumberFields numbers[2] = {

@@ -2,8 +2,14 @@
 
 #include "core/book/booksession.h"
 
+#include <QByteArrayView>
+
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -45,69 +51,104 @@ QString bookText(const std::vector<Entry>& entries, QChar lineBreak)
 
 namespace {
 
-// How many UTF-8 bytes the text takes; an unpaired surrogate takes those of
-// the replacement character, as QString::toUtf8 writes it.
-qsizetype utf8Length(const QString& text)
-{
-    qsizetype bytes = 0;
-    const qsizetype n = text.size();
-    const QChar* p = text.constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = p[i].unicode();
-        if (u < 0x80)
-            bytes += 1;
-        else if (u < 0x800)
-            bytes += 2;
-        else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1].unicode())) {
-            bytes += 4;
-            ++i;
-        } else
-            bytes += 3;
-    }
-    return bytes;
-}
-
-void writeUtf8(const QString& text, char* out)
-{
-    const qsizetype n = text.size();
-    const QChar* p = text.constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        char32_t c = p[i].unicode();
-        if (c < 0x80) {
-            *out++ = static_cast<char>(c);
-            continue;
-        }
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1].unicode()))
-            c = QChar::surrogateToUcs4(static_cast<char16_t>(c), p[++i].unicode());
-        else if (QChar::isSurrogate(c))
-            c = QChar::ReplacementCharacter;
-        if (c < 0x800) {
-            *out++ = static_cast<char>(0xC0 | (c >> 6));
-        } else if (c < 0x10000) {
-            *out++ = static_cast<char>(0xE0 | (c >> 12));
-            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        } else {
-            *out++ = static_cast<char>(0xF0 | (c >> 18));
-            *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        }
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-struct Utf16Text {
+// Each entry's text in UTF-16: every value as the form shows it.
+class Utf16Text {
+public:
     using Text = QString;
-    static qsizetype length(const QString& one) { return one.size(); }
+    Utf16Text(const EntryForm& form, QChar lineBreak) : form_(form), lineBreak_(lineBreak) { }
+    // The entry's text from its stored values, one for each of kTextFields.
+    const QString& entryText(const std::string_view* values)
+    {
+        for (std::size_t i = 0; i < std::size(kTextFields); ++i)
+            setShown(entry_[kTextFields[i]], values[i], kTextFields[i], form_);
+        one_.resize(0);
+        appendBookEntry(one_, entry_, lineBreak_);
+        return one_;
+    }
     static void write(const QString& one, QString& text, qsizetype at)
     {
         std::copy(one.cbegin(), one.cend(), text.data() + at);
     }
+
+private:
+    const EntryForm& form_;
+    QChar lineBreak_;
+    Entry entry_;
+    QString one_;
 };
 
-struct Utf8Text {
+bool isAscii(std::string_view bytes)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if (word & 0x8080808080808080u)
+            return false;
+    }
+    for (; i < bytes.size(); ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// Each entry's text in UTF-8, laid out from the bytes of the file: a value
+// the form shows as stored (nearly every value of a book) is taken as it is,
+// any other goes through the form.
+class Utf8Text {
+public:
     using Text = QByteArray;
-    static qsizetype length(const QString& one) { return utf8Length(one); }
-    static void write(const QString& one, QByteArray& text, qsizetype at) { writeUtf8(one, text.data() + at); }
+    Utf8Text(const EntryForm& form, QChar lineBreak) : form_(form), lineBreak_(QString(lineBreak).toStdString())
+    {
+        for (Field f : kTextFields)
+            rules_[at(f)] = form.shownAsStored(f);
+    }
+    const std::string& entryText(const std::string_view* values)
+    {
+        for (std::size_t i = 0; i < std::size(kTextFields); ++i) {
+            const std::size_t f = at(kTextFields[i]);
+            if (asStored(rules_[f], values[i])) {
+                shown_[f] = values[i];
+                continue;
+            }
+            QString value = QString::fromUtf8(values[i].data(), static_cast<qsizetype>(values[i].size()));
+            form_.toShown(kTextFields[i], value);
+            changed_[f] = value.toUtf8();
+            shown_[f] = std::string_view(changed_[f].constData(), static_cast<std::size_t>(changed_[f].size()));
+        }
+        one_.clear();
+        layBookEntry(*this);
+        return one_;
+    }
+    static void write(const std::string& one, QByteArray& text, qsizetype at)
+    {
+        std::memcpy(text.data() + at, one.data(), one.size());
+    }
+
+    // The layout's side.
+    bool empty(Field f) const { return shown_[at(f)].empty(); }
+    void value(Field f) { one_.append(shown_[at(f)]); }
+    void fixed(const char* ascii) { one_.append(ascii); }
+    void lineBreak() { one_.append(lineBreak_); }
+    int phoneType(Field f) const { return phoneTypeIndex(shown_[at(f)]); }
+
+private:
+    static std::size_t at(Field f) { return static_cast<std::size_t>(f); }
+    static bool asStored(const EntryForm::ShownAsStored& rule, std::string_view bytes)
+    {
+        if (static_cast<qsizetype>(bytes.size()) > rule.maxBytes)
+            return false;
+        if (isAscii(bytes))
+            return !rule.asciiWithoutCR || bytes.find('\r') == std::string_view::npos;
+        return !rule.asciiWithoutCR && QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())).isValidUtf8();
+    }
+
+    const EntryForm& form_;
+    std::string lineBreak_;
+    std::array<EntryForm::ShownAsStored, kFieldCount> rules_;
+    std::array<std::string_view, kFieldCount> shown_;
+    std::array<QByteArray, kFieldCount> changed_;  // the values the form changes, as shown
+    std::string one_;
 };
 
 // Thrown out of the scan when the caller gives the text up.
@@ -127,15 +168,13 @@ std::optional<typename Encoding::Text> buildBookText(const BookSession& session,
     const BookView* view = session.view();
     if (!view)
         return Text();
-    const EntryForm& form = session.form();
     QStringList columns;
     for (Field f : kTextFields)
         columns << columnName(f);
 
     const std::size_t n = static_cast<std::size_t>(view->count());
     std::vector<qsizetype> start(n + 1, 0);  // first each entry's length, then where it starts
-    Entry entry;
-    QString one;
+    Encoding entries(session.form(), lineBreak);
     Text text;
     bool placed = false;
     qint64 done = 0;
@@ -144,13 +183,11 @@ std::optional<typename Encoding::Text> buildBookText(const BookSession& session,
         view->scanColumns(columns, 2, [&](int pass, int index, const std::string_view* values) {
             if (progress && ++done % kProgressEvery == 0 && !progress(done, total))
                 throw GivenUp();
-            for (std::size_t i = 0; i < std::size(kTextFields); ++i)
-                setShown(entry[kTextFields[i]], values[i], kTextFields[i], form);
-            one.resize(0);
-            appendBookEntry(one, entry, lineBreak);
+            const auto& one = entries.entryText(values);
+            const auto length = static_cast<qsizetype>(one.size());
             const auto at = static_cast<std::size_t>(index);
             if (pass == 0) {
-                start[at] = Encoding::length(one);
+                start[at] = length;
                 return;
             }
             if (!placed) {
@@ -163,7 +200,7 @@ std::optional<typename Encoding::Text> buildBookText(const BookSession& session,
             }
             // Both passes read the same rows in one transaction, so this
             // never fails; if it did, nothing is written outside the text.
-            if (start[at + 1] - start[at] != Encoding::length(one))
+            if (start[at + 1] - start[at] != length)
                 throw EngineError(EngineFailure::Other, 0, QStringLiteral("The book changed while it was being read."));
             Encoding::write(one, text, start[at]);
         });

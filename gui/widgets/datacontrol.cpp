@@ -6,6 +6,8 @@
 #include <QToolButton>
 #include <QVariant>
 
+#include <limits>
+
 namespace qel {
 
 namespace {
@@ -105,6 +107,19 @@ void DataControl::toShown(Field field, QString& value) const
     const BoxKind& kind = shownAs_[static_cast<std::size_t>(field)];
     if (kind.isBox)
         toShownText(kind, value);
+}
+
+EntryForm::ShownAsStored DataControl::shownAsStored(Field field) const
+{
+    bind();
+    const BoxKind& kind = shownAs_[static_cast<std::size_t>(field)];
+    if (!kind.isBox)
+        return {std::numeric_limits<qsizetype>::max(), false};
+    if (kind.multiLine)
+        return {std::numeric_limits<qsizetype>::max(), true};
+    // A one-line box cuts a value at its length in UTF-16 units, never more
+    // than the value's bytes in UTF-8.
+    return {kind.maxLength, false};
 }
 
 Entry DataControl::asShown(const Entry& entry) const
