@@ -872,9 +872,9 @@ void scanFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
         ++p->met;
         for (int i = 2; i < argc; ++i) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
-            p->values[static_cast<std::size_t>(i - 2)] =
-                text ? std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(argv[i])))
-                     : std::string_view();
+            p->values[static_cast<std::size_t>(i - 2)] = text
+                ? std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(argv[i])))
+                : std::string_view();
         }
         try {
             (*p->take)(p->pass, static_cast<int>(index), p->values.data());

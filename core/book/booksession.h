@@ -77,16 +77,19 @@ public:
         entry[field] = value;
         value = asShown(entry)[field];
     }
-    // Which stored values of a field toShown leaves exactly as they are, so
-    // that the whole-book text can take their bytes straight from the file.
-    struct ShownAsStored {
-        // Valid UTF-8 of at most this many bytes; -1: none is known to be.
-        qsizetype maxBytes = -1;
-        // And only ASCII without a CR (a memo box changes line breaks and
-        // some spaces).
-        bool asciiWithoutCR = false;
+    // How toShown treats a field's values, where the form can say so in
+    // advance: the whole-book text then lays them out from the file's bytes
+    // without asking for each. Unknown: every value goes through toShown.
+    struct ShownAs {
+        enum Kind {
+            Unknown,
+            AsGiven,  // every value unchanged
+            LineBox,  // lineBoxText(value, maxLength)
+            MultiLineBox,  // multiLineBoxText(value)
+        } kind = Unknown;
+        int maxLength = 0;  // of a line box
     };
-    virtual ShownAsStored shownAsStored(Field) const { return {}; }
+    virtual ShownAs shownAs(Field) const { return {}; }
 };
 
 // A form without widgets: it shows exactly what it is given and holds what

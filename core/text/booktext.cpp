@@ -1,6 +1,7 @@
 #include "core/text/booktext.h"
 
 #include "core/book/booksession.h"
+#include "core/book/boxtext.h"
 
 #include <QByteArrayView>
 
@@ -56,19 +57,18 @@ class Utf16Text {
 public:
     using Text = QString;
     Utf16Text(const EntryForm& form, QChar lineBreak) : form_(form), lineBreak_(lineBreak) { }
-    // The entry's text from its stored values, one for each of kTextFields.
-    const QString& entryText(const std::string_view* values)
+    // Takes the entry's stored values, one for each of kTextFields, and
+    // gives the length of its text.
+    qsizetype take(const std::string_view* values)
     {
         for (std::size_t i = 0; i < std::size(kTextFields); ++i)
             setShown(entry_[kTextFields[i]], values[i], kTextFields[i], form_);
         one_.resize(0);
         appendBookEntry(one_, entry_, lineBreak_);
-        return one_;
+        return one_.size();
     }
-    static void write(const QString& one, QString& text, qsizetype at)
-    {
-        std::copy(one.cbegin(), one.cend(), text.data() + at);
-    }
+    // Writes the text of the entry taken last.
+    void write(QString& text, qsizetype at) const { std::copy(one_.cbegin(), one_.cend(), text.data() + at); }
 
 private:
     const EntryForm& form_;
@@ -92,63 +92,111 @@ bool isAscii(std::string_view bytes)
     return true;
 }
 
+// Whether the bytes read as text are the same bytes: valid UTF-8 without
+// the byte order mark that QString::fromUtf8 drops from the start of a value.
+bool readsAsStored(std::string_view bytes, bool ascii)
+{
+    if (ascii)
+        return true;
+    const std::string_view byteOrderMark("\xEF\xBB\xBF");
+    return bytes.substr(0, byteOrderMark.size()) != byteOrderMark
+        && QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())).isValidUtf8();
+}
+
 // Each entry's text in UTF-8, laid out from the bytes of the file: a value
-// the form shows as stored (nearly every value of a book) is taken as it is,
-// any other goes through the form.
+// whose showing the form describes in advance (nearly every value of a book)
+// is shown from its bytes, any other goes through the form.
 class Utf8Text {
 public:
     using Text = QByteArray;
     Utf8Text(const EntryForm& form, QChar lineBreak) : form_(form), lineBreak_(QString(lineBreak).toStdString())
     {
         for (Field f : kTextFields)
-            rules_[at(f)] = form.shownAsStored(f);
+            shownAs_[at(f)] = form.shownAs(f);
     }
-    const std::string& entryText(const std::string_view* values)
+    qsizetype take(const std::string_view* values)
     {
-        for (std::size_t i = 0; i < std::size(kTextFields); ++i) {
-            const std::size_t f = at(kTextFields[i]);
-            if (asStored(rules_[f], values[i])) {
-                shown_[f] = values[i];
-                continue;
-            }
-            QString value = QString::fromUtf8(values[i].data(), static_cast<qsizetype>(values[i].size()));
-            form_.toShown(kTextFields[i], value);
-            changed_[f] = value.toUtf8();
-            shown_[f] = std::string_view(changed_[f].constData(), static_cast<std::size_t>(changed_[f].size()));
+        for (std::size_t i = 0; i < std::size(kTextFields); ++i)
+            show(kTextFields[i], values[i]);
+        for (int number : {1, 2}) {
+            const Field type = numberFields(number).type;
+            phoneType_[at(type)] = phoneTypeIndex(shown_[at(type)]);
         }
-        one_.clear();
-        layBookEntry(*this);
-        return one_;
+        qsizetype length = 0;
+        lay([&](std::string_view piece) { length += static_cast<qsizetype>(piece.size()); });
+        return length;
     }
-    static void write(const std::string& one, QByteArray& text, qsizetype at)
+    void write(QByteArray& text, qsizetype at) const
     {
-        std::memcpy(text.data() + at, one.data(), one.size());
+        char* out = text.data() + at;
+        lay([&](std::string_view piece) {
+            std::memcpy(out, piece.data(), piece.size());
+            out += piece.size();
+        });
     }
-
-    // The layout's side.
-    bool empty(Field f) const { return shown_[at(f)].empty(); }
-    void value(Field f) { one_.append(shown_[at(f)]); }
-    void fixed(const char* ascii) { one_.append(ascii); }
-    void lineBreak() { one_.append(lineBreak_); }
-    int phoneType(Field f) const { return phoneTypeIndex(shown_[at(f)]); }
 
 private:
     static std::size_t at(Field f) { return static_cast<std::size_t>(f); }
-    static bool asStored(const EntryForm::ShownAsStored& rule, std::string_view bytes)
+    void show(Field field, std::string_view bytes)
     {
-        if (static_cast<qsizetype>(bytes.size()) > rule.maxBytes)
-            return false;
-        if (isAscii(bytes))
-            return !rule.asciiWithoutCR || bytes.find('\r') == std::string_view::npos;
-        return !rule.asciiWithoutCR && QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())).isValidUtf8();
+        const std::size_t f = at(field);
+        const EntryForm::ShownAs& as = shownAs_[f];
+        const bool ascii = isAscii(bytes);
+        switch (as.kind) {
+        case EntryForm::ShownAs::AsGiven:
+            if (readsAsStored(bytes, ascii)) {
+                shown_[f] = bytes;
+                return;
+            }
+            break;
+        case EntryForm::ShownAs::LineBox:
+            // Cut at a length in UTF-16 units, never more than the bytes.
+            if (static_cast<qsizetype>(bytes.size()) <= as.maxLength && readsAsStored(bytes, ascii)) {
+                shown_[f] = bytes;
+                return;
+            }
+            break;
+        case EntryForm::ShownAs::MultiLineBox:
+            if (ascii) {
+                if (bytes.find('\r') == std::string_view::npos) {
+                    shown_[f] = bytes;
+                } else {
+                    changed_[f].clear();
+                    appendAsciiMultiLineBoxText(bytes, changed_[f]);
+                    shown_[f] = changed_[f];
+                }
+                return;
+            }
+            break;
+        case EntryForm::ShownAs::Unknown: break;
+        }
+        QString value = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        form_.toShown(field, value);
+        changed_[f] = value.toStdString();
+        shown_[f] = changed_[f];
+    }
+    // The layout over the values shown, each piece of text given to out.
+    template <typename Out> struct Layout {
+        const Utf8Text& t;
+        Out out;
+        bool empty(Field f) const { return t.shown_[at(f)].empty(); }
+        void value(Field f) { out(t.shown_[at(f)]); }
+        void fixed(std::string_view ascii) { out(ascii); }
+        void lineBreak() { out(std::string_view(t.lineBreak_)); }
+        int phoneType(Field f) const { return t.phoneType_[at(f)]; }
+    };
+    template <typename Out> void lay(Out&& out) const
+    {
+        Layout<Out&> layout{*this, out};
+        layBookEntry(layout);
     }
 
     const EntryForm& form_;
     std::string lineBreak_;
-    std::array<EntryForm::ShownAsStored, kFieldCount> rules_;
+    std::array<EntryForm::ShownAs, kFieldCount> shownAs_;
     std::array<std::string_view, kFieldCount> shown_;
-    std::array<QByteArray, kFieldCount> changed_;  // the values the form changes, as shown
-    std::string one_;
+    std::array<std::string, kFieldCount> changed_;  // the values whose showing changes them, as shown
+    std::array<int, kFieldCount> phoneType_{};  // of the phone-type fields
 };
 
 // Thrown out of the scan when the caller gives the text up.
@@ -183,8 +231,7 @@ std::optional<typename Encoding::Text> buildBookText(const BookSession& session,
         view->scanColumns(columns, 2, [&](int pass, int index, const std::string_view* values) {
             if (progress && ++done % kProgressEvery == 0 && !progress(done, total))
                 throw GivenUp();
-            const auto& one = entries.entryText(values);
-            const auto length = static_cast<qsizetype>(one.size());
+            const qsizetype length = entries.take(values);
             const auto at = static_cast<std::size_t>(index);
             if (pass == 0) {
                 start[at] = length;
@@ -202,7 +249,7 @@ std::optional<typename Encoding::Text> buildBookText(const BookSession& session,
             // never fails; if it did, nothing is written outside the text.
             if (start[at + 1] - start[at] != length)
                 throw EngineError(EngineFailure::Other, 0, QStringLiteral("The book changed while it was being read."));
-            Encoding::write(one, text, start[at]);
+            entries.write(text, start[at]);
         });
     } catch (const GivenUp&) {
         return std::nullopt;

@@ -17,7 +17,7 @@ struct EntryLayout {
     QChar breakChar;
     bool empty(Field f) const { return e[f].isEmpty(); }
     void value(Field f) { text += e[f]; }
-    void fixed(const char* ascii) { text += QLatin1String(ascii); }
+    void fixed(std::string_view ascii) { text += QLatin1String(ascii.data(), static_cast<qsizetype>(ascii.size())); }
     void lineBreak() { text += breakChar; }
     int phoneType(Field f) const { return phoneTypeIndex(e[f]); }
 };

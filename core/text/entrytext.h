@@ -7,6 +7,8 @@
 #include <QChar>
 #include <QString>
 
+#include <string_view>
+
 namespace qel {
 
 // "Home Phone: ", "Work Phone: ", "Pager/Cellular: ", or the empty text for a
@@ -14,8 +16,9 @@ namespace qel {
 QString phoneLabel(const QString& code);
 
 // The layout of the entry text, for any kind of text: Text gives
-// empty(field), value(field) (appends the value), fixed(ascii), lineBreak()
-// and phoneType(field) (the option index of the code there, or -1).
+// empty(field), value(field) (appends the value), fixed(ascii) (appends a
+// std::string_view of ASCII), lineBreak() and phoneType(field) (the option
+// index of the code there, or -1).
 template <typename Text> void layEntryText(Text& text)
 {
     text.value(Field::LastName);

@@ -6,8 +6,6 @@
 #include <QToolButton>
 #include <QVariant>
 
-#include <limits>
-
 namespace qel {
 
 namespace {
@@ -109,17 +107,15 @@ void DataControl::toShown(Field field, QString& value) const
         toShownText(kind, value);
 }
 
-EntryForm::ShownAsStored DataControl::shownAsStored(Field field) const
+EntryForm::ShownAs DataControl::shownAs(Field field) const
 {
     bind();
     const BoxKind& kind = shownAs_[static_cast<std::size_t>(field)];
     if (!kind.isBox)
-        return {std::numeric_limits<qsizetype>::max(), false};
+        return {ShownAs::AsGiven};
     if (kind.multiLine)
-        return {std::numeric_limits<qsizetype>::max(), true};
-    // A one-line box cuts a value at its length in UTF-16 units, never more
-    // than the value's bytes in UTF-8.
-    return {kind.maxLength, false};
+        return {ShownAs::MultiLineBox};
+    return {ShownAs::LineBox, kind.maxLength};
 }
 
 Entry DataControl::asShown(const Entry& entry) const

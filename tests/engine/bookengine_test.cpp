@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <stdexcept>
 
 using qel::BookView;
 using qel::Database;
@@ -409,6 +410,55 @@ TEST_F(BookEngine, StreamingGivesTheViewsOrderWhateverMayBeHeld)
         } catch (const EngineError& e) {
             EXPECT_EQ(e.message(), "A record has been deleted by another program.");
         }
+    }
+}
+
+// Each pass of a scan meets every row of the view once, with its place in
+// the view and its values as the file holds them; a failure of the taker
+// stops the scan and comes out as it was thrown, and the view scans again.
+TEST_F(BookEngine, ScanningColumnsGivesEveryRowOncePerPass)
+{
+    insertLastNames({"Cedar", "ash", "Birch"});
+    shellLines(path_, "INSERT INTO \"Add\" (LastName, Memo) VALUES ('Beech', CAST(x'41ff42' AS TEXT)), (NULL, 7);");
+    auto view = openView();
+    view->addNew();
+    view->update(rowWith("LastName", "Alder"));  // appended, stays last
+    const auto scan = [&] {
+        QStringList byPlace(view->count() * 2);
+        view->scanColumns({"Memo", "lastname"}, 2, [&](int pass, int index, const std::string_view* values) {
+            QString& at = byPlace[pass * view->count() + index];
+            EXPECT_TRUE(at.isEmpty()) << "met twice: " << index;
+            at = QString::fromLatin1(values[1].data(), qsizetype(values[1].size())) + '/'
+                + QString::fromLatin1(values[0].data(), qsizetype(values[0].size()));
+        });
+        return byPlace;
+    };
+    const QStringList once{"/7", "ash/2", QString::fromLatin1("Beech/A\xff" "B"), "Birch/3", "Cedar/1", "Alder/"};
+    EXPECT_EQ(scan(), once + once);
+
+    int taken = 0;
+    try {
+        view->scanColumns({"LastName"}, 2, [&](int, int, const std::string_view*) {
+            if (++taken == 2)
+                throw std::runtime_error("given up");
+        });
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "given up");
+    }
+    EXPECT_EQ(taken, 2);
+    EXPECT_EQ(scan(), once + once);
+
+    // A row another program added since is not the view's; one it deleted
+    // is missed.
+    insertLastNames({"Aspen"});
+    EXPECT_EQ(scan(), once + once);
+    shellLines(path_, "DELETE FROM \"Add\" WHERE LastName = 'Birch';");
+    try {
+        scan();
+        ADD_FAILURE() << "no error";
+    } catch (const EngineError& e) {
+        EXPECT_EQ(e.message(), "A record has been deleted by another program.");
     }
 }
 
