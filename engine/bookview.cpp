@@ -857,17 +857,22 @@ void keepFunction(sqlite3_context* context, int, sqlite3_value** argv)
 constexpr const char* kScanPass = "qel_scan_pass";
 struct ScanPass {
     const RowIndex* rows = nullptr;
-    const std::function<void(int pass, int index, const std::string_view* values)>* take = nullptr;
+    const std::function<bool(int pass, int index, const std::string_view* values)>* take = nullptr;
     int pass = 0;
     std::vector<std::string_view> values;
     std::size_t met = 0;
+    // The first row a later pass needs, and how many rows of the view came
+    // before it.
+    std::optional<qint64> firstNeeded;
+    std::size_t metBefore = 0;
     std::exception_ptr failure;  // thrown by take, to be thrown on past SQLite
 };
 
 void scanFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     auto* p = static_cast<ScanPass*>(sqlite3_value_pointer(argv[0], kScanPass));
-    const qint64 index = p ? p->rows->of(sqlite3_value_int64(argv[1])) : -1;
+    const qint64 rowid = sqlite3_value_int64(argv[1]);
+    const qint64 index = p ? p->rows->of(rowid) : -1;
     if (index >= 0) {
         ++p->met;
         for (int i = 2; i < argc; ++i) {
@@ -877,7 +882,10 @@ void scanFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
                 : std::string_view();
         }
         try {
-            (*p->take)(p->pass, static_cast<int>(index), p->values.data());
+            if ((*p->take)(p->pass, static_cast<int>(index), p->values.data()) && !p->firstNeeded) {
+                p->firstNeeded = rowid;
+                p->metBefore = p->met - 1;
+            }
         } catch (...) {
             p->failure = std::current_exception();
             sqlite3_result_error(context, "stopped", -1);
@@ -890,7 +898,7 @@ void scanFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 }  // namespace
 
 void BookView::scanColumns(const QStringList& columns, int passes,
-                           const std::function<void(int pass, int index, const std::string_view* values)>& take) const
+                           const std::function<bool(int pass, int index, const std::string_view* values)>& take) const
 {
     if (!db_.isOpen())
         throwOther(QStringLiteral("The database is closed."));
@@ -904,8 +912,9 @@ void BookView::scanColumns(const QStringList& columns, int passes,
     }
     sqlite3_create_function_v2(d.db, "qel_scan", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, scanFunction, nullptr,
                                nullptr, nullptr);
+    // Rows come in row id order, so a pass that begins later seeks there.
     Statement scan(d.db,
-                   QStringLiteral("SELECT count(*) FROM %3 WHERE qel_scan(?1, %1, %2)")
+                   QStringLiteral("SELECT count(*) FROM %3 WHERE %1 >= ?2 AND qel_scan(?1, %1, %2)")
                        .arg(d.rowid, columnSql.join(QLatin1String(", ")), quoted(d.table)),
                    d.path);
     sqlite3_stmt* stmt = scan.get();
@@ -918,17 +927,23 @@ void BookView::scanColumns(const QStringList& columns, int passes,
     p.rows = &rows;
     p.take = &take;
     p.values.resize(static_cast<std::size_t>(columns.size()));
-    for (p.pass = 0; p.pass < passes; ++p.pass) {
+    qint64 from = std::numeric_limits<qint64>::min();
+    std::size_t expected = d.rowids.size();
+    for (p.pass = 0; p.pass < passes && expected > 0; ++p.pass) {
         p.met = 0;
+        p.firstNeeded.reset();
         ResetOnExit reset(stmt);
         sqlite3_bind_pointer(stmt, 1, &p, kScanPass, nullptr);
+        sqlite3_bind_int64(stmt, 2, from);
         const int rc = sqlite3_step(stmt);
         if (p.failure)
             std::rethrow_exception(p.failure);
         if (rc != SQLITE_ROW)
             throwSqlite(d.db, rc, d.path);
-        if (p.met != d.rowids.size())
+        if (p.met != expected)
             throwOther(QStringLiteral("A record has been deleted by another program."));
+        from = p.firstNeeded.value_or(std::numeric_limits<qint64>::max());
+        expected = p.firstNeeded ? p.met - p.metBefore : 0;
     }
     if (snapshot)
         snapshot->commit();

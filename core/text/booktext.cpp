@@ -86,10 +86,10 @@ bool isAscii(std::string_view bytes)
         if (word & 0x8080808080808080u)
             return false;
     }
+    unsigned char high = 0;
     for (; i < bytes.size(); ++i)
-        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
-            return false;
-    return true;
+        high |= static_cast<unsigned char>(bytes[i]);
+    return high < 0x80;
 }
 
 // Whether the bytes read as text are the same bytes: valid UTF-8 without
@@ -203,11 +203,15 @@ private:
 struct GivenUp { };
 
 constexpr int kProgressEvery = 4096;
+constexpr qsizetype kKeptBlock = 1 << 20;  // in characters of the text
 
 // Two passes over the book: the first measures each entry's text, the
-// second writes it straight into its place in the view's order. Only the
-// whole text and one entry's are ever held, and no entry goes through the
-// form's boxes: the form says how it shows each value.
+// second writes it straight into its place in the view's order. The first
+// also keeps the texts of the first rows it meets, up to about half of what
+// the whole text will take, and the second begins after them: the engine
+// reads half the book once instead of twice. Only the whole text, those
+// kept and one entry's are ever held, and no entry goes through the form's
+// boxes: the form says how it shows each value.
 template <typename Encoding>
 std::optional<typename Encoding::Text> buildBookText(const BookSession& session, QChar lineBreak,
                                                      const BookTextProgress& progress)
@@ -224,9 +228,41 @@ std::optional<typename Encoding::Text> buildBookText(const BookSession& session,
     std::vector<qsizetype> start(n + 1, 0);  // first each entry's length, then where it starts
     Encoding entries(session.form(), lineBreak);
     Text text;
+    // The texts kept, one after another in blocks that are never moved, and
+    // whose they are.
+    std::vector<Text> kept;
+    qsizetype keptSize = 0;
+    std::vector<std::uint32_t> keptIndex;
+    bool keeping = true;
+    qsizetype measured = 0;
+    std::size_t met = 0;
     bool placed = false;
     qint64 done = 0;
     const qint64 total = 2 * static_cast<qint64>(n);
+    const auto place = [&] {
+        qsizetype sum = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            sum += std::exchange(start[i], sum);
+        start[n] = sum;
+        text.resize(sum);
+        auto block = kept.begin();
+        qsizetype from = 0;
+        for (const std::uint32_t i : keptIndex) {
+            const qsizetype length = start[i + 1] - start[i];
+            if (from + length > block->size()) {
+                ++block;
+                from = 0;
+            }
+            std::copy(block->cbegin() + from, block->cbegin() + from + length, text.begin() + start[i]);
+            from += length;
+        }
+        std::vector<Text>().swap(kept);
+        done += static_cast<qint64>(keptIndex.size());
+        std::vector<std::uint32_t>().swap(keptIndex);
+        placed = true;
+        if (progress && !progress(done, total))
+            throw GivenUp();
+    };
     try {
         view->scanColumns(columns, 2, [&](int pass, int index, const std::string_view* values) {
             if (progress && ++done % kProgressEvery == 0 && !progress(done, total))
@@ -235,22 +271,36 @@ std::optional<typename Encoding::Text> buildBookText(const BookSession& session,
             const auto at = static_cast<std::size_t>(index);
             if (pass == 0) {
                 start[at] = length;
-                return;
+                measured += length;
+                ++met;
+                const double foretold =
+                    static_cast<double>(measured) / static_cast<double>(met) * static_cast<double>(n);
+                keeping = keeping && static_cast<double>(keptSize + length) <= foretold / 2;
+                if (!keeping)
+                    return true;
+                if (kept.empty() || kept.back().size() + length > kept.back().capacity()) {
+                    kept.emplace_back();
+                    kept.back().reserve(std::max(kKeptBlock, length));
+                }
+                Text& block = kept.back();
+                const qsizetype end = block.size();
+                block.resize(end + length);
+                entries.write(block, end);
+                keptSize += length;
+                keptIndex.push_back(static_cast<std::uint32_t>(index));
+                return false;
             }
-            if (!placed) {
-                qsizetype sum = 0;
-                for (std::size_t i = 0; i < n; ++i)
-                    sum += std::exchange(start[i], sum);
-                start[n] = sum;
-                text.resize(sum);
-                placed = true;
-            }
+            if (!placed)
+                place();
             // Both passes read the same rows in one transaction, so this
             // never fails; if it did, nothing is written outside the text.
             if (start[at + 1] - start[at] != length)
                 throw EngineError(EngineFailure::Other, 0, QStringLiteral("The book changed while it was being read."));
             entries.write(text, start[at]);
+            return false;
         });
+        if (!placed)
+            place();
     } catch (const GivenUp&) {
         return std::nullopt;
     }

@@ -103,6 +103,57 @@ TEST(BookText, InUtf8TheSameTextAndGivenUpOnRequest)
               bookText(session, QChar(10)).toUtf8().size());
 }
 
+// The first rows the file holds are kept from the first pass, the rest
+// written by the second: whichever way a book splits, every entry is in its
+// place. In file order the names run backwards, and every third entry is
+// long, so where keeping stops moves with the size of the book.
+TEST(BookText, EveryEntryInItsPlaceWhereverTheKeptRowsEnd)
+{
+    for (int n : {1, 2, 3, 4, 7, 50}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("split.qel");
+        std::vector<test::Row> rows;
+        std::vector<Entry> inOrder(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            Entry& e = inOrder[static_cast<std::size_t>(n - 1 - i)];
+            e.lastName = QString("N%1").arg(n - i, 2, 10, QChar('0'));
+            e.address = i % 3 == 0 ? QString("%1 Long Road, Flat %2").arg(i).arg(i * 7) : QString();
+            e.hppc1 = i % 2 ? "2" : "1";
+            e.area1 = "716";
+            rows.push_back({{"LastName", e.lastName}, {"Address", e.address}, {"HPPC1", e.hppc1}, {"Area1", e.area1}});
+        }
+        test::makeBook(path, rows);
+        BookSession session;
+        session.open(path, "LastName");
+        const QString expected = bookText(inOrder, QChar(10));
+        EXPECT_EQ(bookText(session, QChar(10)), expected) << n;
+        EXPECT_EQ(bookTextUtf8(session, QChar(10)), expected.toUtf8()) << n;
+    }
+
+    // Enough text that what is kept fills more than one block.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("large.qel");
+    test::makeBook(path, {});
+    const int n = 80000;
+    ASSERT_EQ(test::sqliteShell(path,
+                                QString("WITH RECURSIVE k(i) AS (SELECT %1 UNION ALL SELECT i - 1 FROM k WHERE i > 1) "
+                                        "INSERT INTO \"Add\" (LastName, Address) SELECT printf('N%05d', i), "
+                                        "printf('%d Rather Long Road Name, Flat %d', i, i % 97) FROM k;")
+                                    .arg(n)),
+              "");
+    std::vector<Entry> inOrder(static_cast<std::size_t>(n));
+    for (int i = 1; i <= n; ++i) {
+        inOrder[static_cast<std::size_t>(i - 1)].lastName = QString("N%1").arg(i, 5, 10, QChar('0'));
+        inOrder[static_cast<std::size_t>(i - 1)].address =
+            QString("%1 Rather Long Road Name, Flat %2").arg(i).arg(i % 97);
+    }
+    BookSession session;
+    session.open(path, "LastName");
+    const QByteArray expected = bookText(inOrder, QChar(10)).toUtf8();
+    ASSERT_GT(expected.size(), 3 << 20);  // about half of it kept
+    EXPECT_TRUE(bookTextUtf8(session, QChar(10)) == expected);
+}
+
 // A form of boxes as the main window has them, but small: the last name in
 // a one-line box of four characters, the street address in a multi-line
 // box, the rest shown as given. It says so in advance, so the text in UTF-8
@@ -163,15 +214,16 @@ TEST(BookText, FromTheFilesBytesWhatTheFormShows)
     // goes out as "?"); a memo box turns every break into a line feed, a
     // no-break space into a space; invalid UTF-8 reads as replacement
     // characters, and a leading byte order mark is dropped.
-    EXPECT_EQ(*utf8, QByteArray("ab\xf0\x9f\x98\x80, bad\xef\xbf\xbd \xef\xbf\xbd\n\n\n"
-                                "abc, \n\n\n"
-                                "abc?, \n\x00, \n\n\n"
-                                "abco, \na b\nc\n\n\n"
-                                "Ann, \n1 Elm\nApt 2\n\n\n"
-                                "Mark, \xc3\xa9\na\nb\n\nc\n\nTown, \n\n\n"
-                                "M\xc3\xbcll, \nStra\xc3\x9f"
-                                "e\nMitte\n\n\n",
-                                127));
+    EXPECT_EQ(*utf8,
+              QByteArray("ab\xf0\x9f\x98\x80, bad\xef\xbf\xbd \xef\xbf\xbd\n\n\n"
+                         "abc, \n\n\n"
+                         "abc?, \n\x00, \n\n\n"
+                         "abco, \na b\nc\n\n\n"
+                         "Ann, \n1 Elm\nApt 2\n\n\n"
+                         "Mark, \xc3\xa9\na\nb\n\nc\n\nTown, \n\n\n"
+                         "M\xc3\xbcll, \nStra\xc3\x9f"
+                         "e\nMitte\n\n\n",
+                         127));
 }
 
 }  // namespace

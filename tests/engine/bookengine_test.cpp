@@ -414,8 +414,9 @@ TEST_F(BookEngine, StreamingGivesTheViewsOrderWhateverMayBeHeld)
 }
 
 // Each pass of a scan meets every row of the view once, with its place in
-// the view and its values as the file holds them; a failure of the taker
-// stops the scan and comes out as it was thrown, and the view scans again.
+// the view and its values as the file holds them, from the first row the
+// pass before needed; a failure of the taker stops the scan and comes out as
+// it was thrown, and the view scans again.
 TEST_F(BookEngine, ScanningColumnsGivesEveryRowOncePerPass)
 {
     insertLastNames({"Cedar", "ash", "Birch"});
@@ -423,42 +424,61 @@ TEST_F(BookEngine, ScanningColumnsGivesEveryRowOncePerPass)
     auto view = openView();
     view->addNew();
     view->update(rowWith("LastName", "Alder"));  // appended, stays last
-    const auto scan = [&] {
-        QStringList byPlace(view->count() * 2);
+    // By pass, the rows met in the file's order, as last name/memo; the
+    // first pass needs again the rows whose last name is given.
+    const auto scan = [&](const QStringList& needed) {
+        std::vector<QStringList> met(2);
+        std::vector<int> places;
         view->scanColumns({"Memo", "lastname"}, 2, [&](int pass, int index, const std::string_view* values) {
-            QString& at = byPlace[pass * view->count() + index];
-            EXPECT_TRUE(at.isEmpty()) << "met twice: " << index;
-            at = QString::fromLatin1(values[1].data(), qsizetype(values[1].size())) + '/'
-                + QString::fromLatin1(values[0].data(), qsizetype(values[0].size()));
+            const QString last = QString::fromLatin1(values[1].data(), qsizetype(values[1].size()));
+            met[static_cast<std::size_t>(pass)]
+                << last + '/' + QString::fromLatin1(values[0].data(), qsizetype(values[0].size()));
+            places.push_back(index);
+            return needed.contains(last);
         });
-        return byPlace;
+        return std::make_pair(met, places);
     };
-    const QStringList once{"/7", "ash/2", QString::fromLatin1("Beech/A\xff" "B"), "Birch/3", "Cedar/1", "Alder/"};
-    EXPECT_EQ(scan(), once + once);
+    const QStringList all{"Cedar/1",
+                          "ash/2",
+                          "Birch/3",
+                          QString::fromLatin1("Beech/A\xff"
+                                              "B"),
+                          "/7",
+                          "Alder/"};
+    const QStringList everyone{"Cedar", "ash", "Birch", "Beech", "", "Alder"};
+    const auto [twice, places] = scan(everyone);
+    EXPECT_EQ(twice, (std::vector<QStringList>{all, all}));
+    EXPECT_EQ(places, (std::vector<int>{4, 1, 3, 2, 0, 5, 4, 1, 3, 2, 0, 5}));
+    EXPECT_EQ(scan({"Birch"}).first, (std::vector<QStringList>{all, all.mid(2)}));
+    EXPECT_EQ(scan({"Alder", "Beech"}).first, (std::vector<QStringList>{all, all.mid(3)}));
+    EXPECT_EQ(scan({}).first, (std::vector<QStringList>{all, {}}));
 
     int taken = 0;
     try {
         view->scanColumns({"LastName"}, 2, [&](int, int, const std::string_view*) {
             if (++taken == 2)
                 throw std::runtime_error("given up");
+            return true;
         });
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "given up");
     }
     EXPECT_EQ(taken, 2);
-    EXPECT_EQ(scan(), once + once);
+    EXPECT_EQ(scan(everyone).first, (std::vector<QStringList>{all, all}));
 
     // A row another program added since is not the view's; one it deleted
-    // is missed.
+    // is missed, in a later pass too.
     insertLastNames({"Aspen"});
-    EXPECT_EQ(scan(), once + once);
-    shellLines(path_, "DELETE FROM \"Add\" WHERE LastName = 'Birch';");
-    try {
-        scan();
-        ADD_FAILURE() << "no error";
-    } catch (const EngineError& e) {
-        EXPECT_EQ(e.message(), "A record has been deleted by another program.");
+    EXPECT_EQ(scan(everyone).first, (std::vector<QStringList>{all, all}));
+    shellLines(path_, "DELETE FROM \"Add\" WHERE LastName = 'Beech';");
+    for (const QStringList& needed : {everyone, QStringList{"Birch"}}) {
+        try {
+            scan(needed);
+            ADD_FAILURE() << "no error";
+        } catch (const EngineError& e) {
+            EXPECT_EQ(e.message(), "A record has been deleted by another program.");
+        }
     }
 }
 
