@@ -262,6 +262,24 @@ void copyRows(Window& w, const QString& path)
     // it back from the clipboard.
     const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");
     qint64 read = -1;  // characters read back offscreen, the bytes xclip read on X
+    // xclip reads the clipboard, its output thrown away or counted; the
+    // event loop runs meanwhile, as it must for this program to serve it.
+    const auto xclip = [](bool count) {
+        QProcess reader;
+        QEventLoop loop;
+        QObject::connect(&reader, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&reader, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        const QStringList args = {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")};
+        if (count) {
+            reader.start(QStringLiteral("sh"),
+                         {QStringLiteral("-c"), QStringLiteral("xclip %1 | wc -c").arg(args.join(QLatin1Char(' ')))});
+        } else {
+            reader.setStandardOutputFile(QProcess::nullDevice());
+            reader.start(QStringLiteral("xclip"), args);
+        }
+        loop.exec();
+        return reader.readAllStandardOutput().trimmed().toLongLong();
+    };
     double peakAbove = 0;
     const double program = bestSeconds(
         [&] {
@@ -279,19 +297,13 @@ void copyRows(Window& w, const QString& path)
                 read = QGuiApplication::clipboard()->text().size();
                 return;
             }
-            // Its bytes are counted in a process of their own; the event
-            // loop runs meanwhile, as it must for this program to serve them.
-            QProcess reader;
-            QEventLoop loop;
-            QObject::connect(&reader, &QProcess::finished, &loop, &QEventLoop::quit);
-            QObject::connect(&reader, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-            reader.start(QStringLiteral("sh"),
-                         {QStringLiteral("-c"), QStringLiteral("xclip -o -selection clipboard | wc -c")});
-            loop.exec();
-            read = reader.readAllStandardOutput().trimmed().toLongLong();
+            xclip(false);
         });
     const qsizetype characters = QGuiApplication::clipboard()->text().size();
     const qsizetype bytes = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")).size();
+    // What xclip read, counted once more outside the time.
+    if (onX)
+        read = xclip(true);
     const double shell = shellSeconds(path,
                                       QStringLiteral("SELECT LastName, FirstName, Address, City, State, Zip, "
                                                      "HPPC1, Area1, Phone1, Lata1, HPPC2, Area2, Phone2, Lata2 "

@@ -255,13 +255,13 @@ std::optional<typename Encoding::Text> buildBookText(const BookSession& session,
             }
             std::copy(block->cbegin() + from, block->cbegin() + from + length, text.begin() + start[i]);
             from += length;
+            // Each entry kept is a step of the second pass done.
+            if (progress && ++done % kProgressEvery == 0 && !progress(done, total))
+                throw GivenUp();
         }
         std::vector<Text>().swap(kept);
-        done += static_cast<qint64>(keptIndex.size());
         std::vector<std::uint32_t>().swap(keptIndex);
         placed = true;
-        if (progress && !progress(done, total))
-            throw GivenUp();
     };
     try {
         view->scanColumns(columns, 2, [&](int pass, int index, const std::string_view* values) {
