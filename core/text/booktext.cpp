@@ -69,6 +69,8 @@ public:
     }
     // Writes the text of the entry taken last.
     void write(QString& text, qsizetype at) const { std::copy(one_.cbegin(), one_.cend(), text.data() + at); }
+    // Its length in UTF-16.
+    qsizetype utf16Length() const { return one_.size(); }
 
 private:
     const EntryForm& form_;
@@ -125,6 +127,17 @@ public:
         qsizetype length = 0;
         lay([&](std::string_view piece) { length += static_cast<qsizetype>(piece.size()); });
         return length;
+    }
+    qsizetype utf16Length() const
+    {
+        qsizetype units = 0;
+        lay([&](std::string_view piece) {
+            for (const char c : piece) {
+                const auto b = static_cast<unsigned char>(c);
+                units += ((b & 0xC0) != 0x80) + (b >= 0xF0);  // a lead byte; four bytes take two units
+            }
+        });
+        return units;
     }
     void write(QByteArray& text, qsizetype at) const
     {
@@ -204,14 +217,17 @@ struct GivenUp { };
 
 constexpr int kProgressEvery = 4096;
 constexpr qsizetype kKeptBlock = 1 << 20;  // in characters of the text
+constexpr double kPeak = 0.8;
+constexpr std::size_t kSampleEvery = 16;  // entries measured in UTF-16 too
 
 // Two passes over the book: the first measures each entry's text, the
 // second writes it straight into its place in the view's order. The first
-// also keeps the texts of the first rows it meets, up to about half of what
-// the whole text will take, and the second begins after them: the engine
-// reads half the book once instead of twice. Only the whole text, those
-// kept and one entry's are ever held, and no entry goes through the form's
-// boxes: the form says how it shows each value.
+// also keeps the texts of the first rows it meets, as long as they and the
+// whole text will take no more than kPeak of the text's size in UTF-16, and
+// the second begins after them: the engine reads those rows once instead of
+// twice. Only the whole text, those kept and one entry's are ever held, and
+// no entry goes through the form's boxes: the form says how it shows each
+// value.
 template <typename Encoding>
 std::optional<typename Encoding::Text> buildBookText(const BookSession& session, QChar lineBreak,
                                                      const BookTextProgress& progress)
@@ -236,6 +252,9 @@ std::optional<typename Encoding::Text> buildBookText(const BookSession& session,
     bool keeping = true;
     qsizetype measured = 0;
     std::size_t met = 0;
+    qsizetype sampled = 0;  // of the entries measured in UTF-16 too, their length
+    qsizetype sampledUtf16 = 0;  // and in UTF-16
+    constexpr double unitBytes = sizeof(typename Text::value_type);
     bool placed = false;
     qint64 done = 0;
     const qint64 total = 2 * static_cast<qint64>(n);
@@ -272,10 +291,18 @@ std::optional<typename Encoding::Text> buildBookText(const BookSession& session,
             if (pass == 0) {
                 start[at] = length;
                 measured += length;
-                ++met;
+                if (met++ % kSampleEvery == 0) {
+                    sampled += length;
+                    sampledUtf16 += entries.utf16Length();
+                }
+                // The whole text foretold from the rows met so far: it and
+                // those kept stay within kPeak of its size in UTF-16.
                 const double foretold =
                     static_cast<double>(measured) / static_cast<double>(met) * static_cast<double>(n);
-                keeping = keeping && static_cast<double>(keptSize + length) <= foretold / 2;
+                const double utf16Bytes = 2 * foretold * static_cast<double>(sampledUtf16)
+                    / static_cast<double>(std::max<qsizetype>(sampled, 1));
+                keeping =
+                    keeping && (foretold + static_cast<double>(keptSize + length)) * unitBytes <= kPeak * utf16Bytes;
                 if (!keeping)
                     return true;
                 if (kept.empty() || kept.back().size() + length > kept.back().capacity()) {
