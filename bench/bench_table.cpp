@@ -23,6 +23,8 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMimeData>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -255,7 +257,29 @@ void otherColumnSearchRows(Window& w, const QString& path)
 void copyRows(Window& w, const QString& path)
 {
     w.main.bookFiles().OpenBook(path, QStringLiteral("LastName"));
-    qsizetype characters = 0;
+    // The hand-over: on an X display (xcb) another program, xclip, reads the
+    // whole text while this program serves it; offscreen, this process reads
+    // it back from the clipboard.
+    const bool onX = QGuiApplication::platformName() == QLatin1String("xcb");
+    qint64 read = -1;  // characters read back offscreen, the bytes xclip read on X
+    // xclip reads the clipboard, its output thrown away or counted; the
+    // event loop runs meanwhile, as it must for this program to serve it.
+    const auto xclip = [](bool count) {
+        QProcess reader;
+        QEventLoop loop;
+        QObject::connect(&reader, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&reader, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        const QStringList args = {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")};
+        if (count) {
+            reader.start(QStringLiteral("sh"),
+                         {QStringLiteral("-c"), QStringLiteral("xclip %1 | wc -c").arg(args.join(QLatin1Char(' ')))});
+        } else {
+            reader.setStandardOutputFile(QProcess::nullDevice());
+            reader.start(QStringLiteral("xclip"), args);
+        }
+        loop.exec();
+        return reader.readAllStandardOutput().trimmed().toLongLong();
+    };
     double peakAbove = 0;
     const double program = bestSeconds(
         [&] {
@@ -269,16 +293,24 @@ void copyRows(Window& w, const QString& path)
             w.ui.menu24->trigger();
             const long peak = statusKb("VmHWM");
             peakAbove = static_cast<double>(peak - before) / 1024.0;
-            // The hand-over: a reader takes the text (in this process on the
-            // offscreen platform; a reader on X adds the transfer).
-            characters = QGuiApplication::clipboard()->text().size();
+            if (!onX) {
+                read = QGuiApplication::clipboard()->text().size();
+                return;
+            }
+            xclip(false);
         });
+    const qsizetype characters = QGuiApplication::clipboard()->text().size();
+    const qsizetype bytes = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")).size();
+    // What xclip read, counted once more outside the time.
+    if (onX)
+        read = xclip(true);
     const double shell = shellSeconds(path,
                                       QStringLiteral("SELECT LastName, FirstName, Address, City, State, Zip, "
                                                      "HPPC1, Area1, Phone1, Lata1, HPPC2, Area2, Phone2, Lata2 "
                                                      "FROM \"Add\" ORDER BY LastName COLLATE NOCASE"));
     printRow(QStringLiteral("Copy All Records To > Clipboard, and read"), program, shell, 1.0,
-             QStringLiteral("%1 characters").arg(characters));
+             onX ? QStringLiteral("%1 characters; xclip read %2 of %3 bytes").arg(characters).arg(read).arg(bytes)
+                 : QStringLiteral("%1 characters, read back in this process (offscreen)").arg(read));
     const double textMb = static_cast<double>(characters) * 2 / (1024.0 * 1024.0);
     const double times = textMb > 0 ? peakAbove / textMb : 0;
     printMemory(QStringLiteral("Peak memory of that copy above the open book"),

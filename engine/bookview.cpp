@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <optional>
 #include <string>
@@ -770,46 +771,6 @@ void BookView::readAll(const std::function<void(int index, const QStringList& va
     });
 }
 
-void BookView::scanColumns(const QStringList& columns, int passes,
-                           const std::function<void(int pass, int index, const std::string_view* values)>& take) const
-{
-    if (!db_.isOpen())
-        throwOther(QStringLiteral("The database is closed."));
-    Impl& d = *d_;
-    QStringList columnSql;
-    for (const QString& c : columns) {
-        const int i = indexOfIdentifier(columns_, c);
-        if (i < 0)
-            throwOther(QStringLiteral("The view has no column \"%1\".").arg(c));
-        columnSql << quoted(d.realColumns[i]);
-    }
-    Statement scan(d.db,
-                   QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %1")
-                       .arg(d.rowid, columnSql.join(QLatin1String(", ")), quoted(d.table)),
-                   d.path);
-    sqlite3_stmt* stmt = scan.get();
-    // Inside a transaction of the caller's the passes already share it.
-    std::optional<Transaction> snapshot;
-    if (sqlite3_get_autocommit(d.db))
-        snapshot.emplace(d.db, d.path, Transaction::Kind::Deferred);
-    std::vector<std::string_view> values(static_cast<std::size_t>(columns.size()));
-    // Sorted once for all the passes.
-    const std::vector<std::pair<qint64, int>> wanted = d.rowsById();
-    for (int pass = 0; pass < passes; ++pass) {
-        d.forViewRows(stmt, wanted, [&](int index) {
-            for (int i = 0; i < columns.size(); ++i) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i + 1));
-                values[static_cast<std::size_t>(i)] = text
-                    ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, i + 1)))
-                    : std::string_view();
-            }
-            take(pass, index, values.data());
-        });
-    }
-    if (snapshot)
-        snapshot->commit();
-}
-
 void BookView::readInOrder(const std::function<void(int index, const QStringList& values)>& take) const
 {
     if (!db_.isOpen())
@@ -890,7 +851,103 @@ void keepFunction(sqlite3_context* context, int, sqlite3_value** argv)
     sqlite3_result_int(context, keep ? 1 : 0);
 }
 
+// A pass of scanColumns inside the engine: qel_scan(pass, rowid, values...),
+// with pass bound as a pointer of type kScanPass, hands each row of the view
+// to take as it meets it, without a row handed out of the statement.
+constexpr const char* kScanPass = "qel_scan_pass";
+struct ScanPass {
+    const RowIndex* rows = nullptr;
+    const std::function<bool(int pass, int index, const std::string_view* values)>* take = nullptr;
+    int pass = 0;
+    std::vector<std::string_view> values;
+    std::size_t met = 0;
+    // The first row a later pass needs, and how many rows of the view came
+    // before it.
+    std::optional<qint64> firstNeeded;
+    std::size_t metBefore = 0;
+    std::exception_ptr failure;  // thrown by take, to be thrown on past SQLite
+};
+
+void scanFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    auto* p = static_cast<ScanPass*>(sqlite3_value_pointer(argv[0], kScanPass));
+    const qint64 rowid = sqlite3_value_int64(argv[1]);
+    const qint64 index = p ? p->rows->of(rowid) : -1;
+    if (index >= 0) {
+        ++p->met;
+        for (int i = 2; i < argc; ++i) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
+            p->values[static_cast<std::size_t>(i - 2)] = text
+                ? std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(argv[i])))
+                : std::string_view();
+        }
+        try {
+            if ((*p->take)(p->pass, static_cast<int>(index), p->values.data()) && !p->firstNeeded) {
+                p->firstNeeded = rowid;
+                p->metBefore = p->met - 1;
+            }
+        } catch (...) {
+            p->failure = std::current_exception();
+            sqlite3_result_error(context, "stopped", -1);
+            return;
+        }
+    }
+    sqlite3_result_int(context, 0);
+}
+
 }  // namespace
+
+void BookView::scanColumns(const QStringList& columns, int passes,
+                           const std::function<bool(int pass, int index, const std::string_view* values)>& take) const
+{
+    if (!db_.isOpen())
+        throwOther(QStringLiteral("The database is closed."));
+    Impl& d = *d_;
+    QStringList columnSql;
+    for (const QString& c : columns) {
+        const int i = indexOfIdentifier(columns_, c);
+        if (i < 0)
+            throwOther(QStringLiteral("The view has no column \"%1\".").arg(c));
+        columnSql << quoted(d.realColumns[i]);
+    }
+    sqlite3_create_function_v2(d.db, "qel_scan", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, scanFunction, nullptr,
+                               nullptr, nullptr);
+    // Rows come in row id order, so a pass that begins later seeks there.
+    Statement scan(d.db,
+                   QStringLiteral("SELECT count(*) FROM %3 WHERE %1 >= ?2 AND qel_scan(?1, %1, %2)")
+                       .arg(d.rowid, columnSql.join(QLatin1String(", ")), quoted(d.table)),
+                   d.path);
+    sqlite3_stmt* stmt = scan.get();
+    // Inside a transaction of the caller's the passes already share it.
+    std::optional<Transaction> snapshot;
+    if (sqlite3_get_autocommit(d.db))
+        snapshot.emplace(d.db, d.path, Transaction::Kind::Deferred);
+    const RowIndex rows(d.rowids);
+    ScanPass p;
+    p.rows = &rows;
+    p.take = &take;
+    p.values.resize(static_cast<std::size_t>(columns.size()));
+    qint64 from = std::numeric_limits<qint64>::min();
+    std::size_t expected = d.rowids.size();
+    for (p.pass = 0; p.pass < passes && expected > 0; ++p.pass) {
+        p.met = 0;
+        p.firstNeeded.reset();
+        ResetOnExit reset(stmt);
+        sqlite3_bind_pointer(stmt, 1, &p, kScanPass, nullptr);
+        sqlite3_bind_int64(stmt, 2, from);
+        const int rc = sqlite3_step(stmt);
+        if (p.failure)
+            std::rethrow_exception(p.failure);
+        if (rc != SQLITE_ROW)
+            throwSqlite(d.db, rc, d.path);
+        if (p.met != expected)
+            throwOther(QStringLiteral("A record has been deleted by another program."));
+        from = p.firstNeeded.value_or(std::numeric_limits<qint64>::max());
+        expected = p.firstNeeded ? p.met - p.metBefore : 0;
+    }
+    if (snapshot)
+        snapshot->commit();
+}
 
 void BookView::streamInOrder(std::size_t maxBytes,
                              const std::function<bool(int index, const std::string_view* values)>& take) const

@@ -97,9 +97,12 @@ public:
     // (UTF-8; NULL gives no bytes), in as many passes over the table as asked
     // for, all inside one read transaction so that every pass meets the same
     // rows. take(pass, index, values) gets values[i] for columns[i], valid
-    // only during the call.
+    // only during the call, and gives whether a later pass needs the row: a
+    // pass after the first begins at the first row (in the file's order) the
+    // pass before it needed, and meets every row from there on; once no row
+    // is needed, no pass is left.
     void scanColumns(const QStringList& columns, int passes,
-                     const std::function<void(int pass, int index, const std::string_view* values)>& take) const;
+                     const std::function<bool(int pass, int index, const std::string_view* values)>& take) const;
     // The same in the view's order, row by row inside one read transaction.
     // Slower than readAll for a whole book, but needs no room for it.
     void readInOrder(const std::function<void(int index, const QStringList& values)>& take) const;

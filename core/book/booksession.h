@@ -77,6 +77,19 @@ public:
         entry[field] = value;
         value = asShown(entry)[field];
     }
+    // How toShown treats a field's values, where the form can say so in
+    // advance: the whole-book text then lays them out from the file's bytes
+    // without asking for each. Unknown: every value goes through toShown.
+    struct ShownAs {
+        enum Kind {
+            Unknown,
+            AsGiven,  // every value unchanged
+            LineBox,  // lineBoxText(value, maxLength)
+            MultiLineBox,  // multiLineBoxText(value)
+        } kind = Unknown;
+        int maxLength = 0;  // of a line box
+    };
+    virtual ShownAs shownAs(Field) const { return {}; }
 };
 
 // A form without widgets: it shows exactly what it is given and holds what

@@ -49,6 +49,19 @@ void toMultiLineBoxText(QString& value)
     value = shown;
 }
 
+void appendAsciiMultiLineBoxText(std::string_view ascii, std::string& shown)
+{
+    for (std::size_t i = 0; i < ascii.size(); ++i) {
+        if (ascii[i] != '\r') {
+            shown += ascii[i];
+            continue;
+        }
+        shown += '\n';
+        if (i + 1 < ascii.size() && ascii[i + 1] == '\n')
+            ++i;
+    }
+}
+
 QString multiLineBoxText(const QString& value)
 {
     QString shown = value;

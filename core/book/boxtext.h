@@ -7,6 +7,9 @@
 
 #include <QString>
 
+#include <string>
+#include <string_view>
+
 namespace qel {
 
 // A one-line box's own limit on the characters it holds.
@@ -20,5 +23,8 @@ QString lineBoxText(const QString& value, int maxLength = kLineBoxMaxLength);
 QString multiLineBoxText(const QString& value);
 // The same in place, without copying a value that needs no change.
 void toMultiLineBoxText(QString& value);
+// The same for ASCII text in its bytes, appended to shown: only its line
+// breaks can change.
+void appendAsciiMultiLineBoxText(std::string_view ascii, std::string& shown);
 
 }  // namespace qel

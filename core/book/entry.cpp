@@ -108,6 +108,21 @@ int phoneTypeIndex(const QString& code)
     return -1;
 }
 
+int phoneTypeIndex(std::string_view code)
+{
+    // Asked for every number of a whole book: the codes are measured once.
+    static const auto codes = [] {
+        std::array<std::string_view, 3> c;
+        for (std::size_t i = 0; i < c.size(); ++i)
+            c[i] = phoneTypes()[i].code;
+        return c;
+    }();
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        if (code == codes[i])
+            return static_cast<int>(i);
+    return -1;
+}
+
 const NumberFields& numberFields(int number)
 {
     static const NumberFields numbers[2] = {

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <array>
+#include <string_view>
 
 namespace qel {
 
@@ -107,6 +108,8 @@ inline const QString kNoPhoneType = QStringLiteral("1");
 QString phoneTypeCode(int index);
 // The option index of a code, or -1 for any other text.
 int phoneTypeIndex(const QString& code);
+// The same for a code as the file holds it (UTF-8).
+int phoneTypeIndex(std::string_view code);
 
 // The four fields of telephone number 1 or 2.
 struct NumberFields {

@@ -1,9 +1,16 @@
 #include "core/text/booktext.h"
 
 #include "core/book/booksession.h"
+#include "core/book/boxtext.h"
+
+#include <QByteArrayView>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -45,80 +52,182 @@ QString bookText(const std::vector<Entry>& entries, QChar lineBreak)
 
 namespace {
 
-// How many UTF-8 bytes the text takes; an unpaired surrogate takes those of
-// the replacement character, as QString::toUtf8 writes it.
-qsizetype utf8Length(const QString& text)
-{
-    qsizetype bytes = 0;
-    const qsizetype n = text.size();
-    const QChar* p = text.constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = p[i].unicode();
-        if (u < 0x80)
-            bytes += 1;
-        else if (u < 0x800)
-            bytes += 2;
-        else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1].unicode())) {
-            bytes += 4;
-            ++i;
-        } else
-            bytes += 3;
-    }
-    return bytes;
-}
-
-void writeUtf8(const QString& text, char* out)
-{
-    const qsizetype n = text.size();
-    const QChar* p = text.constData();
-    for (qsizetype i = 0; i < n; ++i) {
-        char32_t c = p[i].unicode();
-        if (c < 0x80) {
-            *out++ = static_cast<char>(c);
-            continue;
-        }
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1].unicode()))
-            c = QChar::surrogateToUcs4(static_cast<char16_t>(c), p[++i].unicode());
-        else if (QChar::isSurrogate(c))
-            c = QChar::ReplacementCharacter;
-        if (c < 0x800) {
-            *out++ = static_cast<char>(0xC0 | (c >> 6));
-        } else if (c < 0x10000) {
-            *out++ = static_cast<char>(0xE0 | (c >> 12));
-            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        } else {
-            *out++ = static_cast<char>(0xF0 | (c >> 18));
-            *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        }
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-struct Utf16Text {
+// Each entry's text in UTF-16: every value as the form shows it.
+class Utf16Text {
+public:
     using Text = QString;
-    static qsizetype length(const QString& one) { return one.size(); }
-    static void write(const QString& one, QString& text, qsizetype at)
+    Utf16Text(const EntryForm& form, QChar lineBreak) : form_(form), lineBreak_(lineBreak) { }
+    // Takes the entry's stored values, one for each of kTextFields, and
+    // gives the length of its text.
+    qsizetype take(const std::string_view* values)
     {
-        std::copy(one.cbegin(), one.cend(), text.data() + at);
+        for (std::size_t i = 0; i < std::size(kTextFields); ++i)
+            setShown(entry_[kTextFields[i]], values[i], kTextFields[i], form_);
+        one_.resize(0);
+        appendBookEntry(one_, entry_, lineBreak_);
+        return one_.size();
     }
+    // Writes the text of the entry taken last.
+    void write(QString& text, qsizetype at) const { std::copy(one_.cbegin(), one_.cend(), text.data() + at); }
+    // Its length in UTF-16.
+    qsizetype utf16Length() const { return one_.size(); }
+
+private:
+    const EntryForm& form_;
+    QChar lineBreak_;
+    Entry entry_;
+    QString one_;
 };
 
-struct Utf8Text {
+bool isAscii(std::string_view bytes)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if (word & 0x8080808080808080u)
+            return false;
+    }
+    unsigned char high = 0;
+    for (; i < bytes.size(); ++i)
+        high |= static_cast<unsigned char>(bytes[i]);
+    return high < 0x80;
+}
+
+// Whether the bytes read as text are the same bytes: valid UTF-8 without
+// the byte order mark that QString::fromUtf8 drops from the start of a value.
+bool readsAsStored(std::string_view bytes, bool ascii)
+{
+    if (ascii)
+        return true;
+    const std::string_view byteOrderMark("\xEF\xBB\xBF");
+    return bytes.substr(0, byteOrderMark.size()) != byteOrderMark
+        && QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())).isValidUtf8();
+}
+
+// Each entry's text in UTF-8, laid out from the bytes of the file: a value
+// whose showing the form describes in advance (nearly every value of a book)
+// is shown from its bytes, any other goes through the form.
+class Utf8Text {
+public:
     using Text = QByteArray;
-    static qsizetype length(const QString& one) { return utf8Length(one); }
-    static void write(const QString& one, QByteArray& text, qsizetype at) { writeUtf8(one, text.data() + at); }
+    Utf8Text(const EntryForm& form, QChar lineBreak) : form_(form), lineBreak_(QString(lineBreak).toStdString())
+    {
+        for (Field f : kTextFields)
+            shownAs_[at(f)] = form.shownAs(f);
+    }
+    qsizetype take(const std::string_view* values)
+    {
+        for (std::size_t i = 0; i < std::size(kTextFields); ++i)
+            show(kTextFields[i], values[i]);
+        for (int number : {1, 2}) {
+            const Field type = numberFields(number).type;
+            phoneType_[at(type)] = phoneTypeIndex(shown_[at(type)]);
+        }
+        qsizetype length = 0;
+        lay([&](std::string_view piece) { length += static_cast<qsizetype>(piece.size()); });
+        return length;
+    }
+    qsizetype utf16Length() const
+    {
+        qsizetype units = 0;
+        lay([&](std::string_view piece) {
+            for (const char c : piece) {
+                const auto b = static_cast<unsigned char>(c);
+                units += ((b & 0xC0) != 0x80) + (b >= 0xF0);  // a lead byte; four bytes take two units
+            }
+        });
+        return units;
+    }
+    void write(QByteArray& text, qsizetype at) const
+    {
+        char* out = text.data() + at;
+        lay([&](std::string_view piece) {
+            std::memcpy(out, piece.data(), piece.size());
+            out += piece.size();
+        });
+    }
+
+private:
+    static std::size_t at(Field f) { return static_cast<std::size_t>(f); }
+    void show(Field field, std::string_view bytes)
+    {
+        const std::size_t f = at(field);
+        const EntryForm::ShownAs& as = shownAs_[f];
+        const bool ascii = isAscii(bytes);
+        switch (as.kind) {
+        case EntryForm::ShownAs::AsGiven:
+            if (readsAsStored(bytes, ascii)) {
+                shown_[f] = bytes;
+                return;
+            }
+            break;
+        case EntryForm::ShownAs::LineBox:
+            // Cut at a length in UTF-16 units, never more than the bytes.
+            if (static_cast<qsizetype>(bytes.size()) <= as.maxLength && readsAsStored(bytes, ascii)) {
+                shown_[f] = bytes;
+                return;
+            }
+            break;
+        case EntryForm::ShownAs::MultiLineBox:
+            if (ascii) {
+                if (bytes.find('\r') == std::string_view::npos) {
+                    shown_[f] = bytes;
+                } else {
+                    changed_[f].clear();
+                    appendAsciiMultiLineBoxText(bytes, changed_[f]);
+                    shown_[f] = changed_[f];
+                }
+                return;
+            }
+            break;
+        case EntryForm::ShownAs::Unknown: break;
+        }
+        QString value = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        form_.toShown(field, value);
+        changed_[f] = value.toStdString();
+        shown_[f] = changed_[f];
+    }
+    // The layout over the values shown, each piece of text given to out.
+    template <typename Out> struct Layout {
+        const Utf8Text& t;
+        Out out;
+        bool empty(Field f) const { return t.shown_[at(f)].empty(); }
+        void value(Field f) { out(t.shown_[at(f)]); }
+        void fixed(std::string_view ascii) { out(ascii); }
+        void lineBreak() { out(std::string_view(t.lineBreak_)); }
+        int phoneType(Field f) const { return t.phoneType_[at(f)]; }
+    };
+    template <typename Out> void lay(Out&& out) const
+    {
+        Layout<Out&> layout{*this, out};
+        layBookEntry(layout);
+    }
+
+    const EntryForm& form_;
+    std::string lineBreak_;
+    std::array<EntryForm::ShownAs, kFieldCount> shownAs_;
+    std::array<std::string_view, kFieldCount> shown_;
+    std::array<std::string, kFieldCount> changed_;  // the values whose showing changes them, as shown
+    std::array<int, kFieldCount> phoneType_{};  // of the phone-type fields
 };
 
 // Thrown out of the scan when the caller gives the text up.
 struct GivenUp { };
 
 constexpr int kProgressEvery = 4096;
+constexpr qsizetype kKeptBlock = 1 << 20;  // in characters of the text
+constexpr double kPeak = 0.8;
+constexpr std::size_t kSampleEvery = 16;  // entries measured in UTF-16 too
 
 // Two passes over the book: the first measures each entry's text, the
-// second writes it straight into its place in the view's order. Only the
-// whole text and one entry's are ever held, and no entry goes through the
-// form's boxes: the form says how it shows each value.
+// second writes it straight into its place in the view's order. The first
+// also keeps the texts of the first rows it meets, as long as they and the
+// whole text will take no more than kPeak of the text's size in UTF-16, and
+// the second begins after them: the engine reads those rows once instead of
+// twice. Only the whole text, those kept and one entry's are ever held, and
+// no entry goes through the form's boxes: the form says how it shows each
+// value.
 template <typename Encoding>
 std::optional<typename Encoding::Text> buildBookText(const BookSession& session, QChar lineBreak,
                                                      const BookTextProgress& progress)
@@ -127,46 +236,98 @@ std::optional<typename Encoding::Text> buildBookText(const BookSession& session,
     const BookView* view = session.view();
     if (!view)
         return Text();
-    const EntryForm& form = session.form();
     QStringList columns;
     for (Field f : kTextFields)
         columns << columnName(f);
 
     const std::size_t n = static_cast<std::size_t>(view->count());
     std::vector<qsizetype> start(n + 1, 0);  // first each entry's length, then where it starts
-    Entry entry;
-    QString one;
+    Encoding entries(session.form(), lineBreak);
     Text text;
+    // The texts kept, one after another in blocks that are never moved, and
+    // whose they are.
+    std::vector<Text> kept;
+    qsizetype keptSize = 0;
+    std::vector<std::uint32_t> keptIndex;
+    bool keeping = true;
+    qsizetype measured = 0;
+    std::size_t met = 0;
+    qsizetype sampled = 0;  // of the entries measured in UTF-16 too, their length
+    qsizetype sampledUtf16 = 0;  // and in UTF-16
+    constexpr double unitBytes = sizeof(typename Text::value_type);
     bool placed = false;
     qint64 done = 0;
     const qint64 total = 2 * static_cast<qint64>(n);
+    const auto place = [&] {
+        qsizetype sum = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            sum += std::exchange(start[i], sum);
+        start[n] = sum;
+        text.resize(sum);
+        auto block = kept.begin();
+        qsizetype from = 0;
+        for (const std::uint32_t i : keptIndex) {
+            const qsizetype length = start[i + 1] - start[i];
+            if (from + length > block->size()) {
+                ++block;
+                from = 0;
+            }
+            std::copy(block->cbegin() + from, block->cbegin() + from + length, text.begin() + start[i]);
+            from += length;
+            // Each entry kept is a step of the second pass done.
+            if (progress && ++done % kProgressEvery == 0 && !progress(done, total))
+                throw GivenUp();
+        }
+        std::vector<Text>().swap(kept);
+        std::vector<std::uint32_t>().swap(keptIndex);
+        placed = true;
+    };
     try {
         view->scanColumns(columns, 2, [&](int pass, int index, const std::string_view* values) {
             if (progress && ++done % kProgressEvery == 0 && !progress(done, total))
                 throw GivenUp();
-            for (std::size_t i = 0; i < std::size(kTextFields); ++i)
-                setShown(entry[kTextFields[i]], values[i], kTextFields[i], form);
-            one.resize(0);
-            appendBookEntry(one, entry, lineBreak);
+            const qsizetype length = entries.take(values);
             const auto at = static_cast<std::size_t>(index);
             if (pass == 0) {
-                start[at] = Encoding::length(one);
-                return;
+                start[at] = length;
+                measured += length;
+                if (met++ % kSampleEvery == 0) {
+                    sampled += length;
+                    sampledUtf16 += entries.utf16Length();
+                }
+                // The whole text foretold from the rows met so far: it and
+                // those kept stay within kPeak of its size in UTF-16.
+                const double foretold =
+                    static_cast<double>(measured) / static_cast<double>(met) * static_cast<double>(n);
+                const double utf16Bytes = 2 * foretold * static_cast<double>(sampledUtf16)
+                    / static_cast<double>(std::max<qsizetype>(sampled, 1));
+                keeping =
+                    keeping && (foretold + static_cast<double>(keptSize + length)) * unitBytes <= kPeak * utf16Bytes;
+                if (!keeping)
+                    return true;
+                if (kept.empty() || kept.back().size() + length > kept.back().capacity()) {
+                    kept.emplace_back();
+                    kept.back().reserve(std::max(kKeptBlock, length));
+                }
+                Text& block = kept.back();
+                const qsizetype end = block.size();
+                block.resize(end + length);
+                entries.write(block, end);
+                keptSize += length;
+                keptIndex.push_back(static_cast<std::uint32_t>(index));
+                return false;
             }
-            if (!placed) {
-                qsizetype sum = 0;
-                for (std::size_t i = 0; i < n; ++i)
-                    sum += std::exchange(start[i], sum);
-                start[n] = sum;
-                text.resize(sum);
-                placed = true;
-            }
+            if (!placed)
+                place();
             // Both passes read the same rows in one transaction, so this
             // never fails; if it did, nothing is written outside the text.
-            if (start[at + 1] - start[at] != Encoding::length(one))
+            if (start[at + 1] - start[at] != length)
                 throw EngineError(EngineFailure::Other, 0, QStringLiteral("The book changed while it was being read."));
-            Encoding::write(one, text, start[at]);
+            entries.write(text, start[at]);
+            return false;
         });
+        if (!placed)
+            place();
     } catch (const GivenUp&) {
         return std::nullopt;
     }

@@ -10,52 +10,24 @@ QString phoneLabel(const QString& code)
 
 namespace {
 
-void appendPhone(QString& text, const Entry& e, int number, QChar lineBreak)
-{
-    const NumberFields& n = numberFields(number);
-    const int type = phoneTypeIndex(e[n.type]);
-    if (type < 0)
-        return;
-    text += QLatin1String(phoneTypes()[static_cast<std::size_t>(type)].label);
-    text += QLatin1Char('(');
-    text += e[n.area];
-    text += QLatin1String(") ");
-    text += e[n.exchange];
-    text += QLatin1Char('-');
-    text += e[n.line];
-    text += lineBreak;
-}
+// The entry text as a QString.
+struct EntryLayout {
+    QString& text;
+    const Entry& e;
+    QChar breakChar;
+    bool empty(Field f) const { return e[f].isEmpty(); }
+    void value(Field f) { text += e[f]; }
+    void fixed(std::string_view ascii) { text += QLatin1String(ascii.data(), static_cast<qsizetype>(ascii.size())); }
+    void lineBreak() { text += breakChar; }
+    int phoneType(Field f) const { return phoneTypeIndex(e[f]); }
+};
 
 }  // namespace
 
 void appendEntryText(QString& text, const Entry& e, QChar lineBreak)
 {
-    text += e.lastName;
-    text += QLatin1String(", ");
-    text += e.firstName;
-    text += lineBreak;
-    if (!e.address.isEmpty()) {
-        text += e.address;
-        text += lineBreak;
-    }
-    if (!e.city.isEmpty()) {
-        text += e.city;
-        text += QLatin1String(", ");
-    }
-    if (!e.state.isEmpty()) {
-        text += e.state;
-        text += QLatin1String("  ");
-    }
-    if (!e.zip.isEmpty()) {
-        text += e.zip;
-        text += lineBreak;
-    } else if (!e.city.isEmpty() || !e.state.isEmpty()) {
-        // The break of the city line belongs to the ZIP code; without one the
-        // line still ends here, so a telephone line never runs on after it.
-        text += lineBreak;
-    }
-    appendPhone(text, e, 1, lineBreak);
-    appendPhone(text, e, 2, lineBreak);
+    EntryLayout layout{text, e, lineBreak};
+    layEntryText(layout);
 }
 
 QString entryText(const Entry& e, QChar lineBreak)
@@ -67,9 +39,8 @@ QString entryText(const Entry& e, QChar lineBreak)
 
 void appendBookEntry(QString& text, const Entry& entry, QChar lineBreak)
 {
-    appendEntryText(text, entry, lineBreak);
-    text += lineBreak;
-    text += lineBreak;
+    EntryLayout layout{text, entry, lineBreak};
+    layBookEntry(layout);
 }
 
 }  // namespace qel

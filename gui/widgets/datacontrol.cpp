@@ -107,6 +107,17 @@ void DataControl::toShown(Field field, QString& value) const
         toShownText(kind, value);
 }
 
+EntryForm::ShownAs DataControl::shownAs(Field field) const
+{
+    bind();
+    const BoxKind& kind = shownAs_[static_cast<std::size_t>(field)];
+    if (!kind.isBox)
+        return {ShownAs::AsGiven};
+    if (kind.multiLine)
+        return {ShownAs::MultiLineBox};
+    return {ShownAs::LineBox, kind.maxLength};
+}
+
 Entry DataControl::asShown(const Entry& entry) const
 {
     bind();

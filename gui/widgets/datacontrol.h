@@ -33,6 +33,7 @@ public:
     Entry showEntry(const Entry& entry) override;
     Entry asShown(const Entry& entry) const override;
     void toShown(Field field, QString& value) const override;
+    ShownAs shownAs(Field field) const override;
 
     // Bound widgets in the order they were found; rescanned on first use.
     const std::vector<QWidget*>& boundWidgets() const;

@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <stdexcept>
 
 using qel::BookView;
 using qel::Database;
@@ -405,6 +406,75 @@ TEST_F(BookEngine, StreamingGivesTheViewsOrderWhateverMayBeHeld)
     for (const std::size_t maxBytes : {std::size_t(1) << 20, std::size_t(1)}) {
         try {
             view->streamInOrder(maxBytes, [](int, const std::string_view*) { return true; });
+            ADD_FAILURE() << "no error";
+        } catch (const EngineError& e) {
+            EXPECT_EQ(e.message(), "A record has been deleted by another program.");
+        }
+    }
+}
+
+// Each pass of a scan meets every row of the view once, with its place in
+// the view and its values as the file holds them, from the first row the
+// pass before needed; a failure of the taker stops the scan and comes out as
+// it was thrown, and the view scans again.
+TEST_F(BookEngine, ScanningColumnsGivesEveryRowOncePerPass)
+{
+    insertLastNames({"Cedar", "ash", "Birch"});
+    shellLines(path_, "INSERT INTO \"Add\" (LastName, Memo) VALUES ('Beech', CAST(x'41ff42' AS TEXT)), (NULL, 7);");
+    auto view = openView();
+    view->addNew();
+    view->update(rowWith("LastName", "Alder"));  // appended, stays last
+    // By pass, the rows met in the file's order, as last name/memo; the
+    // first pass needs again the rows whose last name is given.
+    const auto scan = [&](const QStringList& needed) {
+        std::vector<QStringList> met(2);
+        std::vector<int> places;
+        view->scanColumns({"Memo", "lastname"}, 2, [&](int pass, int index, const std::string_view* values) {
+            const QString last = QString::fromLatin1(values[1].data(), qsizetype(values[1].size()));
+            met[static_cast<std::size_t>(pass)]
+                << last + '/' + QString::fromLatin1(values[0].data(), qsizetype(values[0].size()));
+            places.push_back(index);
+            return needed.contains(last);
+        });
+        return std::make_pair(met, places);
+    };
+    const QStringList all{"Cedar/1",
+                          "ash/2",
+                          "Birch/3",
+                          QString::fromLatin1("Beech/A\xff"
+                                              "B"),
+                          "/7",
+                          "Alder/"};
+    const QStringList everyone{"Cedar", "ash", "Birch", "Beech", "", "Alder"};
+    const auto [twice, places] = scan(everyone);
+    EXPECT_EQ(twice, (std::vector<QStringList>{all, all}));
+    EXPECT_EQ(places, (std::vector<int>{4, 1, 3, 2, 0, 5, 4, 1, 3, 2, 0, 5}));
+    EXPECT_EQ(scan({"Birch"}).first, (std::vector<QStringList>{all, all.mid(2)}));
+    EXPECT_EQ(scan({"Alder", "Beech"}).first, (std::vector<QStringList>{all, all.mid(3)}));
+    EXPECT_EQ(scan({}).first, (std::vector<QStringList>{all, {}}));
+
+    int taken = 0;
+    try {
+        view->scanColumns({"LastName"}, 2, [&](int, int, const std::string_view*) {
+            if (++taken == 2)
+                throw std::runtime_error("given up");
+            return true;
+        });
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "given up");
+    }
+    EXPECT_EQ(taken, 2);
+    EXPECT_EQ(scan(everyone).first, (std::vector<QStringList>{all, all}));
+
+    // A row another program added since is not the view's; one it deleted
+    // is missed, in a later pass too.
+    insertLastNames({"Aspen"});
+    EXPECT_EQ(scan(everyone).first, (std::vector<QStringList>{all, all}));
+    shellLines(path_, "DELETE FROM \"Add\" WHERE LastName = 'Beech';");
+    for (const QStringList& needed : {everyone, QStringList{"Birch"}}) {
+        try {
+            scan(needed);
             ADD_FAILURE() << "no error";
         } catch (const EngineError& e) {
             EXPECT_EQ(e.message(), "A record has been deleted by another program.");

@@ -164,6 +164,12 @@ TEST_F(CopyTest, AllRecordsAreWhatTheBoxesShowOfEveryEntry)
         QByteArray("\xf0\x9f\x98\x80 e\xcc\x81"),  // an emoji, a combining accent
         QByteArray("bad \xc3 \xff \xc0\xaf \xed\xa0\x80 end"),  // not UTF-8
         QByteArray("long"),  // stands for 40,000 characters, beyond what a one-line box holds
+        QByteArray("\xef\xbb\xbf"
+                   "mark, \xef\xbb\xbf"
+                   "again"),  // byte order marks, at the start and within
+        QByteArray("edge"),  // stands for as many characters as a one-line box holds
+        QByteArray("edge+1"),  // one more
+        QByteArray("wide"),  // stands for 20,000 two-byte characters: more bytes than a box holds characters
     };
     // Fourteen columns, so each row pairs the values differently.
     const QStringList columns = {"LastName", "FirstName", "Address", "City",  "State", "Zip",    "HPPC1",
@@ -178,6 +184,10 @@ TEST_F(CopyTest, AllRecordsAreWhatTheBoxesShowOfEveryEntry)
                 literals << QStringLiteral("NULL");
             else if (*v == "long")
                 literals << QStringLiteral("replace(printf('%40000s', ''), ' ', 'w')");
+            else if (v->startsWith("edge"))
+                literals << QStringLiteral("replace(printf('%%1s', ''), ' ', 'w')").arg(*v == "edge" ? 32767 : 32768);
+            else if (*v == "wide")
+                literals << QStringLiteral("replace(printf('%20000s', ''), ' ', '\u00e9')");
             else
                 literals << "CAST(X'" + QString::fromLatin1(v->toHex()) + "' AS TEXT)";
         }
