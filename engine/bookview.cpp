@@ -570,14 +570,15 @@ void BookView::readRowAt(int index, const std::function<void(sqlite3_stmt*)>& re
 namespace {
 
 // The distinct values of a column as a scan meets them: an open-addressing
-// table over their bytes, which are kept one after another.
+// table over their bytes, which are kept one after another. Every row of the
+// scan comes through intern(), so the hash reads a value's ends a word at a
+// time, short values are compared without a call, and each slot keeps part
+// of its hash: a slot of another value is passed over unread.
 class ValueTable {
 public:
-    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-
     ValueTable(std::vector<char>& bytes, std::vector<std::uint32_t>& starts) : bytes_(bytes), starts_(starts)
     {
-        slots_.assign(1024, kNone);
+        slots_.assign(1024, kEmpty);
     }
     std::size_t size() const { return starts_.size() - 1; }
 
@@ -585,48 +586,107 @@ public:
     std::uint32_t intern(const char* value, std::size_t length)
     {
         const std::uint64_t h = hash(value, length);
+        const std::uint64_t tag = (h >> 32) & kTagMask;
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-            const std::uint32_t k = slots_[i];
-            if (k == kNone) {
-                const auto index = static_cast<std::uint32_t>(size());
-                bytes_.insert(bytes_.end(), value, value + length);
-                starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
-                slots_[i] = index;
-                if (size() * 2 > slots_.size())
-                    grow();
-                return index;
+            const std::uint64_t slot = slots_[i];
+            if ((slot >> 32) == tag) {
+                const auto k = static_cast<std::uint32_t>(slot);
+                if (starts_[k + 1] - starts_[k] == length && sameBytes(bytes_.data() + starts_[k], value, length))
+                    return k;
+            } else if (slot == kEmpty) {
+                return add(i, tag, value, length);
             }
-            // An empty value may sit in an empty store, whose data is null.
-            if (starts_[k + 1] - starts_[k] == length
-                && (length == 0 || std::memcmp(bytes_.data() + starts_[k], value, length) == 0))
-                return k;
         }
     }
 
 private:
+    // A tag leaves the top bit clear, so no slot in use looks empty.
+    static constexpr std::uint64_t kTagMask = 0x7FFFFFFF;
+    static constexpr std::uint64_t kEmpty = std::numeric_limits<std::uint64_t>::max();
+
+    // Out of the way of intern(), which runs for every row.
+    Q_NEVER_INLINE std::uint32_t add(std::size_t slot, std::uint64_t tag, const char* value, std::size_t length)
+    {
+        const auto index = static_cast<std::uint32_t>(size());
+        bytes_.insert(bytes_.end(), value, value + length);
+        starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+        slots_[slot] = (tag << 32) | index;
+        if (size() * 2 > slots_.size())
+            grow();
+        return index;
+    }
+
+    static std::uint64_t load8(const char* p)
+    {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    }
+    static std::uint32_t load4(const char* p)
+    {
+        std::uint32_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    }
+    // The first and the last bytes of a value (overlapping when it is short)
+    // as two words; with the length they tell most values apart.
+    static std::pair<std::uint64_t, std::uint64_t> ends(const char* p, std::size_t n)
+    {
+        if (n >= 8)
+            return {load8(p), load8(p + n - 8)};
+        if (n >= 4)
+            return {load4(p), load4(p + n - 4)};
+        if (n > 0)
+            return {static_cast<unsigned char>(p[0]) | (std::uint64_t(static_cast<unsigned char>(p[n / 2])) << 8)
+                        | (std::uint64_t(static_cast<unsigned char>(p[n - 1])) << 16),
+                    0};
+        return {0, 0};
+    }
+    static bool sameBytes(const char* a, const char* b, std::size_t n)
+    {
+        if (n > 16)
+            return std::memcmp(a, b, n) == 0;
+        if (n >= 8)
+            return load8(a) == load8(b) && load8(a + n - 8) == load8(b + n - 8);
+        if (n >= 4)
+            return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+        // Not read when empty: an empty value may sit in an empty store,
+        // whose data is null.
+        for (std::size_t i = 0; i < n; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+    static std::uint64_t mix(std::uint64_t h, std::uint64_t w)
+    {
+        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        return h ^ (h >> 32);
+    }
     static std::uint64_t hash(const char* value, std::size_t length)
     {
-        std::uint64_t h = 14695981039346656037ull;
-        for (std::size_t i = 0; i < length; ++i)
-            h = (h ^ static_cast<unsigned char>(value[i])) * 1099511628211ull;
-        return h ^ (h >> 29);
+        const auto [first, last] = ends(value, length);
+        return mix(mix(first ^ (length * 0x243F6A8885A308D3ull), 0), last);
     }
     void grow()
     {
-        slots_.assign(slots_.size() * 2, kNone);
+        std::vector<std::uint64_t> old(slots_.size() * 2, kEmpty);
+        old.swap(slots_);
         const std::size_t mask = slots_.size() - 1;
-        for (std::uint32_t k = 0; k < size(); ++k) {
+        for (const std::uint64_t slot : old) {
+            if (slot == kEmpty)
+                continue;
+            const auto k = static_cast<std::uint32_t>(slot);
             std::size_t i = hash(bytes_.data() + starts_[k], starts_[k + 1] - starts_[k]) & mask;
-            while (slots_[i] != kNone)
+            while (slots_[i] != kEmpty)
                 i = (i + 1) & mask;
-            slots_[i] = k;
+            slots_[i] = slot;
         }
     }
 
     std::vector<char>& bytes_;
     std::vector<std::uint32_t>& starts_;
-    std::vector<std::uint32_t> slots_;
+    std::vector<std::uint64_t> slots_;
 };
 
 }  // namespace
@@ -660,49 +720,65 @@ RowIdSet BookView::Impl::learnOrMatch(int columnIndex, const Pattern& pattern, c
     const auto maxDistinct =
         static_cast<std::size_t>(std::min<qint64>(kNoLearntValue - 1, std::max<qint64>(4096, rows / 16)));
     learnt.ofId.assign(static_cast<std::size_t>(maxId + 1), kNoLearntValue);
-    ValueTable values(learnt.bytes, learnt.starts);
-    std::vector<qint64> matched;
-    bool learning = true;
-    // Which learnt values match, for the rows met while learning.
-    const auto matchLearnt = [&] {
-        const std::vector<char> byValue = learntMatches(pattern);
-        for (std::size_t id = 0; id < learnt.ofId.size(); ++id) {
-            const std::uint16_t k = learnt.ofId[id];
-            if (k != kNoLearntValue && byValue[k])
-                matched.push_back(static_cast<qint64>(id));
-        }
-    };
 
-    // Each value visited inside the engine, which hands out no row.
-    const auto visit = [&](const char* bytes, std::size_t length, qint64 id) {
-        if (learning) {
+    // Each value visited inside the engine, which hands out no row; what a
+    // visit needs is kept together, as it runs for every row of the book.
+    struct Scan {
+        Impl& view;
+        const Pattern& pattern;
+        ValueTable values;
+        std::uint16_t* ofId;
+        qint64 maxId;
+        std::size_t maxDistinct;
+        bool learning;
+        std::vector<qint64> matched;
+
+        // Which learnt values match, for the rows met while learning.
+        void matchLearnt()
+        {
+            const std::vector<char> byValue = view.learntMatches(pattern);
+            for (std::size_t id = 0; id < view.learnt.ofId.size(); ++id) {
+                const std::uint16_t k = ofId[id];
+                if (k != kNoLearntValue && byValue[k])
+                    matched.push_back(static_cast<qint64>(id));
+            }
+        }
+        static void visit(void* context, const char* bytes, std::size_t length, qint64 id)
+        {
+            Scan& s = *static_cast<Scan*>(context);
             // A row outside the keyset's ids (added since the view was read)
-            // cannot be indexed by id: the rest is matched row by row.
-            if (id >= 0 && id <= maxId) {
-                const std::uint32_t k = values.intern(bytes, length);
-                if (values.size() <= maxDistinct) {
-                    learnt.ofId[static_cast<std::size_t>(id)] = static_cast<std::uint16_t>(k);
+            // cannot be indexed by id: it and the rest are matched row by row.
+            if (s.learning && id >= 0 && id <= s.maxId) {
+                const std::uint32_t k = s.values.intern(bytes, length);
+                if (k < s.maxDistinct) {
+                    s.ofId[id] = static_cast<std::uint16_t>(k);
                     return;
                 }
-                learnt.starts.pop_back();
-                learnt.bytes.resize(learnt.starts.back());
+                // One value too many: it was the last one added.
+                s.view.learnt.starts.pop_back();
+                s.view.learnt.bytes.resize(s.view.learnt.starts.back());
             }
-            learning = false;
-            matchLearnt();
+            s.match(bytes, length, id);
         }
-        if (pattern.matchesUtf8(bytes, length))
-            matched.push_back(id);
+        Q_NEVER_INLINE void match(const char* bytes, std::size_t length, qint64 id)
+        {
+            if (learning) {
+                learning = false;
+                matchLearnt();
+            }
+            if (pattern.matchesUtf8(bytes, length))
+                matched.push_back(id);
+        }
     };
-    using Visit = decltype(visit);
+    Scan scan{*this, pattern, ValueTable(learnt.bytes, learnt.starts), learnt.ofId.data(), maxId, maxDistinct, true, {}};
     MatchMarks marks;
-    marks.context = const_cast<void*>(static_cast<const void*>(&visit));
-    marks.visit = [](void* context, const char* text, std::size_t length, qint64 id) {
-        (*static_cast<const Visit*>(context))(text, length, id);
-    };
+    marks.context = &scan;
+    marks.visit = &Scan::visit;
     scanMarking(columnIndex, marks);
 
+    const bool learning = scan.learning;
     if (learning) {
-        matchLearnt();
+        scan.matchLearnt();
     } else {
         learnt.bytes = {};
         learnt.starts.assign(1, 0);
@@ -713,7 +789,7 @@ RowIdSet BookView::Impl::learnOrMatch(int columnIndex, const Pattern& pattern, c
     learnt.stamp = stamp;
     learnt.valid = true;
     RowIdSet result;
-    result.assign(std::move(matched));
+    result.assign(std::move(scan.matched));
     return result;
 }
 

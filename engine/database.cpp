@@ -30,20 +30,20 @@ void markFunction(sqlite3_context* context, int, sqlite3_value** argv)
         auto* marks = static_cast<MatchMarks*>(sqlite3_get_auxdata(context, 0));
         if (marks == nullptr) {
             marks = static_cast<MatchMarks*>(sqlite3_value_pointer(argv[0], kMatchMarks));
-            if (marks != nullptr)
-                sqlite3_set_auxdata(context, 0, marks, nullptr);
+            if (marks == nullptr) {
+                sqlite3_result_int(context, 0);
+                return;
+            }
+            sqlite3_set_auxdata(context, 0, marks, nullptr);
         }
-        if (marks != nullptr && marks->visit != nullptr) {
-            const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-            const int bytes = sqlite3_value_bytes(argv[1]);
-            marks->visit(marks->context, value ? value : "", static_cast<std::size_t>(bytes),
-                         sqlite3_value_int64(argv[2]));
-        } else if (marks != nullptr && marks->pattern != nullptr) {
-            const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-            const int bytes = sqlite3_value_bytes(argv[1]);
-            if (marks->pattern->matchesUtf8(value ? value : "", static_cast<std::size_t>(bytes)))
-                marks->ids.push_back(sqlite3_value_int64(argv[2]));
-        }
+        const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+        const auto bytes = static_cast<std::size_t>(sqlite3_value_bytes(argv[1]));
+        if (value == nullptr)
+            value = "";
+        if (marks->visit != nullptr)
+            marks->visit(marks->context, value, bytes, sqlite3_value_int64(argv[2]));
+        else if (marks->pattern != nullptr && marks->pattern->matchesUtf8(value, bytes))
+            marks->ids.push_back(sqlite3_value_int64(argv[2]));
         sqlite3_result_int(context, 0);
     } catch (...) {
         sqlite3_result_error_nomem(context);

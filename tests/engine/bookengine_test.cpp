@@ -639,6 +639,45 @@ TEST_F(BookEngine, SearchOfAnotherColumnSeesEveryChange)
     EXPECT_EQ(searchEndsOn(*view, "City", "Boston"), "Ash");
 }
 
+// The values learnt are told apart by their bytes, however alike: the same
+// first and last eight bytes, the same length, one a prefix of another,
+// short ones of every length, an empty one and NULL.
+TEST_F(BookEngine, LearntValuesThatDifferOnlyInTheMiddleStayApart)
+{
+    const char* const addresses[] = {"Springfield Northside", "Springfield Southside", "Springfield Nort",
+                                     "Springfield Northsid",  "Springfield Northside ", "Spri",
+                                     "Spr",                   "Sp",                     "S",
+                                     "Sprin",                 "Springf",                "Springfi",
+                                     "Springfie",             "",                       "Springfield Xorthside"};
+    std::vector<std::vector<std::pair<QString, QString>>> rows;
+    int n = 0;
+    for (int round = 0; round < 3; ++round)
+        for (const char* address : addresses)
+            rows.push_back(
+                {{"LastName", QStringLiteral("N%1").arg(n++, 2, 10, QLatin1Char('0'))}, {"Address", address}});
+    rows.push_back({{"LastName", "Zed"}});  // Address NULL
+    insertRows(rows);
+    auto view = openView();
+    const struct {
+        const char* pattern;
+        const char* endsOn;
+    } cases[] = {
+        {"Springfield Northside", "N30"}, {"Springfield Southside", "N31"}, {"Springfield Nort", "N32"},
+        {"Springfield Northsid", "N33"},  {"Springfield Northside ", "N34"}, {"Spri", "N35"},
+        {"Spr", "N36"},                   {"Sp", "N37"},                     {"S", "N38"},
+        {"Sprin", "N39"},                 {"Springf", "N40"},                {"Springfi", "N41"},
+        {"Springfie", "N42"},             {"", "Zed"},                       {"Springfield Xorthside", "N44"},
+        {"*Northside", "N30"},            {"*North*", "N34"},                {"Spring*", "N44"},
+    };
+    // The first search learns; the rest match the learnt values.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.pattern);
+            EXPECT_EQ(searchEndsOn(*view, "Address", c.pattern), c.endsOn);
+        }
+    }
+}
+
 // Mostly distinct values are not worth learning, row ids far apart cannot
 // index them: both are searched by a scan, with the same results.
 TEST_F(BookEngine, SearchOfManyDistinctValuesOrScatteredRowIds)
