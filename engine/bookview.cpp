@@ -98,6 +98,13 @@ struct BookView::Impl {
         bool operator!=(const Stamp& o) const { return !(*this == o); }
     };
 
+    // When the keyset was read, it held every row of the table.
+    struct {
+        bool valid = false;
+        Stamp stamp;
+        std::size_t rows = 0;
+    } keysetRead;
+
     // The sort column's values as the view was sorted: a search of that
     // column needs no scan while nothing has changed since.
     struct {
@@ -152,12 +159,14 @@ struct BookView::Impl {
         return rows;
     }
 
-    // Runs qel_match over the column with marks, in one scan of the table.
-    void scanMarking(int columnIndex, MatchMarks& marks)
+    // Runs qel_match over the column with marks, in one scan of the table;
+    // without ids, each value comes to the visit with none (-1).
+    void scanMarking(int columnIndex, MatchMarks& marks, bool withIds = true)
     {
+        const QString id = withIds ? QStringLiteral(", ") + rowid : QString();
         Statement scan(db,
-                       QStringLiteral("SELECT count(*) FROM %1 WHERE %2(?1, %3, %4)")
-                           .arg(quoted(table), QLatin1String(kMatchFunction), quoted(realColumns[columnIndex]), rowid),
+                       QStringLiteral("SELECT count(*) FROM %1 WHERE %2(?1, %3%4)")
+                           .arg(quoted(table), QLatin1String(kMatchFunction), quoted(realColumns[columnIndex]), id),
                        path);
         sqlite3_stmt* stmt = scan.get();
         sqlite3_bind_pointer(stmt, 1, &marks, kMatchMarks, nullptr);
@@ -166,7 +175,16 @@ struct BookView::Impl {
             throwSqlite(db, rc, path);
     }
 
-    RowIdSet learnOrMatch(int columnIndex, const Pattern& pattern, const Stamp& stamp);
+    // walkIds: the scan may take the ids from the keyset rather than the
+    // table, when nothing has changed since the keyset was read.
+    RowIdSet learnOrMatch(int columnIndex, const Pattern& pattern, const Stamp& stamp, bool walkIds = true);
+    // Whether the keyset holds exactly the table's rows: nothing has changed
+    // since the view read them (any change by the view moves the stamp too),
+    // nor has the view let any go.
+    bool keysetIsWholeTable(const Stamp& now) const
+    {
+        return keysetRead.valid && keysetRead.stamp == now && keysetRead.rows == rowids.size();
+    }
     // Whether each learnt value matches the pattern.
     std::vector<char> learntMatches(const Pattern& pattern) const
     {
@@ -296,6 +314,7 @@ BookView::BookView(Database& db, const QString& table, const QStringList& column
         d.rowids.reserve(ids.size());
         for (std::uint32_t i : sorted)
             d.rowids.push_back(ids[i]);
+        d.keysetRead = {true, stampBefore, d.rowids.size()};
         if (order.keptValues()) {
             d.sortValues.values = order.values(sorted);
             d.sortValues.column = sortIndex;
@@ -643,10 +662,14 @@ private:
                     0};
         return {0, 0};
     }
+    Q_NEVER_INLINE static bool sameLongBytes(const char* a, const char* b, std::size_t n)
+    {
+        return std::memcmp(a, b, n) == 0;
+    }
     static bool sameBytes(const char* a, const char* b, std::size_t n)
     {
         if (n > 16)
-            return std::memcmp(a, b, n) == 0;
+            return sameLongBytes(a, b, n);
         if (n >= 8)
             return load8(a) == load8(b) && load8(a + n - 8) == load8(b + n - 8);
         if (n >= 4)
@@ -695,14 +718,19 @@ private:
 // enough to be worth it, and gives the rows that match either way. Once the
 // values turn out mostly distinct the scan matches every further row itself,
 // so the first search of a column costs one scan, learnt or not.
-RowIdSet BookView::Impl::learnOrMatch(int columnIndex, const Pattern& pattern, const Stamp& stamp)
+RowIdSet BookView::Impl::learnOrMatch(int columnIndex, const Pattern& pattern, const Stamp& stamp, bool walkIds)
 {
     const bool knownDistinct = learnt.column == columnIndex && learnt.stamp == stamp && learnt.tooDistinct;
     learnt.valid = false;
     learnt.bytes.clear();
     learnt.starts.assign(1, 0);
     learnt.ofId.clear();
-    const qint64 maxId = rowids.empty() ? 0 : *std::max_element(rowids.begin(), rowids.end());
+    const auto [minId, maxId] = [&] {
+        if (rowids.empty())
+            return std::pair<qint64, qint64>(0, 0);
+        const auto [lo, hi] = std::minmax_element(rowids.begin(), rowids.end());
+        return std::pair<qint64, qint64>(*lo, *hi);
+    }();
     const auto rows = static_cast<qint64>(rowids.size());
     // Row ids far apart (a table whose ids were chosen by hand) would make
     // the index by id large for few rows; then the table is only scanned.
@@ -721,6 +749,17 @@ RowIdSet BookView::Impl::learnOrMatch(int columnIndex, const Pattern& pattern, c
         static_cast<std::size_t>(std::min<qint64>(kNoLearntValue - 1, std::max<qint64>(4096, rows / 16)));
     learnt.ofId.assign(static_cast<std::size_t>(maxId + 1), kNoLearntValue);
 
+    // A scan in row id order of a table that holds just the keyset's rows
+    // meets them in ascending order of id: it need not read the ids (a
+    // tenth of its work), and walks a bitmap of the keyset instead. Whether
+    // the table did hold just those rows is checked once the scan is over.
+    std::vector<std::uint64_t> idBits;
+    if (walkIds && !rowids.empty() && minId >= 0 && keysetIsWholeTable(stamp)) {
+        idBits.assign(static_cast<std::size_t>(maxId / 64 + 1), 0);
+        for (const qint64 id : rowids)
+            idBits[static_cast<std::size_t>(id / 64)] |= std::uint64_t(1) << (id % 64);
+    }
+
     // Each value visited inside the engine, which hands out no row; what a
     // visit needs is kept together, as it runs for every row of the book.
     struct Scan {
@@ -732,11 +771,35 @@ RowIdSet BookView::Impl::learnOrMatch(int columnIndex, const Pattern& pattern, c
         std::size_t maxDistinct;
         bool learning;
         std::vector<qint64> matched;
+        // The walk of the keyset's ids, when the scan reads none.
+        const std::uint64_t* idBits = nullptr;
+        std::size_t idWords = 0;
+        std::size_t word = 0;
+        std::uint64_t bitsLeft = 0;
+        qint64 met = 0;  // rows the scan has met
+        bool overrun = false;  // more rows than ids
+
+        qint64 nextId()
+        {
+            while (bitsLeft == 0) {
+                if (++word >= idWords) {
+                    overrun = true;
+                    word = idWords;
+                    return -1;
+                }
+                bitsLeft = idBits[word];
+            }
+            const int bit = __builtin_ctzll(bitsLeft);
+            bitsLeft &= bitsLeft - 1;
+            return static_cast<qint64>(word) * 64 + bit;
+        }
 
         // Which learnt values match, for the rows met while learning.
         void matchLearnt()
         {
             const std::vector<char> byValue = view.learntMatches(pattern);
+            if (std::find(byValue.begin(), byValue.end(), 1) == byValue.end())
+                return;  // no row to look for
             for (std::size_t id = 0; id < view.learnt.ofId.size(); ++id) {
                 const std::uint16_t k = ofId[id];
                 if (k != kNoLearntValue && byValue[k])
@@ -746,9 +809,20 @@ RowIdSet BookView::Impl::learnOrMatch(int columnIndex, const Pattern& pattern, c
         static void visit(void* context, const char* bytes, std::size_t length, qint64 id)
         {
             Scan& s = *static_cast<Scan*>(context);
+            ++s.met;
+            if (s.idBits != nullptr) {
+                id = s.nextId();
+                if (id < 0)
+                    return;  // the table is not the keyset: this scan is not used
+            }
+            if (!s.learning) {
+                if (s.pattern.matchesUtf8(bytes, length))
+                    s.matched.push_back(id);
+                return;
+            }
             // A row outside the keyset's ids (added since the view was read)
             // cannot be indexed by id: it and the rest are matched row by row.
-            if (s.learning && id >= 0 && id <= s.maxId) {
+            if (id >= 0 && id <= s.maxId) {
                 const std::uint32_t k = s.values.intern(bytes, length);
                 if (k < s.maxDistinct) {
                     s.ofId[id] = static_cast<std::uint16_t>(k);
@@ -758,23 +832,34 @@ RowIdSet BookView::Impl::learnOrMatch(int columnIndex, const Pattern& pattern, c
                 s.view.learnt.starts.pop_back();
                 s.view.learnt.bytes.resize(s.view.learnt.starts.back());
             }
-            s.match(bytes, length, id);
+            s.giveUp(bytes, length, id);
         }
-        Q_NEVER_INLINE void match(const char* bytes, std::size_t length, qint64 id)
+        Q_NEVER_INLINE void giveUp(const char* bytes, std::size_t length, qint64 id)
         {
-            if (learning) {
-                learning = false;
-                matchLearnt();
-            }
+            learning = false;
+            matchLearnt();
             if (pattern.matchesUtf8(bytes, length))
                 matched.push_back(id);
         }
     };
     Scan scan{*this, pattern, ValueTable(learnt.bytes, learnt.starts), learnt.ofId.data(), maxId, maxDistinct, true, {}};
+    if (!idBits.empty()) {
+        scan.idBits = idBits.data();
+        scan.idWords = idBits.size();
+        scan.bitsLeft = idBits[0];
+    }
     MatchMarks marks;
     marks.context = &scan;
     marks.visit = &Scan::visit;
-    scanMarking(columnIndex, marks);
+    scanMarking(columnIndex, marks, idBits.empty());
+    if (!idBits.empty()) {
+        // Every id met once, and no change by anyone since the keyset was
+        // read (the scan came after that check, and before this one): else
+        // the scan again, reading the ids.
+        const bool allMet = !scan.overrun && scan.met == rows;
+        if (!allMet || this->stamp() != stamp)
+            return learnOrMatch(columnIndex, pattern, stamp, false);
+    }
 
     const bool learning = scan.learning;
     if (learning) {

@@ -22,8 +22,8 @@ namespace {
 // Marks a file as a book of this program in the database header ("QELA").
 constexpr int kBookApplicationId = 0x51454C41;
 
-// qel_match(marks, value, rowid): see kMatchMarks.
-void markFunction(sqlite3_context* context, int, sqlite3_value** argv)
+// qel_match(marks, value, rowid) and qel_match(marks, value): see kMatchMarks.
+void markFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     try {
         // Found once per scan and kept.
@@ -41,8 +41,8 @@ void markFunction(sqlite3_context* context, int, sqlite3_value** argv)
         if (value == nullptr)
             value = "";
         if (marks->visit != nullptr)
-            marks->visit(marks->context, value, bytes, sqlite3_value_int64(argv[2]));
-        else if (marks->pattern != nullptr && marks->pattern->matchesUtf8(value, bytes))
+            marks->visit(marks->context, value, bytes, argc > 2 ? sqlite3_value_int64(argv[2]) : -1);
+        else if (marks->pattern != nullptr && argc > 2 && marks->pattern->matchesUtf8(value, bytes))
             marks->ids.push_back(sqlite3_value_int64(argv[2]));
         sqlite3_result_int(context, 0);
     } catch (...) {
@@ -65,10 +65,12 @@ void configure(sqlite3* db, const QString& path)
     guardRunTime(db);
     registerCollation(db);
     // It has an effect besides its result: never from a book's own SQL.
-    rc = sqlite3_create_function_v2(db, kMatchFunction, 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, markFunction,
-                                    nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        throwSqlite(db, rc, path);
+    for (const int args : {2, 3}) {
+        rc = sqlite3_create_function_v2(db, kMatchFunction, args, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                        markFunction, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throwSqlite(db, rc, path);
+    }
 }
 
 // Opens a connection read-write or read-only (never creating the file) and

@@ -194,6 +194,7 @@ TEST_F(BookEngine, TheSearchsMarkingMatchIsTheProgramsOwn)
         int rc;
     } cases[] = {
         {"SELECT qel_match('*', 'x', 1)", SQLITE_ROW},  // no marks bound: matches nothing
+        {"SELECT qel_match('*', 'x')", SQLITE_ROW},  // the form without ids, the same
         {"SELECT * FROM marked", SQLITE_ERROR},  // never from the book's own SQL
     };
     for (const auto& c : cases) {
@@ -676,6 +677,26 @@ TEST_F(BookEngine, LearntValuesThatDifferOnlyInTheMiddleStayApart)
             EXPECT_EQ(searchEndsOn(*view, "Address", c.pattern), c.endsOn);
         }
     }
+}
+
+// A first search may take the rows' ids from the view rather than the table
+// while the two hold the same rows; a row the view has let go (as if another
+// program had deleted it) breaks that, and the search must still give each
+// row its own value.
+TEST_F(BookEngine, SearchAfterTheViewLetARowGoKeepsEachRowsValue)
+{
+    insertRows({{{"LastName", "Ash"}, {"City", "Boston"}},
+                {{"LastName", "Birch"}, {"City", "Dover"}},
+                {{"LastName", "Cedar"}, {"City", "Bangor"}},
+                {{"LastName", "Elm"}, {"City", "Bath"}}});
+    auto view = openView();
+    view->forgetRow(1);  // Birch, still in the file
+    EXPECT_EQ(searchEndsOn(*view, "City", "Bangor"), "Cedar");
+    EXPECT_EQ(searchEndsOn(*view, "City", "B*"), "Elm");
+    EXPECT_EQ(searchEndsOn(*view, "City", "Boston"), "Ash");
+    view->moveFirst();
+    EXPECT_FALSE(view->findLast("City", "Dover"));
+    EXPECT_EQ(view->count(), 3);
 }
 
 // Mostly distinct values are not worth learning, row ids far apart cannot
