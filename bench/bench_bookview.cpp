@@ -101,9 +101,10 @@ void BM_FirstSearchOtherColumn(benchmark::State& state)
     }
     state.SetLabel(std::string(c.column) + " " + c.pattern);
     state.counters["position"] = position;
-    state.counters["shell_ms"] =
-        1000 * qel::bench::shellSeconds(path, QStringLiteral("SELECT count(*) FROM \"Add\" WHERE %1 LIKE '%2'")
-                                                  .arg(QLatin1String(c.column), QLatin1String(c.like)));
+    state.counters["shell_ms"] = 1000
+        * qel::bench::shellSeconds(path,
+                                   QStringLiteral("SELECT count(*) FROM \"Add\" WHERE %1 LIKE '%2'")
+                                       .arg(QLatin1String(c.column), QLatin1String(c.like)));
 }
 
 // Every row's values in view order, as the whole-book copy reads them.

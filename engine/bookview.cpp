@@ -735,7 +735,7 @@ RowIdSet BookView::Impl::learnOrMatch(int columnIndex, const Pattern& pattern, c
     // Row ids far apart (a table whose ids were chosen by hand) would make
     // the index by id large for few rows; then the table is only scanned.
     const bool dense = maxId >= 0 && maxId <= 4 * rows + 1024;
-    if (!dense || knownDistinct) {
+    if (!dense) {
         learnt.column = columnIndex;
         learnt.stamp = stamp;
         learnt.tooDistinct = true;
@@ -747,7 +747,9 @@ RowIdSet BookView::Impl::learnOrMatch(int columnIndex, const Pattern& pattern, c
     // than the 16-bit index holds.
     const auto maxDistinct =
         static_cast<std::size_t>(std::min<qint64>(kNoLearntValue - 1, std::max<qint64>(4096, rows / 16)));
-    learnt.ofId.assign(static_cast<std::size_t>(maxId + 1), kNoLearntValue);
+    // A column known to be mostly distinct is only matched.
+    if (!knownDistinct)
+        learnt.ofId.assign(static_cast<std::size_t>(maxId + 1), kNoLearntValue);
 
     // A scan in row id order of a table that holds just the keyset's rows
     // meets them in ascending order of id: it need not read the ids (a
@@ -842,7 +844,9 @@ RowIdSet BookView::Impl::learnOrMatch(int columnIndex, const Pattern& pattern, c
                 matched.push_back(id);
         }
     };
-    Scan scan{*this, pattern, ValueTable(learnt.bytes, learnt.starts), learnt.ofId.data(), maxId, maxDistinct, true, {}};
+    const bool learn = !knownDistinct;
+    Scan scan{*this, pattern, ValueTable(learnt.bytes, learnt.starts), learnt.ofId.data(), maxId, maxDistinct,
+              learn, {}};
     if (!idBits.empty()) {
         scan.idBits = idBits.data();
         scan.idWords = idBits.size();

@@ -645,11 +645,21 @@ TEST_F(BookEngine, SearchOfAnotherColumnSeesEveryChange)
 // short ones of every length, an empty one and NULL.
 TEST_F(BookEngine, LearntValuesThatDifferOnlyInTheMiddleStayApart)
 {
-    const char* const addresses[] = {"Springfield Northside", "Springfield Southside", "Springfield Nort",
-                                     "Springfield Northsid",  "Springfield Northside ", "Spri",
-                                     "Spr",                   "Sp",                     "S",
-                                     "Sprin",                 "Springf",                "Springfi",
-                                     "Springfie",             "",                       "Springfield Xorthside"};
+    const char* const addresses[] = {"Springfield Northside",
+                                     "Springfield Southside",
+                                     "Springfield Nort",
+                                     "Springfield Northsid",
+                                     "Springfield Northside ",
+                                     "Spri",
+                                     "Spr",
+                                     "Sp",
+                                     "S",
+                                     "Sprin",
+                                     "Springf",
+                                     "Springfi",
+                                     "Springfie",
+                                     "",
+                                     "Springfield Xorthside"};
     std::vector<std::vector<std::pair<QString, QString>>> rows;
     int n = 0;
     for (int round = 0; round < 3; ++round)
@@ -663,12 +673,24 @@ TEST_F(BookEngine, LearntValuesThatDifferOnlyInTheMiddleStayApart)
         const char* pattern;
         const char* endsOn;
     } cases[] = {
-        {"Springfield Northside", "N30"}, {"Springfield Southside", "N31"}, {"Springfield Nort", "N32"},
-        {"Springfield Northsid", "N33"},  {"Springfield Northside ", "N34"}, {"Spri", "N35"},
-        {"Spr", "N36"},                   {"Sp", "N37"},                     {"S", "N38"},
-        {"Sprin", "N39"},                 {"Springf", "N40"},                {"Springfi", "N41"},
-        {"Springfie", "N42"},             {"", "Zed"},                       {"Springfield Xorthside", "N44"},
-        {"*Northside", "N30"},            {"*North*", "N34"},                {"Spring*", "N44"},
+        {"Springfield Northside", "N30"},
+        {"Springfield Southside", "N31"},
+        {"Springfield Nort", "N32"},
+        {"Springfield Northsid", "N33"},
+        {"Springfield Northside ", "N34"},
+        {"Spri", "N35"},
+        {"Spr", "N36"},
+        {"Sp", "N37"},
+        {"S", "N38"},
+        {"Sprin", "N39"},
+        {"Springf", "N40"},
+        {"Springfi", "N41"},
+        {"Springfie", "N42"},
+        {"", "Zed"},
+        {"Springfield Xorthside", "N44"},
+        {"*Northside", "N30"},
+        {"*North*", "N34"},
+        {"Spring*", "N44"},
     };
     // The first search learns; the rest match the learnt values.
     for (int pass = 0; pass < 2; ++pass) {

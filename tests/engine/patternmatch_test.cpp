@@ -113,8 +113,7 @@ TEST(PatternMatch, TheAsciiShapesAgreeWithTheGeneralMatchAtEveryOffset)
     // Put around and into the text: plain letters, a space, the Kelvin sign
     // (folds to k), an accented letter, a byte that is not UTF-8.
     const char* const fills[] = {"x", " ", "\u212A", "\u00E9", "\xff"};
-    const char* const texts[] = {"dentist", "DenTist", "dentis", "dentisT", " oak", " Oak", "ki", "\u212Ai", "de",
-                                 "d"};
+    const char* const texts[] = {"dentist", "DenTist", "dentis", "dentisT", " oak", " Oak", "ki", "\u212Ai", "de", "d"};
     int compared = 0;
     int matched = 0;
     for (const char* pattern : patterns) {
