@@ -73,14 +73,18 @@ void BM_SearchPassAgain(benchmark::State& state)
 
 // The Search button's pass on a column the view is not sorted by, on a view
 // just opened: the first scan of the column. City repeats a few values;
-// Memo's are mostly distinct. Beside it the sqlite3 shell's LIKE scan.
+// Memo's are mostly distinct; Last Name, in a view sorted by First Name, has
+// a hundred. Beside it the sqlite3 shell's LIKE scan.
 struct OtherColumnCase {
     const char* column;
     const char* pattern;
     const char* like;
+    const char* sort;
 };
-const OtherColumnCase kOtherColumnCases[] = {
-    {"City", "Z*", "z%"}, {"City", "S*", "s%"}, {"Memo", "*dentist*", "%dentist%"}};
+const OtherColumnCase kOtherColumnCases[] = {{"City", "Z*", "z%", "LastName"},
+                                             {"City", "S*", "s%", "LastName"},
+                                             {"Memo", "*dentist*", "%dentist%", "LastName"},
+                                             {"LastName", "Q*", "q%", "FirstName"}};
 
 void BM_FirstSearchOtherColumn(benchmark::State& state)
 {
@@ -90,7 +94,7 @@ void BM_FirstSearchOtherColumn(benchmark::State& state)
     int position = -1;
     for (auto _ : state) {
         state.PauseTiming();
-        auto view = std::make_unique<qel::BookView>(*db, "Add", qel::bookColumnNames(), "LastName");
+        auto view = std::make_unique<qel::BookView>(*db, "Add", qel::bookColumnNames(), QLatin1String(c.sort));
         state.ResumeTiming();
         view->moveFirst();
         view->findLast(QLatin1String(c.column), QLatin1String(c.pattern));
@@ -128,7 +132,7 @@ BENCHMARK(BM_OpenSortedView)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisec
 BENCHMARK(BM_OpenSortedView)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchPass)->ArgsProduct({{10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchPass)->ArgsProduct({{1000000}, {0, 1}})->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstSearchOtherColumn)->ArgsProduct({{100000, 1000000}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSearchOtherColumn)->ArgsProduct({{100000, 1000000}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAll)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAll)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchPassAgain)->ArgsProduct({{10000, 100000, 1000000}, {0, 1}})->Unit(benchmark::kMillisecond);
