@@ -590,9 +590,9 @@ namespace {
 
 // The distinct values of a column as a scan meets them: an open-addressing
 // table over their bytes, which are kept one after another. Every row of the
-// scan comes through intern(), so the hash reads a value's ends a word at a
-// time, short values are compared without a call, and each slot keeps part
-// of its hash: a slot of another value is passed over unread.
+// scan comes through intern(), so the hash reads a value a word at a time,
+// short values are compared without a call, and each slot keeps part of its
+// hash: a slot of another value is passed over unread.
 class ValueTable {
 public:
     ValueTable(std::vector<char>& bytes, std::vector<std::uint32_t>& starts) : bytes_(bytes), starts_(starts)
@@ -686,10 +686,15 @@ private:
         h = (h ^ w) * 0x9E3779B97F4A7C15ull;
         return h ^ (h >> 32);
     }
+    // Every byte counts: values longer than two words are often alike at
+    // both ends (memos of the same first and last words).
     static std::uint64_t hash(const char* value, std::size_t length)
     {
         const auto [first, last] = ends(value, length);
-        return mix(mix(first ^ (length * 0x243F6A8885A308D3ull), 0), last);
+        std::uint64_t h = mix(first ^ (length * 0x243F6A8885A308D3ull), 0);
+        for (std::size_t i = 8; i + 8 < length; i += 8)
+            h = mix(h, load8(value + i));
+        return mix(h, last);
     }
     void grow()
     {
