@@ -99,6 +99,13 @@ struct BookView::Impl {
         bool operator!=(const Stamp& o) const { return !(*this == o); }
     };
 
+    // When the keyset was read, it held every row of the table.
+    struct {
+        bool valid = false;
+        Stamp stamp;
+        std::size_t rows = 0;
+    } keysetRead;
+
     // The sort column's values as the view was sorted: a search of that
     // column needs no scan while nothing has changed since.
     struct {
@@ -153,12 +160,14 @@ struct BookView::Impl {
         return rows;
     }
 
-    // Runs qel_match over the column with marks, in one scan of the table.
-    void scanMarking(int columnIndex, MatchMarks& marks)
+    // Runs qel_match over the column with marks, in one scan of the table;
+    // without ids, each value comes to the visit with none (-1).
+    void scanMarking(int columnIndex, MatchMarks& marks, bool withIds = true)
     {
+        const QString id = withIds ? QStringLiteral(", ") + rowid : QString();
         Statement scan(db,
-                       QStringLiteral("SELECT count(*) FROM %1 WHERE %2(?1, %3, %4)")
-                           .arg(quoted(table), QLatin1String(kMatchFunction), quoted(realColumns[columnIndex]), rowid),
+                       QStringLiteral("SELECT count(*) FROM %1 WHERE %2(?1, %3%4)")
+                           .arg(quoted(table), QLatin1String(kMatchFunction), quoted(realColumns[columnIndex]), id),
                        path);
         sqlite3_stmt* stmt = scan.get();
         sqlite3_bind_pointer(stmt, 1, &marks, kMatchMarks, nullptr);
@@ -167,7 +176,16 @@ struct BookView::Impl {
             throwSqlite(db, rc, path);
     }
 
-    RowIdSet learnOrMatch(int columnIndex, const Pattern& pattern, const Stamp& stamp);
+    // walkIds: the scan may take the ids from the keyset rather than the
+    // table, when nothing has changed since the keyset was read.
+    RowIdSet learnOrMatch(int columnIndex, const Pattern& pattern, const Stamp& stamp, bool walkIds = true);
+    // Whether the keyset holds exactly the table's rows: nothing has changed
+    // since the view read them (any change by the view moves the stamp too),
+    // nor has the view let any go.
+    bool keysetIsWholeTable(const Stamp& now) const
+    {
+        return keysetRead.valid && keysetRead.stamp == now && keysetRead.rows == rowids.size();
+    }
     // Whether each learnt value matches the pattern.
     std::vector<char> learntMatches(const Pattern& pattern) const
     {
@@ -297,6 +315,7 @@ BookView::BookView(Database& db, const QString& table, const QStringList& column
         d.rowids.reserve(ids.size());
         for (std::uint32_t i : sorted)
             d.rowids.push_back(ids[i]);
+        d.keysetRead = {true, stampBefore, d.rowids.size()};
         if (order.keptValues()) {
             d.sortValues.values = order.values(sorted);
             d.sortValues.column = sortIndex;
@@ -571,14 +590,15 @@ void BookView::readRowAt(int index, const std::function<void(sqlite3_stmt*)>& re
 namespace {
 
 // The distinct values of a column as a scan meets them: an open-addressing
-// table over their bytes, which are kept one after another.
+// table over their bytes, which are kept one after another. Every row of the
+// scan comes through intern(), so the hash reads a value a word at a time,
+// short values are compared without a call, and each slot keeps part of its
+// hash: a slot of another value is passed over unread.
 class ValueTable {
 public:
-    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-
     ValueTable(std::vector<char>& bytes, std::vector<std::uint32_t>& starts) : bytes_(bytes), starts_(starts)
     {
-        slots_.assign(1024, kNone);
+        slots_.assign(1024, kEmpty);
     }
     std::size_t size() const { return starts_.size() - 1; }
 
@@ -586,48 +606,116 @@ public:
     std::uint32_t intern(const char* value, std::size_t length)
     {
         const std::uint64_t h = hash(value, length);
+        const std::uint64_t tag = (h >> 32) & kTagMask;
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-            const std::uint32_t k = slots_[i];
-            if (k == kNone) {
-                const auto index = static_cast<std::uint32_t>(size());
-                bytes_.insert(bytes_.end(), value, value + length);
-                starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
-                slots_[i] = index;
-                if (size() * 2 > slots_.size())
-                    grow();
-                return index;
+            const std::uint64_t slot = slots_[i];
+            if ((slot >> 32) == tag) {
+                const auto k = static_cast<std::uint32_t>(slot);
+                if (starts_[k + 1] - starts_[k] == length && sameBytes(bytes_.data() + starts_[k], value, length))
+                    return k;
+            } else if (slot == kEmpty) {
+                return add(i, tag, value, length);
             }
-            // An empty value may sit in an empty store, whose data is null.
-            if (starts_[k + 1] - starts_[k] == length
-                && (length == 0 || std::memcmp(bytes_.data() + starts_[k], value, length) == 0))
-                return k;
         }
     }
 
 private:
+    // A tag leaves the top bit clear, so no slot in use looks empty.
+    static constexpr std::uint64_t kTagMask = 0x7FFFFFFF;
+    static constexpr std::uint64_t kEmpty = std::numeric_limits<std::uint64_t>::max();
+
+    // Out of the way of intern(), which runs for every row.
+    Q_NEVER_INLINE std::uint32_t add(std::size_t slot, std::uint64_t tag, const char* value, std::size_t length)
+    {
+        const auto index = static_cast<std::uint32_t>(size());
+        bytes_.insert(bytes_.end(), value, value + length);
+        starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+        slots_[slot] = (tag << 32) | index;
+        if (size() * 2 > slots_.size())
+            grow();
+        return index;
+    }
+
+    static std::uint64_t load8(const char* p)
+    {
+        std::uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    }
+    static std::uint32_t load4(const char* p)
+    {
+        std::uint32_t w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    }
+    // The first and the last bytes of a value (overlapping when it is short)
+    // as two words; with the length they tell most values apart.
+    static std::pair<std::uint64_t, std::uint64_t> ends(const char* p, std::size_t n)
+    {
+        if (n >= 8)
+            return {load8(p), load8(p + n - 8)};
+        if (n >= 4)
+            return {load4(p), load4(p + n - 4)};
+        if (n > 0)
+            return {static_cast<unsigned char>(p[0]) | (std::uint64_t(static_cast<unsigned char>(p[n / 2])) << 8)
+                        | (std::uint64_t(static_cast<unsigned char>(p[n - 1])) << 16),
+                    0};
+        return {0, 0};
+    }
+    Q_NEVER_INLINE static bool sameLongBytes(const char* a, const char* b, std::size_t n)
+    {
+        return std::memcmp(a, b, n) == 0;
+    }
+    static bool sameBytes(const char* a, const char* b, std::size_t n)
+    {
+        if (n > 16)
+            return sameLongBytes(a, b, n);
+        if (n >= 8)
+            return load8(a) == load8(b) && load8(a + n - 8) == load8(b + n - 8);
+        if (n >= 4)
+            return load4(a) == load4(b) && load4(a + n - 4) == load4(b + n - 4);
+        // Not read when empty: an empty value may sit in an empty store,
+        // whose data is null.
+        for (std::size_t i = 0; i < n; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+    static std::uint64_t mix(std::uint64_t h, std::uint64_t w)
+    {
+        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        return h ^ (h >> 32);
+    }
+    // Every byte counts: values longer than two words are often alike at
+    // both ends (memos of the same first and last words).
     static std::uint64_t hash(const char* value, std::size_t length)
     {
-        std::uint64_t h = 14695981039346656037ull;
-        for (std::size_t i = 0; i < length; ++i)
-            h = (h ^ static_cast<unsigned char>(value[i])) * 1099511628211ull;
-        return h ^ (h >> 29);
+        const auto [first, last] = ends(value, length);
+        std::uint64_t h = mix(first ^ (length * 0x243F6A8885A308D3ull), 0);
+        for (std::size_t i = 8; i + 8 < length; i += 8)
+            h = mix(h, load8(value + i));
+        return mix(h, last);
     }
     void grow()
     {
-        slots_.assign(slots_.size() * 2, kNone);
+        std::vector<std::uint64_t> old(slots_.size() * 2, kEmpty);
+        old.swap(slots_);
         const std::size_t mask = slots_.size() - 1;
-        for (std::uint32_t k = 0; k < size(); ++k) {
+        for (const std::uint64_t slot : old) {
+            if (slot == kEmpty)
+                continue;
+            const auto k = static_cast<std::uint32_t>(slot);
             std::size_t i = hash(bytes_.data() + starts_[k], starts_[k + 1] - starts_[k]) & mask;
-            while (slots_[i] != kNone)
+            while (slots_[i] != kEmpty)
                 i = (i + 1) & mask;
-            slots_[i] = k;
+            slots_[i] = slot;
         }
     }
 
     std::vector<char>& bytes_;
     std::vector<std::uint32_t>& starts_;
-    std::vector<std::uint32_t> slots_;
+    std::vector<std::uint64_t> slots_;
 };
 
 }  // namespace
@@ -636,19 +724,24 @@ private:
 // enough to be worth it, and gives the rows that match either way. Once the
 // values turn out mostly distinct the scan matches every further row itself,
 // so the first search of a column costs one scan, learnt or not.
-RowIdSet BookView::Impl::learnOrMatch(int columnIndex, const Pattern& pattern, const Stamp& stamp)
+RowIdSet BookView::Impl::learnOrMatch(int columnIndex, const Pattern& pattern, const Stamp& stamp, bool walkIds)
 {
     const bool knownDistinct = learnt.column == columnIndex && learnt.stamp == stamp && learnt.tooDistinct;
     learnt.valid = false;
     learnt.bytes.clear();
     learnt.starts.assign(1, 0);
     learnt.ofId.clear();
-    const qint64 maxId = rowids.empty() ? 0 : *std::max_element(rowids.begin(), rowids.end());
+    const auto [minId, maxId] = [&] {
+        if (rowids.empty())
+            return std::pair<qint64, qint64>(0, 0);
+        const auto [lo, hi] = std::minmax_element(rowids.begin(), rowids.end());
+        return std::pair<qint64, qint64>(*lo, *hi);
+    }();
     const auto rows = static_cast<qint64>(rowids.size());
     // Row ids far apart (a table whose ids were chosen by hand) would make
     // the index by id large for few rows; then the table is only scanned.
     const bool dense = maxId >= 0 && maxId <= 4 * rows + 1024;
-    if (!dense || knownDistinct) {
+    if (!dense) {
         learnt.column = columnIndex;
         learnt.stamp = stamp;
         learnt.tooDistinct = true;
@@ -660,50 +753,127 @@ RowIdSet BookView::Impl::learnOrMatch(int columnIndex, const Pattern& pattern, c
     // than the 16-bit index holds.
     const auto maxDistinct =
         static_cast<std::size_t>(std::min<qint64>(kNoLearntValue - 1, std::max<qint64>(4096, rows / 16)));
-    learnt.ofId.assign(static_cast<std::size_t>(maxId + 1), kNoLearntValue);
-    ValueTable values(learnt.bytes, learnt.starts);
-    std::vector<qint64> matched;
-    bool learning = true;
-    // Which learnt values match, for the rows met while learning.
-    const auto matchLearnt = [&] {
-        const std::vector<char> byValue = learntMatches(pattern);
-        for (std::size_t id = 0; id < learnt.ofId.size(); ++id) {
-            const std::uint16_t k = learnt.ofId[id];
-            if (k != kNoLearntValue && byValue[k])
-                matched.push_back(static_cast<qint64>(id));
-        }
-    };
+    // A column known to be mostly distinct is only matched.
+    if (!knownDistinct)
+        learnt.ofId.assign(static_cast<std::size_t>(maxId + 1), kNoLearntValue);
 
-    // Each value visited inside the engine, which hands out no row.
-    const auto visit = [&](const char* bytes, std::size_t length, qint64 id) {
-        if (learning) {
+    // A scan in row id order of a table that holds just the keyset's rows
+    // meets them in ascending order of id: it need not read the ids (a
+    // tenth of its work), and walks a bitmap of the keyset instead. Whether
+    // the table did hold just those rows is checked once the scan is over.
+    std::vector<std::uint64_t> idBits;
+    if (walkIds && !rowids.empty() && minId >= 0 && keysetIsWholeTable(stamp)) {
+        idBits.assign(static_cast<std::size_t>(maxId / 64 + 1), 0);
+        for (const qint64 id : rowids)
+            idBits[static_cast<std::size_t>(id / 64)] |= std::uint64_t(1) << (id % 64);
+    }
+
+    // Each value visited inside the engine, which hands out no row; what a
+    // visit needs is kept together, as it runs for every row of the book.
+    struct Scan {
+        Impl& view;
+        const Pattern& pattern;
+        ValueTable values;
+        std::uint16_t* ofId;
+        qint64 maxId;
+        std::size_t maxDistinct;
+        bool learning;
+        std::vector<qint64> matched;
+        // The walk of the keyset's ids, when the scan reads none.
+        const std::uint64_t* idBits = nullptr;
+        std::size_t idWords = 0;
+        std::size_t word = 0;
+        std::uint64_t bitsLeft = 0;
+        qint64 met = 0;  // rows the scan has met
+        bool overrun = false;  // more rows than ids
+
+        qint64 nextId()
+        {
+            while (bitsLeft == 0) {
+                if (++word >= idWords) {
+                    overrun = true;
+                    word = idWords;
+                    return -1;
+                }
+                bitsLeft = idBits[word];
+            }
+            const int bit = __builtin_ctzll(bitsLeft);
+            bitsLeft &= bitsLeft - 1;
+            return static_cast<qint64>(word) * 64 + bit;
+        }
+
+        // Which learnt values match, for the rows met while learning.
+        void matchLearnt()
+        {
+            const std::vector<char> byValue = view.learntMatches(pattern);
+            if (std::find(byValue.begin(), byValue.end(), 1) == byValue.end())
+                return;  // no row to look for
+            for (std::size_t id = 0; id < view.learnt.ofId.size(); ++id) {
+                const std::uint16_t k = ofId[id];
+                if (k != kNoLearntValue && byValue[k])
+                    matched.push_back(static_cast<qint64>(id));
+            }
+        }
+        static void visit(void* context, const char* bytes, std::size_t length, qint64 id)
+        {
+            Scan& s = *static_cast<Scan*>(context);
+            ++s.met;
+            if (s.idBits != nullptr) {
+                id = s.nextId();
+                if (id < 0)
+                    return;  // the table is not the keyset: this scan is not used
+            }
+            if (!s.learning) {
+                if (s.pattern.matchesUtf8(bytes, length))
+                    s.matched.push_back(id);
+                return;
+            }
             // A row outside the keyset's ids (added since the view was read)
-            // cannot be indexed by id: the rest is matched row by row.
-            if (id >= 0 && id <= maxId) {
-                const std::uint32_t k = values.intern(bytes, length);
-                if (values.size() <= maxDistinct) {
-                    learnt.ofId[static_cast<std::size_t>(id)] = static_cast<std::uint16_t>(k);
+            // cannot be indexed by id: it and the rest are matched row by row.
+            if (id >= 0 && id <= s.maxId) {
+                const std::uint32_t k = s.values.intern(bytes, length);
+                if (k < s.maxDistinct) {
+                    s.ofId[id] = static_cast<std::uint16_t>(k);
                     return;
                 }
-                learnt.starts.pop_back();
-                learnt.bytes.resize(learnt.starts.back());
+                // One value too many: it was the last one added.
+                s.view.learnt.starts.pop_back();
+                s.view.learnt.bytes.resize(s.view.learnt.starts.back());
             }
+            s.giveUp(bytes, length, id);
+        }
+        Q_NEVER_INLINE void giveUp(const char* bytes, std::size_t length, qint64 id)
+        {
             learning = false;
             matchLearnt();
+            if (pattern.matchesUtf8(bytes, length))
+                matched.push_back(id);
         }
-        if (pattern.matchesUtf8(bytes, length))
-            matched.push_back(id);
     };
-    using Visit = decltype(visit);
+    const bool learn = !knownDistinct;
+    Scan scan{*this, pattern, ValueTable(learnt.bytes, learnt.starts), learnt.ofId.data(), maxId, maxDistinct,
+              learn, {}};
+    if (!idBits.empty()) {
+        scan.idBits = idBits.data();
+        scan.idWords = idBits.size();
+        scan.bitsLeft = idBits[0];
+    }
     MatchMarks marks;
-    marks.context = const_cast<void*>(static_cast<const void*>(&visit));
-    marks.visit = [](void* context, const char* text, std::size_t length, qint64 id) {
-        (*static_cast<const Visit*>(context))(text, length, id);
-    };
-    scanMarking(columnIndex, marks);
+    marks.context = &scan;
+    marks.visit = &Scan::visit;
+    scanMarking(columnIndex, marks, idBits.empty());
+    if (!idBits.empty()) {
+        // Every id met once, and no change by anyone since the keyset was
+        // read (the scan came after that check, and before this one): else
+        // the scan again, reading the ids.
+        const bool allMet = !scan.overrun && scan.met == rows;
+        if (!allMet || this->stamp() != stamp)
+            return learnOrMatch(columnIndex, pattern, stamp, false);
+    }
 
+    const bool learning = scan.learning;
     if (learning) {
-        matchLearnt();
+        scan.matchLearnt();
     } else {
         learnt.bytes = {};
         learnt.starts.assign(1, 0);
@@ -714,7 +884,7 @@ RowIdSet BookView::Impl::learnOrMatch(int columnIndex, const Pattern& pattern, c
     learnt.stamp = stamp;
     learnt.valid = true;
     RowIdSet result;
-    result.assign(std::move(matched));
+    result.assign(std::move(scan.matched));
     return result;
 }
 

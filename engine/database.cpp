@@ -22,28 +22,28 @@ namespace {
 // Marks a file as a book of this program in the database header ("QELA").
 constexpr int kBookApplicationId = 0x51454C41;
 
-// qel_match(marks, value, rowid): see kMatchMarks.
-void markFunction(sqlite3_context* context, int, sqlite3_value** argv)
+// qel_match(marks, value, rowid) and qel_match(marks, value): see kMatchMarks.
+void markFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     try {
         // Found once per scan and kept.
         auto* marks = static_cast<MatchMarks*>(sqlite3_get_auxdata(context, 0));
         if (marks == nullptr) {
             marks = static_cast<MatchMarks*>(sqlite3_value_pointer(argv[0], kMatchMarks));
-            if (marks != nullptr)
-                sqlite3_set_auxdata(context, 0, marks, nullptr);
+            if (marks == nullptr) {
+                sqlite3_result_int(context, 0);
+                return;
+            }
+            sqlite3_set_auxdata(context, 0, marks, nullptr);
         }
-        if (marks != nullptr && marks->visit != nullptr) {
-            const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-            const int bytes = sqlite3_value_bytes(argv[1]);
-            marks->visit(marks->context, value ? value : "", static_cast<std::size_t>(bytes),
-                         sqlite3_value_int64(argv[2]));
-        } else if (marks != nullptr && marks->pattern != nullptr) {
-            const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-            const int bytes = sqlite3_value_bytes(argv[1]);
-            if (marks->pattern->matchesUtf8(value ? value : "", static_cast<std::size_t>(bytes)))
-                marks->ids.push_back(sqlite3_value_int64(argv[2]));
-        }
+        const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+        const auto bytes = static_cast<std::size_t>(sqlite3_value_bytes(argv[1]));
+        if (value == nullptr)
+            value = "";
+        if (marks->visit != nullptr)
+            marks->visit(marks->context, value, bytes, argc > 2 ? sqlite3_value_int64(argv[2]) : -1);
+        else if (marks->pattern != nullptr && argc > 2 && marks->pattern->matchesUtf8(value, bytes))
+            marks->ids.push_back(sqlite3_value_int64(argv[2]));
         sqlite3_result_int(context, 0);
     } catch (...) {
         sqlite3_result_error_nomem(context);
@@ -65,10 +65,12 @@ void configure(sqlite3* db, const QString& path)
     guardRunTime(db);
     registerCollation(db);
     // It has an effect besides its result: never from a book's own SQL.
-    rc = sqlite3_create_function_v2(db, kMatchFunction, 3, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, markFunction,
-                                    nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK)
-        throwSqlite(db, rc, path);
+    for (const int args : {2, 3}) {
+        rc = sqlite3_create_function_v2(db, kMatchFunction, args, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                        markFunction, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throwSqlite(db, rc, path);
+    }
 }
 
 // Opens a connection read-write or read-only (never creating the file) and

@@ -3,6 +3,8 @@
 #include <QChar>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include <utility>
 
@@ -236,24 +238,75 @@ int Pattern::matchAsciiShape(const char* text, std::size_t length) const
             return 1;
         return static_cast<unsigned char>(text[m]) >= 0x80 ? -1 : 0;
     }
-    // One pass: candidates start where the first letter does.
-    bool ascii = true;
-    const char first = needle_[0];
-    for (std::size_t i = 0; i < length; ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b >= 0x80) {
-            ascii = false;
-            continue;
-        }
-        if (lower(b) != first || i + m > length)
-            continue;
-        std::size_t j = 1;
+    // Candidates start where the first two letters do, in either case:
+    // found eight starts at a time, as the bytes equal to them once the bit
+    // that tells a letter's case is set in both (which for a character other
+    // than a letter lets a few others through, for the check to turn away).
+    // The same pass notes any byte beyond ASCII.
+    const std::size_t candidates = length >= m ? length - m + 1 : 0;  // the starts that leave room
+    const auto matchAt = [&](std::size_t i) {
+        if (i >= candidates)
+            return false;
+        std::size_t j = 0;
         while (j < m && lower(static_cast<unsigned char>(text[i + j])) == needle_[j])
             ++j;
-        if (j == m)
+        return j == m;
+    };
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    constexpr std::uint64_t kCaseBits = kOnes * 0x20;
+    const auto load = [&](std::size_t i) {
+        std::uint64_t w;
+        std::memcpy(&w, text + i, sizeof w);
+        return w;
+    };
+    // The high bit of each byte of x that is zero; it may also be set above
+    // a zero byte, which only brings a start to check.
+    const auto zeroBytes = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+    const std::uint64_t first = kOnes * static_cast<unsigned char>(needle_[0] | 0x20);
+    const std::uint64_t second = m > 1 ? kOnes * static_cast<unsigned char>(needle_[1] | 0x20) : 0;
+    std::uint64_t high = 0;
+    std::size_t i = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The lowest flagged byte comes first in the text.
+    const auto firstMatch = [&](std::size_t at, std::uint64_t starts) {
+        for (; starts != 0; starts &= starts - 1)
+            if (matchAt(at + static_cast<std::size_t>(__builtin_ctzll(starts)) / 8))
+                return true;
+        return false;
+    };
+    for (; i + 9 <= length; i += 8) {
+        const std::uint64_t w = load(i);
+        high |= w;
+        if (i >= candidates)
+            continue;
+        std::uint64_t starts = zeroBytes((w | kCaseBits) ^ first);
+        if (starts != 0 && m > 1)
+            starts &= zeroBytes((load(i + 1) | kCaseBits) ^ second);
+        if (firstMatch(i, starts))
             return 1;
     }
-    return ascii ? 0 : -1;
+    if (i < length && length >= 8) {
+        // The last eight bytes, less those the loop has seen. In this word
+        // the second letter of a start is the next byte; the last byte has
+        // none, but no start that leaves room for the text is there.
+        const std::size_t at = length - 8;
+        const std::uint64_t w = load(at);
+        high |= w;
+        std::uint64_t starts = zeroBytes((w | kCaseBits) ^ first) & (~std::uint64_t(0) << (8 * (i - at)));
+        if (starts != 0 && m > 1)
+            starts &= zeroBytes(((w >> 8) | kCaseBits) ^ second);
+        if (firstMatch(at, starts))
+            return 1;
+        i = length;
+    }
+#endif
+    for (; i < length; ++i) {
+        high |= static_cast<unsigned char>(text[i]);
+        if (matchAt(i))
+            return 1;
+    }
+    return (high & kHighs) == 0 ? 0 : -1;
 }
 
 Pattern::~Pattern() = default;

@@ -23,7 +23,8 @@ class Pattern;
 // as a pointer of type kMatchMarks. The id of each row whose value matches
 // goes into marks->ids and the call gives 0, so that a whole scan hands no
 // row out. Only the program can bind such a pointer; from SQL text the form
-// matches nothing.
+// matches nothing. qel_match(marks, value) hands the visit each value with
+// no id (-1), for a scan that knows the ids of the rows it meets.
 inline constexpr const char* kMatchFunction = "qel_match";
 inline constexpr const char* kMatchMarks = "qel_match_marks";
 struct MatchMarks {

@@ -195,6 +195,7 @@ TEST_F(BookEngine, TheSearchsMarkingMatchIsTheProgramsOwn)
         int rc;
     } cases[] = {
         {"SELECT qel_match('*', 'x', 1)", SQLITE_ROW},  // no marks bound: matches nothing
+        {"SELECT qel_match('*', 'x')", SQLITE_ROW},  // the form without ids, the same
         {"SELECT * FROM marked", SQLITE_ERROR},  // never from the book's own SQL
     };
     for (const auto& c : cases) {
@@ -707,6 +708,87 @@ TEST_F(BookEngine, SearchOfAnotherColumnSeesEveryChange)
     shellLines(path_, "DELETE FROM \"Add\" WHERE LastName = 'Birch';");
     EXPECT_EQ(searchEndsOn(*view, "City", "Bath"), "Ash");
     EXPECT_EQ(searchEndsOn(*view, "City", "Boston"), "Ash");
+}
+
+// The values learnt are told apart by their bytes, however alike: the same
+// first and last eight bytes, the same length, one a prefix of another,
+// short ones of every length, an empty one and NULL.
+TEST_F(BookEngine, LearntValuesThatDifferOnlyInTheMiddleStayApart)
+{
+    const char* const addresses[] = {"Springfield Northside",
+                                     "Springfield Southside",
+                                     "Springfield Nort",
+                                     "Springfield Northsid",
+                                     "Springfield Northside ",
+                                     "Spri",
+                                     "Spr",
+                                     "Sp",
+                                     "S",
+                                     "Sprin",
+                                     "Springf",
+                                     "Springfi",
+                                     "Springfie",
+                                     "",
+                                     "Springfield Xorthside"};
+    std::vector<std::vector<std::pair<QString, QString>>> rows;
+    int n = 0;
+    for (int round = 0; round < 3; ++round)
+        for (const char* address : addresses)
+            rows.push_back(
+                {{"LastName", QStringLiteral("N%1").arg(n++, 2, 10, QLatin1Char('0'))}, {"Address", address}});
+    rows.push_back({{"LastName", "Zed"}});  // Address NULL
+    insertRows(rows);
+    auto view = openView();
+    const struct {
+        const char* pattern;
+        const char* endsOn;
+    } cases[] = {
+        {"Springfield Northside", "N30"},
+        {"Springfield Southside", "N31"},
+        {"Springfield Nort", "N32"},
+        {"Springfield Northsid", "N33"},
+        {"Springfield Northside ", "N34"},
+        {"Spri", "N35"},
+        {"Spr", "N36"},
+        {"Sp", "N37"},
+        {"S", "N38"},
+        {"Sprin", "N39"},
+        {"Springf", "N40"},
+        {"Springfi", "N41"},
+        {"Springfie", "N42"},
+        {"", "Zed"},
+        {"Springfield Xorthside", "N44"},
+        {"*Northside", "N30"},
+        {"*North*", "N34"},
+        {"Spring*", "N44"},
+    };
+    // The first search learns; the rest match the learnt values.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.pattern);
+            EXPECT_EQ(searchEndsOn(*view, "Address", c.pattern), c.endsOn);
+        }
+    }
+}
+
+// A first search may take the rows' ids from the view rather than the table
+// while the two hold the same rows; a row the view has let go (as if another
+// program had deleted it) breaks that, and the search must still give each
+// row its own value.
+TEST_F(BookEngine, SearchAfterTheViewLetARowGoKeepsEachRowsValue)
+{
+    insertRows({{{"LastName", "Ash"}, {"City", "Boston"}},
+                {{"LastName", "Birch"}, {"City", "Dover"}},
+                {{"LastName", "Cedar"}, {"City", "Bangor"}},
+                {{"LastName", "Elm"}, {"City", "Bath"}}});
+    auto view = openView();
+    view->forgetRow(1);  // Birch, still in the file
+    EXPECT_EQ(searchEndsOn(*view, "City", "Bangor"), "Cedar");
+    EXPECT_EQ(searchEndsOn(*view, "City", "B*"), "Elm");
+    EXPECT_EQ(searchEndsOn(*view, "City", "Boston"), "Ash");
+    view->moveFirst();
+    EXPECT_FALSE(view->findLast("City", "Dover"));
+    EXPECT_EQ(view->count(), 3);
 }
 
 // Mostly distinct values are not worth learning, row ids far apart cannot

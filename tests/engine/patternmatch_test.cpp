@@ -104,6 +104,45 @@ INSTANTIATE_TEST_SUITE_P(AsciiShapes, PatternMatchTable,
                                                    "b\xfe",
                                                    true}));
 
+// The ASCII shapes read a value eight bytes at a time: wherever the text
+// sits in a value of any length, in either case, next to characters beyond
+// ASCII or cut short, they must say what the general match says.
+TEST(PatternMatch, TheAsciiShapesAgreeWithTheGeneralMatchAtEveryOffset)
+{
+    const char* const patterns[] = {"*dentist*", "*de*", "*d*", "* oak*", "*ki*", "dentist*", "dentist"};
+    // Put around and into the text: plain letters, a space, the Kelvin sign
+    // (folds to k), an accented letter, a byte that is not UTF-8.
+    const char* const fills[] = {"x", " ", "\u212A", "\u00E9", "\xff"};
+    const char* const texts[] = {"dentist", "DenTist", "dentis", "dentisT", " oak", " Oak", "ki", "\u212Ai", "de", "d"};
+    int compared = 0;
+    int matched = 0;
+    for (const char* pattern : patterns) {
+        const qel::Pattern compiled(QString::fromUtf8(pattern));
+        for (const char* text : texts) {
+            for (const char* fill : fills) {
+                for (int before = 0; before <= 17; ++before) {
+                    for (int after : {0, 1, 7, 8, 9}) {
+                        std::string value;
+                        for (int i = 0; i < before; ++i)
+                            value += i % 3 == 2 ? fill : "a";
+                        value += text;
+                        for (int i = 0; i < after; ++i)
+                            value += i == 0 ? fill : "z";
+                        const bool general = compiled.matches(QString::fromUtf8(value.data(), int(value.size())));
+                        matched += general;
+                        ASSERT_EQ(compiled.matchesUtf8(value.data(), value.size()), general)
+                            << "pattern \"" << pattern << "\" value \"" << value << "\"";
+                        ++compared;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(compared, 7 * 10 * 5 * 18 * 5);
+    EXPECT_GT(matched, 0);
+    EXPECT_LT(matched, compared);
+}
+
 TEST(PatternMatch, MalformedPatternsAreRefusedWithAClearMessage)
 {
     const struct {
