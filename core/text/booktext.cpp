@@ -143,6 +143,8 @@ public:
     {
         char* out = text.data() + at;
         lay([&](std::string_view piece) {
+            if (piece.empty())
+                return;  // an empty value's view may hold no pointer at all
             std::memcpy(out, piece.data(), piece.size());
             out += piece.size();
         });
