@@ -3,6 +3,7 @@
 #include "engine/collatedorder.h"
 #include "engine/collation.h"
 #include "engine/patternmatch.h"
+#include "engine/runlimit.h"
 #include "engine/sqlite.h"
 
 #include <algorithm>
@@ -1010,6 +1011,7 @@ struct KeepWindow {
 
 void keepFunction(sqlite3_context* context, int, sqlite3_value** argv)
 {
+    noteRowSeen();
     auto* w = static_cast<KeepWindow*>(sqlite3_value_pointer(argv[0], kKeepWindow));
     const qint64 index = w ? w->rows->of(sqlite3_value_int64(argv[1])) : -1;
     const bool keep =
@@ -1040,6 +1042,7 @@ struct ScanPass {
 
 void scanFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
+    noteRowSeen();
     auto* p = static_cast<ScanPass*>(sqlite3_value_pointer(argv[0], kScanPass));
     const qint64 rowid = sqlite3_value_int64(argv[1]);
     const qint64 index = p ? p->rows->of(rowid) : -1;

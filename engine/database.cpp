@@ -25,6 +25,7 @@ constexpr int kBookApplicationId = 0x51454C41;
 // qel_match(marks, value, rowid) and qel_match(marks, value): see kMatchMarks.
 void markFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
+    noteRowSeen();
     try {
         // Found once per scan and kept.
         auto* marks = static_cast<MatchMarks*>(sqlite3_get_auxdata(context, 0));

@@ -20,6 +20,7 @@ constexpr auto kPause = std::chrono::milliseconds(250);
 struct RunClock {
     Clock::time_point started = Clock::now();
     Clock::time_point lastLook = started;
+    std::uint64_t rowsSeen = 0;
 
     void restart() { started = lastLook = Clock::now(); }
 };
@@ -28,8 +29,9 @@ int onProgress(void* context)
 {
     auto* clock = static_cast<RunClock*>(context);
     const Clock::time_point now = Clock::now();
-    if (now - clock->lastLook > kPause)
+    if (now - clock->lastLook > kPause || clock->rowsSeen != detail::rowsSeen)
         clock->started = now;
+    clock->rowsSeen = detail::rowsSeen;
     clock->lastLook = now;
     return now - clock->started > std::chrono::milliseconds(kRunLimitMs) ? 1 : 0;
 }

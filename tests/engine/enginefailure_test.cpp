@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -270,6 +271,40 @@ TEST(EngineFailure, ATriggerThatNeverEndsIsStoppedWithAMessage)
     view.update(values);
     EXPECT_EQ(shellLines(path, "SELECT LastName, City FROM \"Add\" ORDER BY rowid;"),
               (QStringList{"Ash|Rome", "Birch|Albany"}));
+}
+
+// The program's own scans are no runaway, however long they take: a pass
+// over a large book counts its rows inside SQLite and hands none back until
+// its end, and takes longer than the limit when each row costs some work.
+TEST(EngineFailure, AScanLongerThanTheLimitIsNotStopped)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("large.qel");
+    createBook(path);
+    constexpr int kRows = 250000;
+    shellLines(path,
+               QStringLiteral("INSERT INTO \"Add\" (LastName, City) SELECT 'Ash' || i, 'Rome' FROM (WITH "
+                              "RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                              "SELECT i FROM n);")
+                   .arg(kRows));
+    auto db = Database::openForReading(path);
+    BookView view(*db, "Add", addressColumnNames(), "LastName");
+    ASSERT_EQ(view.count(), kRows);
+    // About six seconds in all, in steps far shorter than a pause.
+    const auto perRow = std::chrono::microseconds(6 * 1000 * 1000 / kRows);
+    int met = 0;
+    const auto e = failureOf([&] {
+        view.scanColumns({"City"}, 1, [&](int, int, const std::string_view* values) {
+            const auto until = std::chrono::steady_clock::now() + perRow;
+            while (std::chrono::steady_clock::now() < until) {
+            }
+            met += values[0] == "Rome" ? 1 : 0;
+            return false;
+        });
+    });
+    EXPECT_FALSE(e.has_value()) << e->message().toStdString();
+    EXPECT_EQ(met, kRows);
 }
 
 // A book's schema is outside input: SQLite trusts none of it, and no SQL may
