@@ -120,19 +120,20 @@ Timing timeBoth(const std::function<void()>& prepare, const std::function<void()
     std::vector<double> program{programRun(1)};
     std::vector<double> shellRuns{shell(1)};
     const double once = program[0] + prepareSeconds;
-    const double quicker = std::max(std::min(program[0], shellRuns[0]), 1e-4);
-    if (quicker < kShortRun) {
-        // A run of the program stays within seconds, whatever its preparing
-        // costs.
+    const double shellOnce = shellRuns[0];
+    const double quicker = std::max(std::min(program[0], shellOnce), 1e-4);
+    if (quicker < kShortRun && shellOnce >= 0) {
+        // A run of either side stays within seconds, whatever the
+        // program's preparing costs.
         const int wanted = static_cast<int>(std::ceil(kShortRun / quicker));
-        const int affordable = static_cast<int>(3.0 / std::max(once, 1e-6));
+        const int affordable = static_cast<int>(3.0 / std::max({once, shellOnce, 1e-6}));
         t.repeat = std::clamp(std::min(wanted, affordable), 1, 1000);
     }
     if (t.repeat > 1) {
         program.clear();
         shellRuns.clear();
     }
-    t.runs = once * t.repeat > 2.0 ? 3 : 5;
+    t.runs = std::max(once, shellOnce) * t.repeat > 2.0 ? 3 : 5;
     while (static_cast<int>(program.size()) < t.runs) {
         program.push_back(programRun(t.repeat));
         shellRuns.push_back(shell(t.repeat));
