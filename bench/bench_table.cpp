@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -182,10 +183,15 @@ void printRow(const QString& work, const Timing& t, double goal, const QString& 
     const double ratio = shell > 0 ? program / shell : 0;
     const QByteArray runs = QByteArray::number(t.runs) + 'x' + QByteArray::number(t.repeat);
     const QByteArray spread = QByteArray::number(qRound(t.program.spread * 100)) + "%/"
-                            + QByteArray::number(qRound(t.shell.spread * 100)) + '%';
+        + QByteArray::number(qRound(t.shell.spread * 100)) + '%';
     const bool met = program >= 0 && shell > 0 && ratio <= goal;
-    std::printf("%-52s %9.4fs %9.4fs %8.2fx %6.2fx %8s %9s  %s%s\n", work.toLocal8Bit().constData(), program, shell,
-                ratio, goal, runs.constData(), spread.constData(), met ? "met" : "MISSED",
+    // A side that failed has no figure.
+    const auto figure = [](double seconds) {
+        return seconds < 0 ? QByteArray("failed") : QByteArray::number(seconds, 'f', 4) + 's';
+    };
+    std::printf("%-52s %10s %10s %8.2fx %6.2fx %8s %9s  %s%s\n", work.toLocal8Bit().constData(),
+                figure(program).constData(), figure(shell).constData(), ratio, goal, runs.constData(),
+                spread.constData(), met ? "met" : "MISSED",
                 note.isEmpty() ? "" : ("; " + note).toLocal8Bit().constData());
     std::fflush(stdout);
 }
@@ -204,14 +210,13 @@ void sortRows(const QString& path)
     for (const char* column : {"LastName", "Address"}) {
         const QString c = QLatin1String(column);
         int count = 0;
-        const Timing program =
-            timeBoth([] {},
-                     [&] {
-                         auto db = qel::Database::open(path);
-                         qel::BookView view(*db, QStringLiteral("Add"), qel::bookColumnNames(), c);
-                         count = view.count();
-                     },
-                     shellWork(path, kSortedIds.arg(c)));
+        const Timing program = timeBoth([] {},
+                                        [&] {
+                                            auto db = qel::Database::open(path);
+                                            qel::BookView view(*db, QStringLiteral("Add"), qel::bookColumnNames(), c);
+                                            count = view.count();
+                                        },
+                                        shellWork(path, kSortedIds.arg(c)));
         printRow(QStringLiteral("Open the sorted view (%1)").arg(c), program, c == "LastName" ? 0.75 : 1.0,
                  QStringLiteral("%1 entries").arg(count));
     }
@@ -325,8 +330,9 @@ void otherColumnSearchRows(Window& w, const QString& path)
             w.ui.SearchBut->click();
             QCoreApplication::processEvents();
         };
-        const ShellRun shell = shellWork(path, QStringLiteral("SELECT count(*) FROM \"Add\" WHERE %1 LIKE '%2'")
-                                                   .arg(QLatin1String(c.column), QLatin1String(c.like)));
+        const ShellRun shell = shellWork(path,
+                                         QStringLiteral("SELECT count(*) FROM \"Add\" WHERE %1 LIKE '%2'")
+                                             .arg(QLatin1String(c.column), QLatin1String(c.like)));
         const Timing first = timeBoth(
             [&] {
                 w.main.bookFiles().OpenBook(path, QStringLiteral("LastName"));
@@ -347,9 +353,10 @@ void copyRows(Window& w, const QString& path)
     qsizetype characters = 0;
     double peakAbove = 0;
     double peakInAll = 0;
-    const ShellRun shell = shellWork(path, QStringLiteral("SELECT LastName, FirstName, Address, City, State, Zip, "
-                                                          "HPPC1, Area1, Phone1, Lata1, HPPC2, Area2, Phone2, Lata2 "
-                                                          "FROM \"Add\" ORDER BY LastName COLLATE NOCASE"));
+    const ShellRun shell = shellWork(path,
+                                     QStringLiteral("SELECT LastName, FirstName, Address, City, State, Zip, "
+                                                    "HPPC1, Area1, Phone1, Lata1, HPPC2, Area2, Phone2, Lata2 "
+                                                    "FROM \"Add\" ORDER BY LastName COLLATE NOCASE"));
     const Timing program = timeBoth(
         [&] {
             QGuiApplication::clipboard()->clear();
@@ -444,6 +451,7 @@ struct ChildRun {
     double peakMb = -1;
     double residentMb = -1;  // at the end, when it was stopped
     int status = -1;
+    QString lastError;  // the last line it wrote to its standard error
 };
 
 // Kilobytes of one line of a process's status ("VmRSS", "VmHWM").
@@ -513,14 +521,18 @@ ChildRun runChild(const std::vector<std::string>& args, const std::function<bool
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     ChildRun run;
+    // Its messages go to a file: a pipe that nobody reads while it runs
+    // could fill and stop it.
+    QTemporaryFile errors;
+    if (!errors.open())
+        return run;
     Clock clock;
     clock.start();
     const pid_t child = ::fork();
     if (child < 0)
         return run;
     if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDERR_FILENO);
+        ::dup2(errors.handle(), STDERR_FILENO);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -551,7 +563,16 @@ ChildRun runChild(const std::vector<std::string>& args, const std::function<bool
     run.seconds = secondsOf(clock);
     run.peakMb = static_cast<double>(peak) / 1024.0;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    errors.seek(0);
+    const QStringList lines = QString::fromUtf8(errors.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!lines.isEmpty())
+        run.lastError = lines.back();
     return run;
+}
+
+QString failure(const ChildRun& run)
+{
+    return QStringLiteral("exit status %1: %2").arg(run.status).arg(run.lastError);
 }
 
 // "qeladdress export" of the whole book to /dev/null beside the shell
@@ -574,19 +595,19 @@ void exportRows(const QString& path, const QString& emptyBook, int entries)
     for (const char* format : {"csv", "vcard"}) {
         ChildRun last;
         double peak = -1;
-        const Timing t = timeBoth([] {},
-                                  [&] {
-                                      last = runChild(
-                                          {program, "export", "--format", format, path.toStdString(), "/dev/null"});
-                                      peak = std::max(peak, last.peakMb);
-                                  },
-                                  shellWork(path, sql, shellSettings));
+        Timing t =
+            timeBoth([] {},
+                     [&] {
+                         last = runChild({program, "export", "--format", format, path.toStdString(), "/dev/null"});
+                         peak = std::max(peak, last.peakMb);
+                     },
+                     shellWork(path, sql, shellSettings));
         const ChildRun empty = runChild({program, "export", "--format", format, emptyBook.toStdString(), "/dev/null"});
         const bool csv = QByteArray(format) == "csv";
+        if (last.status != 0)
+            t.program.median = -1;
         printRow(QStringLiteral("Export %1 to /dev/null (qeladdress export)").arg(csv ? "CSV" : "vCard"), t,
-                 csv ? 1.0 : 1.5,
-                 last.status == 0 ? QStringLiteral("shell: -csv of the same rows")
-                                  : QStringLiteral("exit status %1").arg(last.status));
+                 csv ? 1.0 : 1.5, last.status == 0 ? QStringLiteral("shell: -csv of the same rows") : failure(last));
         const double above = peak - empty.peakMb - openBook;
         printMemory(QStringLiteral("Peak memory of that export above the open book"),
                     QStringLiteral("+%1 MB (%2 MB in all; %3 MB with an empty book, %4 MB the open book)")
@@ -649,18 +670,19 @@ void importRows(const QString& path, const QString& emptyBook, const QString& sc
     };
     ChildRun last;
     double peak = -1;
-    const Timing t = timeBoth([&] { QFile::remove(target); },
-                              [&] {
-                                  last = importInto(csv);
-                                  peak = std::max(peak, last.peakMb);
-                              },
-                              shell);
+    Timing t = timeBoth([&] { QFile::remove(target); },
+                        [&] {
+                            last = importInto(csv);
+                            peak = std::max(peak, last.peakMb);
+                        },
+                        shell);
     QFile::remove(target);
     const ChildRun empty = importInto(emptyCsv);
     QFile::remove(target);
+    if (last.status != 0)
+        t.program.median = -1;
     printRow(QStringLiteral("Import its CSV export into a new book"), t, 1.0,
-             last.status == 0 ? QStringLiteral("shell: .import --csv into a new database")
-                              : QStringLiteral("exit status %1").arg(last.status));
+             last.status == 0 ? QStringLiteral("shell: .import --csv into a new database") : failure(last));
     std::printf("%-52s %.1f MB in all; %.1f MB importing an empty CSV file (no goal)\n",
                 "Peak memory of that import (VmHWM of qeladdress)", peak, empty.peakMb);
     std::fflush(stdout);
@@ -699,9 +721,10 @@ void openInProgramRows(const QString& path, const QString& emptyBook, int entrie
     const ChildRun empty = openInProgram(emptyBook);
     const ChildRun open = openInProgram(path);
     const QString set = entries < 10000000 ? QStringLiteral(", set for 10,000,000") : QString();
-    printMemory(QStringLiteral("qeladdress opening it at its start: peak"),
-                QStringLiteral("%1 MB (%2 MB with an empty book)").arg(open.peakMb, 0, 'f', 1).arg(empty.peakMb, 0, 'f', 1),
-                QStringLiteral("<= 200 MB") + set, open.peakMb >= 0 && open.peakMb <= 200);
+    printMemory(
+        QStringLiteral("qeladdress opening it at its start: peak"),
+        QStringLiteral("%1 MB (%2 MB with an empty book)").arg(open.peakMb, 0, 'f', 1).arg(empty.peakMb, 0, 'f', 1),
+        QStringLiteral("<= 200 MB") + set, open.peakMb >= 0 && open.peakMb <= 200);
     printMemory(QStringLiteral("qeladdress with it open: resident"),
                 QStringLiteral("%1 MB (%2 MB with an empty book)")
                     .arg(open.residentMb, 0, 'f', 1)

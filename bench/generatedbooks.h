@@ -140,8 +140,7 @@ inline void generateBook(const QString& path, int n)
     auto db = qel::Database::create(path);
     db->createTable("Add", qel::bookColumns());
     sqlite3* h = db->handle();
-    check(h, sqlite3_exec(h, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN", nullptr, nullptr,
-                          nullptr));
+    check(h, sqlite3_exec(h, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN", nullptr, nullptr, nullptr));
     QStringList params;
     QStringList cols;
     for (int i = 0; i < static_cast<int>(qel::bookColumns().size()); ++i) {

@@ -18,8 +18,7 @@ namespace qel::bench {
 // line, which the shell times as one (a quick statement is then not a
 // millisecond step of the timer). Seconds per statement; -1 when the shell
 // gave no time.
-inline double shellRunSeconds(const QString& path, const QString& sql, const QByteArray& settings = {},
-                              int repeat = 1)
+inline double shellRunSeconds(const QString& path, const QString& sql, const QByteArray& settings = {}, int repeat = 1)
 {
     QProcess shell;
     shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), path});

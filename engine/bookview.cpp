@@ -75,8 +75,8 @@ private:
 std::size_t rowIdRoom(sqlite3* db, const QString& path, const QString& rowid, const QString& tableSql)
 {
     constexpr qint64 kMaxRoom = qint64(1) << 27;
-    Statement range(db, QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)").arg(rowid, tableSql),
-                    path);
+    Statement range(
+        db, QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)").arg(rowid, tableSql), path);
     sqlite3_stmt* stmt = range.get();
     if (sqlite3_step(stmt) != SQLITE_ROW || sqlite3_column_type(stmt, 0) != SQLITE_INTEGER)
         return 0;
