@@ -180,7 +180,7 @@ void printRow(const QString& work, const Timing& t, double goal, const QString& 
 {
     const double program = t.program.median;
     const double shell = t.shell.median;
-    const double ratio = shell > 0 ? program / shell : 0;
+    const double ratio = shell > 0 && program >= 0 ? program / shell : 0;
     const QByteArray runs = QByteArray::number(t.runs) + 'x' + QByteArray::number(t.repeat);
     const QByteArray spread = QByteArray::number(qRound(t.program.spread * 100)) + "%/"
         + QByteArray::number(qRound(t.shell.spread * 100)) + '%';
