@@ -76,9 +76,11 @@ render: build
 # The program beside the sqlite3 shell on generated books (made once, kept in
 # $(BUILD)/bench/books), then the contacts import, and the sync with a folder
 # of cards beside khard; bench_bookview gives finer figures of the book view
-# alone.
+# alone. BENCH_SIZES: the books' sizes for the table, by default 10000
+# 100000 1000000; e.g. BENCH_SIZES=10000000 (a book of about 2 GB, made once).
+BENCH_SIZES ?=
 bench: build
-	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_table
+	QT_QPA_PLATFORM=offscreen ./$(BUILD)/bench/bench_table $(BENCH_SIZES)
 	./$(BUILD)/bench/bench_contacts --benchmark_counters_tabular=true
 	./$(BUILD)/bench/bench_modemreply
 	./$(BUILD)/bench/bench_sync

@@ -12,10 +12,13 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace qel::bench {
@@ -63,46 +66,64 @@ template <typename T, std::size_t N> inline const char* pick(std::mt19937_64& rn
     return list[std::uniform_int_distribution<std::size_t>(0, N - 1)(rng)];
 }
 
-inline QString digits(std::mt19937_64& rng, int n)
+inline void appendDigits(std::string& s, std::mt19937_64& rng, int n)
 {
-    QString s;
     for (int i = 0; i < n; ++i)
-        s += QChar('0' + static_cast<int>(rng() % 10));
-    return s;
+        s += static_cast<char>('0' + static_cast<int>(rng() % 10));
 }
 
-inline QStringList randomEntry(std::mt19937_64& rng)
+// One entry's sixteen values as UTF-8, in the book's column order, written
+// into values (kept between entries: a book of millions needs no allocation
+// per entry).
+inline void randomEntry(std::mt19937_64& rng, std::string (&values)[16])
 {
-    const QString first = QString::fromUtf8(pick(rng, kFirstNames));
-    const QString last = QString::fromUtf8(pick(rng, kLastNames));
-    QString address = QStringLiteral("%1 %2 %3")
-                          .arg(1 + rng() % 9999)
-                          .arg(QString::fromUtf8(pick(rng, kStreets)), QString::fromUtf8(pick(rng, kSuffixes)));
+    for (std::string& v : values)
+        v.clear();
+    const char* first = pick(rng, kFirstNames);
+    const char* last = pick(rng, kLastNames);
+    values[0] = first;
+    values[1] = last;
+    std::string& address = values[2];
+    address = std::to_string(1 + rng() % 9999);
+    address += ' ';
+    address += pick(rng, kStreets);
+    address += ' ';
+    address += pick(rng, kSuffixes);
     if (rng() % 5 == 0)
-        address += QStringLiteral("\r\nApt %1").arg(1 + rng() % 40);
+        address += "\r\nApt " + std::to_string(1 + rng() % 40);
     const bool second = rng() % 3 == 0;
-    QString memo;
-    for (int w = static_cast<int>(rng() % 12); w > 0; --w)
-        memo += (memo.isEmpty() ? QString() : QStringLiteral(" ")) + QString::fromUtf8(pick(rng, kWords));
-    QString email = first.toLower() + '.' + last.toLower();
-    email.remove('\'');
-    email += '@' + QString::fromUtf8(pick(rng, kDomains));
-    return {first,
-            last,
-            address,
-            QString::fromUtf8(pick(rng, kCities)),
-            QString::fromUtf8(pick(rng, kStates)),
-            digits(rng, 5),
-            digits(rng, 3),
-            digits(rng, 3),
-            digits(rng, 4),
-            second ? digits(rng, 3) : QString(),
-            second ? digits(rng, 3) : QString(),
-            second ? digits(rng, 4) : QString(),
-            rng() % 4 == 0 ? QString() : email,
-            QString::number(rng() % 4),
-            second ? QString::number(rng() % 4) : QStringLiteral("1"),
-            memo};
+    values[3] = pick(rng, kCities);
+    values[4] = pick(rng, kStates);
+    appendDigits(values[5], rng, 5);
+    appendDigits(values[6], rng, 3);
+    appendDigits(values[7], rng, 3);
+    appendDigits(values[8], rng, 4);
+    if (second) {
+        appendDigits(values[9], rng, 3);
+        appendDigits(values[10], rng, 3);
+        appendDigits(values[11], rng, 4);
+    }
+    if (rng() % 4 != 0) {
+        // The names in lower case without apostrophes (the names are ASCII
+        // but for a few letters, which stay as they are).
+        std::string& email = values[12];
+        for (const char* p = first; *p; ++p)
+            email += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+        email += '.';
+        for (const char* p = last; *p; ++p)
+            if (*p != '\'')
+                email += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+        email += '@';
+        email += pick(rng, kDomains);
+    }
+    values[13] = std::to_string(rng() % 4);
+    values[14] = second ? std::to_string(rng() % 4) : std::string("1");
+    std::string& memo = values[15];
+    for (int w = static_cast<int>(rng() % 12); w > 0; --w) {
+        if (!memo.empty())
+            memo += ' ';
+        memo += pick(rng, kWords);
+    }
 }
 
 inline void check(sqlite3* db, int rc, int expected = SQLITE_OK)
@@ -112,32 +133,32 @@ inline void check(sqlite3* db, int rc, int expected = SQLITE_OK)
 }
 
 // Writes a book of n entries, created by the engine as the program does and
-// filled in one transaction.
+// filled in one transaction through one prepared statement. The file is a
+// scratch file until it is complete (see bookPath): no journal, no syncs.
 inline void generateBook(const QString& path, int n)
 {
     auto db = qel::Database::create(path);
     db->createTable("Add", qel::bookColumns());
     sqlite3* h = db->handle();
-    check(h, sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr));
+    check(h, sqlite3_exec(h, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN", nullptr, nullptr, nullptr));
     QStringList params;
     QStringList cols;
     for (int i = 0; i < static_cast<int>(qel::bookColumns().size()); ++i) {
         params << QStringLiteral("?%1").arg(i + 1);
         cols << '"' + qel::bookColumns()[static_cast<std::size_t>(i)].name + '"';
     }
+    if (qel::bookColumns().size() != 16)
+        throw std::runtime_error("the generator writes sixteen columns");
     const QByteArray sql =
         QStringLiteral("INSERT INTO \"Add\" (%1) VALUES (%2)").arg(cols.join(','), params.join(',')).toUtf8();
     sqlite3_stmt* insert = nullptr;
     check(h, sqlite3_prepare_v2(h, sql.constData(), -1, &insert, nullptr));
     std::mt19937_64 rng(20240611u + static_cast<unsigned>(n));
+    std::string values[16];
     for (int row = 0; row < n; ++row) {
-        const QStringList values = randomEntry(rng);
-        std::vector<QByteArray> keep;
-        for (int i = 0; i < values.size(); ++i) {
-            keep.push_back(values[i].toUtf8());
-            sqlite3_bind_text(insert, i + 1, keep.back().constData(), static_cast<int>(keep.back().size()),
-                              SQLITE_STATIC);
-        }
+        randomEntry(rng, values);
+        for (int i = 0; i < 16; ++i)
+            sqlite3_bind_text(insert, i + 1, values[i].data(), static_cast<int>(values[i].size()), SQLITE_STATIC);
         check(h, sqlite3_step(insert), SQLITE_DONE);
         sqlite3_reset(insert);
     }
@@ -158,8 +179,11 @@ inline QString bookPath(int n)
     if (!QFile::exists(path)) {
         const QString part = path + ".part";
         QFile::remove(part);
-        std::fprintf(stderr, "generating %d entries ...\n", n);
+        std::fprintf(stderr, "generating %d entries ...", n);
+        const auto began = std::chrono::steady_clock::now();
         generateBook(part, n);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+        std::fprintf(stderr, " %.1f s\n", took.count());
         if (!QFile::rename(part, path))
             throw std::runtime_error("cannot rename the generated book");
     }

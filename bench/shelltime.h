@@ -1,6 +1,6 @@
 // The sqlite3 shell doing the same work as the program, timed by the shell
-// itself (".timer on"): the quickest of three runs of one statement in one
-// session, its output going nowhere; settings are dot-commands run first.
+// itself (".timer on"), its output going nowhere; settings are dot-commands
+// run first.
 #pragma once
 
 #include <QByteArray>
@@ -10,30 +10,43 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace qel::bench {
 
-inline double shellSeconds(const QString& path, const QString& sql, const QByteArray& settings = {})
+// One run of the shell, a new process: the statement repeat times on one
+// line, which the shell times as one (a quick statement is then not a
+// millisecond step of the timer). Seconds per statement; -1 when the shell
+// gave no time.
+inline double shellRunSeconds(const QString& path, const QString& sql, const QByteArray& settings = {}, int repeat = 1)
 {
     QProcess shell;
     shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), path});
-    QByteArray script = settings + ".timer on\n.output /dev/null\n";
-    for (int i = 0; i < 3; ++i)
-        script += sql.toUtf8() + ";\n";
-    shell.write(script);
+    QByteArray line;
+    for (int i = 0; i < repeat; ++i)
+        line += sql.toUtf8() + "; ";
+    shell.write(settings + ".timer on\n.output /dev/null\n" + line + "\n");
     shell.closeWriteChannel();
     shell.waitForFinished(-1);
     const QString out = QString::fromUtf8(shell.readAllStandardOutput());
     static const QRegularExpression real(QStringLiteral("Run Time: real ([0-9.]+)"));
-    double best = -1;
-    for (auto it = real.globalMatch(out); it.hasNext();) {
-        const double s = it.next().captured(1).toDouble();
-        best = best < 0 ? s : std::min(best, s);
-    }
-    if (best < 0)
+    const QRegularExpressionMatch m = real.match(out);
+    if (!m.hasMatch()) {
         std::fprintf(stderr, "the sqlite3 shell gave no time: %s\n",
                      QString::fromUtf8(shell.readAllStandardError()).toLocal8Bit().constData());
-    return best;
+        return -1;
+    }
+    return m.captured(1).toDouble() / repeat;
+}
+
+// The median of three runs.
+inline double shellSeconds(const QString& path, const QString& sql, const QByteArray& settings = {})
+{
+    std::vector<double> runs;
+    for (int i = 0; i < 3; ++i)
+        runs.push_back(shellRunSeconds(path, sql, settings));
+    std::sort(runs.begin(), runs.end());
+    return runs[1];
 }
 
 }  // namespace qel::bench

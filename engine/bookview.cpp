@@ -2,6 +2,7 @@
 
 #include "engine/collatedorder.h"
 #include "engine/collation.h"
+#include "engine/narrowlist.h"
 #include "engine/patternmatch.h"
 #include "engine/runlimit.h"
 #include "engine/sqlite.h"
@@ -68,6 +69,27 @@ private:
     std::vector<qint64> sorted_;
     bool empty_ = true;
 };
+
+// How many rows the table can hold at most, from the least and the greatest
+// row id (each a single look-up in the table's tree); 0 when that tells
+// nothing useful (an empty table, ids far apart). Only a hint: rows added
+// meanwhile still find room.
+std::size_t rowIdRoom(sqlite3* db, const QString& path, const QString& rowid, const QString& tableSql)
+{
+    constexpr qint64 kMaxRoom = qint64(1) << 27;
+    Statement range(
+        db, QStringLiteral("SELECT (SELECT min(%1) FROM %2), (SELECT max(%1) FROM %2)").arg(rowid, tableSql), path);
+    sqlite3_stmt* stmt = range.get();
+    if (sqlite3_step(stmt) != SQLITE_ROW || sqlite3_column_type(stmt, 0) != SQLITE_INTEGER)
+        return 0;
+    const qint64 lo = sqlite3_column_int64(stmt, 0);
+    const qint64 hi = sqlite3_column_int64(stmt, 1);
+    // Unsigned, the difference of any two ids is exact.
+    const quint64 span = static_cast<quint64>(hi) - static_cast<quint64>(lo);
+    if (hi < lo || span >= static_cast<quint64>(kMaxRoom))
+        return 0;
+    return static_cast<std::size_t>(span + 1);
+}
 
 }  // namespace
 
@@ -289,7 +311,13 @@ BookView::BookView(Database& db, const QString& table, const QStringList& column
         const Collator collator;
         CollatedOrder order(collator);
         std::u16string wide;
-        std::vector<qint64> ids;
+        // Four bytes an id while they fit, as SQLite's own ids do.
+        NarrowList<std::uint32_t, qint64> ids;
+        // Room for every row from the start: a list that grows is held
+        // twice while it moves.
+        const std::size_t room = rowIdRoom(d.db, d.path, d.rowid, tableSql);
+        ids.reserve(room);
+        order.reserve(room);
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             ids.push_back(sqlite3_column_int64(stmt, 0));
@@ -312,13 +340,11 @@ BookView::BookView(Database& db, const QString& table, const QStringList& column
         }
         if (rc != SQLITE_DONE)
             throwSqlite(d.db, rc, d.path);
-        const std::vector<std::uint32_t> sorted = order.order();
-        d.rowids.reserve(ids.size());
-        for (std::uint32_t i : sorted)
-            d.rowids.push_back(ids[i]);
+        const bool keptValues = order.keptValues();
+        CollatedOrder::Values values = order.sortAlong(std::move(ids), d.rowids);
         d.keysetRead = {true, stampBefore, d.rowids.size()};
-        if (order.keptValues()) {
-            d.sortValues.values = order.values(sorted);
+        if (keptValues) {
+            d.sortValues.values = std::move(values);
             d.sortValues.column = sortIndex;
             d.sortValues.stamp = stampBefore;
             d.sortValues.valid = true;

@@ -123,7 +123,7 @@ std::uint32_t CollatedOrder::newKey(const char16_t* text, int length)
     return static_cast<std::uint32_t>(keyStarts_.size() - 2);
 }
 
-std::vector<std::uint32_t> CollatedOrder::order() const
+CollatedOrder::Buckets CollatedOrder::buckets() const
 {
     const std::size_t keyCount = keyStarts_.size() - 1;
     const unsigned char* base = keys_.data();
@@ -158,8 +158,9 @@ std::vector<std::uint32_t> CollatedOrder::order() const
         return c < 0 || (c == 0 && a.key < b.key);
     });
 
-    // Equal keys (values that differ only in case, say) share a rank.
-    std::vector<std::uint32_t> rank(keyCount);
+    Buckets b;
+    std::vector<std::uint32_t>& rank = b.rank;
+    rank.resize(keyCount);
     std::uint32_t ranks = 0;
     for (std::size_t i = 0; i < keyCount; ++i) {
         if (i > 0
@@ -169,30 +170,40 @@ std::vector<std::uint32_t> CollatedOrder::order() const
         rank[sorted[i].key] = ranks;
     }
 
-    // The values by rank, each rank's values in the order they were added.
-    std::vector<std::uint32_t> start(keyCount + 1, 0);
-    for (std::uint32_t k : rowKeys_)
-        ++start[rank[k] + 1];
+    std::vector<std::uint32_t>& start = b.start;
+    start.assign(keyCount + 1, 0);
+    const std::size_t n = rowKeys_.size();
+    for (std::size_t row = 0; row < n; ++row)
+        ++start[rank[rowKeys_[row]] + 1];
     for (std::size_t r = 1; r < start.size(); ++r)
         start[r] += start[r - 1];
-    std::vector<std::uint32_t> result(rowKeys_.size());
-    for (std::uint32_t row = 0; row < rowKeys_.size(); ++row)
-        result[start[rank[rowKeys_[row]]]++] = row;
-    return result;
+    return b;
 }
 
-CollatedOrder::Values CollatedOrder::values(const std::vector<std::uint32_t>& inOrder) const
+void CollatedOrder::releaseKeys()
+{
+    std::vector<unsigned char>().swap(keys_);
+    std::vector<std::uint32_t>().swap(keyStarts_);
+    std::vector<Slot>().swap(slots_);
+}
+
+CollatedOrder::Values CollatedOrder::takeValues(const Buckets& b)
 {
     Values v;
-    if (!lookForRepeats_)
-        return v;
-    // While repeats are looked for, every key is a distinct value's.
-    v.bytes = valueBytes_;
-    v.starts = valueStarts_;
-    v.starts.push_back(static_cast<std::uint32_t>(valueBytes_.size()));
-    v.of.reserve(inOrder.size());
-    for (std::uint32_t i : inOrder)
-        v.of.push_back(rowKeys_[i]);
+    if (lookForRepeats_) {
+        // While repeats are looked for, every key is a distinct value's.
+        v.bytes = std::move(valueBytes_);
+        v.starts = std::move(valueStarts_);
+        v.starts.push_back(static_cast<std::uint32_t>(v.bytes.size()));
+        const std::size_t n = rowKeys_.size();
+        v.of.resizeLike(rowKeys_, n);
+        std::vector<std::uint32_t> next = b.start;
+        for (std::size_t row = 0; row < n; ++row) {
+            const std::uint32_t key = rowKeys_[row];
+            v.of.set(next[b.rank[key]]++, key);
+        }
+    }
+    rowKeys_ = KeyIndexes();
     return v;
 }
 

@@ -9,12 +9,17 @@
 #pragma once
 
 #include "engine/collation.h"
+#include "engine/narrowlist.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace qel {
+
+// Which key each added value has: two bytes a value while the keys are few
+// (names, cities), four once there are more.
+using KeyIndexes = NarrowList<std::uint16_t, std::uint32_t>;
 
 class CollatedOrder {
 public:
@@ -46,22 +51,55 @@ public:
         rowKeys_.push_back(key);
     }
 
+    // Room for this many values, so that the order need not grow as it is
+    // built (while a list grows it is held twice).
+    void reserve(std::size_t n) { rowKeys_.reserve(n); }
     std::size_t size() const { return rowKeys_.size(); }
-    // The indexes of the added values, 0 to size() - 1, in collated order.
-    std::vector<std::uint32_t> order() const;
 
-    // The distinct values and which of them each added value is, in the
-    // given order of the added values; nothing for a column whose repeats
-    // were given up on (then the values were not kept).
+    // The distinct values and which of them each added value is, in
+    // collated order; nothing for a column whose repeats were given up on
+    // (then the values were not kept).
     struct Values {
         std::vector<char> bytes;  // the distinct values, one after another
         std::vector<std::uint32_t> starts;  // where each begins, and one past the last
-        std::vector<std::uint32_t> of;  // for each value in the order given
+        KeyIndexes of;  // for each value in collated order
     };
     bool keptValues() const { return lookForRepeats_; }
-    Values values(const std::vector<std::uint32_t>& inOrder) const;
+
+    // Gives companions (one for each added value, in the order added: the
+    // rows' ids) in collated order, in sorted, and the values kept in that
+    // order. Uses the order up: nothing may be added or asked of it after.
+    // A book's worth of items is held twice at most for one list at a time:
+    // the companions are let go of before the values are ordered.
+    template <typename List, typename T> Values sortAlong(List companions, std::vector<T>& sorted)
+    {
+        const Buckets b = buckets();
+        releaseKeys();
+        const std::size_t n = rowKeys_.size();
+        sorted.assign(n, T());
+        {
+            std::vector<std::uint32_t> next = b.start;
+            for (std::size_t row = 0; row < n; ++row)
+                sorted[next[b.rank[rowKeys_[row]]]++] = static_cast<T>(companions[row]);
+        }
+        companions = List();
+        return takeValues(b);
+    }
 
 private:
+    // Equal keys (values that differ only in case, say) share a rank; the
+    // values of each rank, in the order added, follow those of the ranks
+    // before.
+    struct Buckets {
+        std::vector<std::uint32_t> rank;  // of each key
+        std::vector<std::uint32_t> start;  // where each rank's values begin, in collated order
+    };
+    Buckets buckets() const;
+    // Lets go of the sort keys, once the buckets are known.
+    void releaseKeys();
+    // The values kept, in collated order, given up by the order.
+    Values takeValues(const Buckets& b);
+
     bool findRepeat(const char* bytes, std::size_t length, std::uint32_t& key);
     void remember(const char* bytes, std::size_t length, std::uint32_t key);
     std::uint32_t nextKey() const { return static_cast<std::uint32_t>(keyStarts_.size() - 1); }
@@ -74,7 +112,7 @@ private:
     // than keys).
     std::vector<unsigned char> keys_;
     std::vector<std::uint32_t> keyStarts_{0};
-    std::vector<std::uint32_t> rowKeys_;  // the key of each added value
+    KeyIndexes rowKeys_;  // the key of each added value
 
     // The distinct values seen so far, while repeats are worth looking for:
     // an open-addressing table over the values' bytes.

@@ -174,11 +174,24 @@ std::vector<Value> distinct(std::size_t count, std::mt19937& rng)
     return values;
 }
 
+// More distinct values than two bytes can number, each three times: the
+// values are still kept for searches, each row's in four bytes.
+std::vector<Value> manyRepeated(std::mt19937& rng)
+{
+    std::vector<Value> values;
+    for (int i = 0; i < 70000; ++i) {
+        const Value v = std::to_string(rng() % 100000000) + " Elm";
+        values.insert(values.end(), 3, v);
+    }
+    return values;
+}
+
 TEST_F(CollatedOrderTest, GivesTheOrderOfOneKeyPerRowWithTiesInRowOrder)
 {
     struct Case {
         const char* name;
         std::vector<Value> (*make)(std::mt19937&);
+        const char* renumber = nullptr;  // SQL giving the rows other ids
     };
     const Case cases[] = {
         {"each awkward value once", [](std::mt19937&) { return awkwardValues(); }},
@@ -198,16 +211,61 @@ TEST_F(CollatedOrderTest, GivesTheOrderOfOneKeyPerRowWithTiesInRowOrder)
              v.insert(v.end(), more.begin(), more.end());
              return v;
          }},
+        {"more values than two bytes number", manyRepeated},
+        // Ids beyond four bytes, met after ten thousand that fit.
+        {"ids up to 2^40", [](std::mt19937& rng) { return repeated(20000, rng); },
+         "UPDATE \"Add\" SET rowid = rowid + 1099511627776 WHERE rowid > 10000;"},
+        {"negative ids", [](std::mt19937& rng) { return repeated(20000, rng); },
+         "UPDATE \"Add\" SET rowid = -rowid WHERE rowid % 3 = 0;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::mt19937 rng(7);
         shellLines(path_, "DELETE FROM \"Add\";");
         writeAddresses(c.make(rng));
+        if (c.renumber)
+            shellLines(path_, c.renumber);
         const std::vector<qint64> expected = referenceOrder();
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(viewOrder(), expected);
     }
+}
+
+// A search of the sort column matches each value the view kept once: on
+// more values than two bytes number, the last match is the row a scan of
+// the rows in the view's order finds.
+TEST_F(CollatedOrderTest, SearchesManyKeptValuesAsAScanWould)
+{
+    std::mt19937 rng(11);
+    writeAddresses(manyRepeated(rng));
+    shellLines(path_, "UPDATE \"Add\" SET Memo = rowid;");
+    const std::vector<qint64> order = referenceOrder();
+    // The last row in view order whose address begins with 1234: the
+    // values are "<number> Elm".
+    int expected = -1;
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path_.toUtf8().constData(), &db), SQLITE_OK);
+        sqlite3_stmt* read = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT Address FROM \"Add\" WHERE rowid = ?1", -1, &read, nullptr),
+                  SQLITE_OK);
+        for (int i = static_cast<int>(order.size()) - 1; i >= 0 && expected < 0; --i) {
+            sqlite3_bind_int64(read, 1, order[static_cast<std::size_t>(i)]);
+            ASSERT_EQ(sqlite3_step(read), SQLITE_ROW);
+            if (std::string(reinterpret_cast<const char*>(sqlite3_column_text(read, 0))).rfind("1234", 0) == 0)
+                expected = i;
+            sqlite3_reset(read);
+        }
+        sqlite3_finalize(read);
+        sqlite3_close(db);
+    }
+    ASSERT_GE(expected, 0);
+    auto db = qel::Database::open(path_);
+    qel::BookView view(*db, "Add", addressColumnNames(), "Address");
+    view.moveFirst();
+    ASSERT_TRUE(view.findLast("Address", "1234*"));
+    EXPECT_EQ(view.position(), expected);
+    EXPECT_EQ(view.currentValues()[columnIndex("Memo")].toLongLong(), order[static_cast<std::size_t>(expected)]);
 }
 
 }  // namespace
