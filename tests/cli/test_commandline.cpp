@@ -86,6 +86,22 @@ protected:
                    book, "SELECT LastName, FirstName, Area1, Phone1, Lata1, HPPC1, Memo FROM \"Add\" ORDER BY rowid;")
             .toStdString();
     }
+    // A new book of this many entries with every field at its longest, in
+    // the given Last Name of each (an SQL expression of i, from 1 on).
+    QString longestEntries(const char* name, int entries, const QString& lastName) const
+    {
+        const QString book = path(name);
+        qel::test::makeBook(book, {});
+        const QString fill = qel::test::sqliteShell(
+            book,
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + QString::number(entries)
+                + ") INSERT INTO \"Add\" SELECT printf('%020d', i), " + lastName
+                + ", printf('%0150d', i), printf('%020d', i), printf('%020d', i), printf('%010d', i), '716', "
+                  "'555', '0101', '716', '555', '0102', printf('%0100d', i), '1', '1', printf('%0200d', i) "
+                  "FROM n;");
+        EXPECT_EQ(fill, "");
+        return book;
+    }
     QTemporaryDir dir_;
 };
 
@@ -903,15 +919,7 @@ TEST_F(CommandLine, ALargeFileIsImportedInBoundedMemory)
         GTEST_SKIP() << "an address space limit cannot apply under AddressSanitizer";
     constexpr int kEntries = 480000;
     constexpr int kAddressSpace = 200 << 20;
-    const QString book = path("large.qel");
-    qel::test::makeBook(book, {});
-    const QString fill = qel::test::sqliteShell(
-        book,
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + QString::number(kEntries)
-            + ") INSERT INTO \"Add\" SELECT printf('%020d', i), printf('N%019d', i), printf('%0150d', i), "
-              "printf('%020d', i), printf('%020d', i), printf('%010d', i), '716', '555', '0101', '716', '555', "
-              "'0102', printf('%0100d', i), '1', '1', printf('%0200d', i) FROM n;");
-    ASSERT_EQ(fill, "");
+    const QString book = longestEntries("large.qel", kEntries, QStringLiteral("printf('N%019d', i)"));
     const QString file = path("large.csv");
     ASSERT_EQ(run({"export", "--format", "csv", book, file}, 600000).status, 0);
     EXPECT_GT(QFileInfo(file).size(), qint64(256) << 20);
@@ -928,14 +936,14 @@ TEST_F(CommandLine, ALargeFileIsImportedInBoundedMemory)
     EXPECT_EQ(qel::test::sqliteShell(into, digest), qel::test::sqliteShell(book, digest));
     // Through a pipe on standard input, the same.
     const QString piped = path("piped.qel");
-    const Outcome p = run({"-c",
-                           QStringLiteral("cat \"$0\" | prlimit --as=%1 \"$1\" import --format csv - \"$2\"")
-                               .arg(kAddressSpace),
-                           file, QStringLiteral(QEL_PROGRAM), piped},
-                          600000, QStringLiteral("sh"));
+    const Outcome p = run(
+        {"-c", QStringLiteral("cat \"$0\" | prlimit --as=%1 \"$1\" import --format csv - \"$2\"").arg(kAddressSpace),
+         file, QStringLiteral(QEL_PROGRAM), piped},
+        600000, QStringLiteral("sh"));
     EXPECT_EQ(p.status, 0);
-    EXPECT_EQ(QString(p.err).remove(progress),
-              QStringLiteral("Imported %1 entries from standard input into %2 (a new book).\n").arg(kEntries).arg(piped));
+    EXPECT_EQ(
+        QString(p.err).remove(progress),
+        QStringLiteral("Imported %1 entries from standard input into %2 (a new book).\n").arg(kEntries).arg(piped));
     EXPECT_EQ(qel::test::sqliteShell(piped, digest), qel::test::sqliteShell(book, digest));
 }
 
@@ -947,18 +955,10 @@ TEST_F(CommandLine, ALargeBookIsExportedInBoundedMemory)
         GTEST_SKIP() << "an address space limit cannot apply under AddressSanitizer";
     constexpr int kEntries = 300000;
     constexpr int kAddressSpace = 200 << 20;
-    const QString book = path("large.qel");
-    qel::test::makeBook(book, {});
-    // Every field at its longest: about 180 MB of values.
-    const QString fill = qel::test::sqliteShell(
-        book,
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + QString::number(kEntries)
-            + ") INSERT INTO \"Add\" SELECT printf('%020d', i), printf('N%019d', (i * 7919) % "
-            + QString::number(kEntries)
-            + "), printf('%0150d', i), printf('%020d', i), printf('%020d', i), printf('%010d', i), "
-              "'716', '555', '0101', '716', '555', '0102', printf('%0100d', i), '1', '1', "
-              "printf('%0200d', i) FROM n;");
-    ASSERT_EQ(fill, "");
+    // Every field at its longest: about 180 MB of values, the names out of
+    // the file's order.
+    const QString book =
+        longestEntries("large.qel", kEntries, "printf('N%019d', (i * 7919) % " + QString::number(kEntries) + ")");
     for (const char* format : {"csv", "vcard"}) {
         const Outcome r = run({QStringLiteral("--as=%1").arg(kAddressSpace), QStringLiteral(QEL_PROGRAM), "export",
                                "--format", format, book, path("large.out")},
