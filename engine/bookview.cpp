@@ -1035,6 +1035,22 @@ struct KeepWindow {
     std::size_t met = 0;
 };
 
+// The size of the book's file as SQLite sees it: pages times their size; 0
+// when it cannot be told.
+std::uint64_t fileBytes(sqlite3* db)
+{
+    std::uint64_t bytes = 1;
+    for (const char* pragma : {"PRAGMA page_count", "PRAGMA page_size"}) {
+        sqlite3_stmt* stmt = nullptr;
+        std::uint64_t value = 0;
+        if (sqlite3_prepare_v2(db, pragma, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            value = static_cast<std::uint64_t>(std::max<sqlite3_int64>(sqlite3_column_int64(stmt, 0), 0));
+        sqlite3_finalize(stmt);
+        bytes *= value;
+    }
+    return bytes;
+}
+
 void keepFunction(sqlite3_context* context, int, sqlite3_value** argv)
 {
     noteRowSeen();
@@ -1149,7 +1165,8 @@ void BookView::scanColumns(const QStringList& columns, int passes,
 }
 
 void BookView::streamInOrder(std::size_t maxBytes,
-                             const std::function<bool(int index, const std::string_view* values)>& take) const
+                             const std::function<bool(int index, const std::string_view* values)>& take,
+                             std::size_t maxPasses) const
 {
     if (!db_.isOpen())
         throwOther(QStringLiteral("The database is closed."));
@@ -1202,12 +1219,47 @@ void BookView::streamInOrder(std::size_t maxBytes,
             snapshot->commit();
     };
 
+    const QString deleted = QStringLiteral("A record has been deleted by another program.");
+    QStringList columnSql;
+    for (const QString& c : d.realColumns)
+        columnSql << quoted(c);
+
+    // A book of many stretches: every pass would scan the whole table, so
+    // each row is looked up by its id instead, in the view's order.
+    if (fileBytes(d.db) / std::max<std::size_t>(maxBytes, 1) >= maxPasses) {
+        Statement one(d.db,
+                      QStringLiteral("SELECT %3, %1 FROM %2 WHERE %3 = ?1")
+                          .arg(columnSql.join(QLatin1String(", ")), quoted(d.table), d.rowid),
+                      d.path);
+        sqlite3_stmt* stmt = one.get();
+        std::vector<char> row;
+        for (std::size_t i = 0; i < n; ++i) {
+            ResetOnExit reset(stmt);
+            sqlite3_bind_int64(stmt, 1, d.rowids[i]);
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_DONE)
+                throwOther(deleted);
+            if (rc != SQLITE_ROW)
+                throwSqlite(d.db, rc, d.path);
+            std::uint64_t size = 0;
+            for (int c = 0; c < columns; ++c) {
+                const auto length = static_cast<std::uint64_t>(sqlite3_column_bytes(stmt, c + 1));
+                size += lengthBytes(length) + length;
+            }
+            row.resize(static_cast<std::size_t>(size));
+            keepRow(stmt, row.data(), row.data() + row.size());
+            if (!hand(row.data(), i))
+                break;
+        }
+        done();
+        return;
+    }
+
     // A first pass measures every row, and keeps them while they fit: a book
     // that fits whole needs no other pass.
     // SQLite holds no row longer than about a gigabyte: sizes and places
     // within what is kept fit in 32 bits.
     const RowIndex rows(d.rowids);
-    const QString deleted = QStringLiteral("A record has been deleted by another program.");
     std::vector<std::uint32_t> sizes(n);
     std::vector<char> kept;
     std::vector<std::uint32_t> starts(n);
@@ -1261,9 +1313,6 @@ void BookView::streamInOrder(std::size_t maxBytes,
     // out only the rows of the stretch.
     sqlite3_create_function_v2(d.db, "qel_keep", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, keepFunction, nullptr,
                                nullptr, nullptr);
-    QStringList columnSql;
-    for (const QString& c : d.realColumns)
-        columnSql << quoted(c);
     Statement pass(d.db,
                    QStringLiteral("SELECT %3, %1 FROM %2 WHERE qel_keep(?1, %3) ORDER BY %3")
                        .arg(columnSql.join(QLatin1String(", ")), quoted(d.table), d.rowid),

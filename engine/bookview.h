@@ -111,9 +111,13 @@ public:
     // most about maxBytes of them at a time whatever the size of the book:
     // each pass over the table keeps the next stretch of the view that fits.
     // take(index, values) gets values[i] for column i of the view, valid only
-    // during the call; when it gives false the walk stops there.
-    void streamInOrder(std::size_t maxBytes,
-                       const std::function<bool(int index, const std::string_view* values)>& take) const;
+    // during the call; when it gives false the walk stops there. A book so
+    // large that it would take maxPasses such passes or more (told by the
+    // size of its file) is read a row at a time instead, each row looked up
+    // by its id: no pass over the table, and no room for each row.
+    void streamInOrder(std::size_t maxBytes, const std::function<bool(int index, const std::string_view* values)>& take,
+                       std::size_t maxPasses = kMostStreamPasses) const;
+    static constexpr std::size_t kMostStreamPasses = 16;
 
     // Starts a pending new row (not yet in the file). While adding, there is
     // no current stored row; update() appends, cancelNew() drops it. Any move
