@@ -243,11 +243,10 @@ struct KeystrokeSender::Impl {
     // how long after its last press it is kept before it is bound again:
     // the other program reads its events in turn and the new map when it
     // comes to the notice of the change. A program that falls further
-    // behind than the hold reads the press with the new character: a busy
-    // machine has left a program more than 150 ms behind, and every wait
-    // here slows a text of many scripts.
+    // behind than the hold reads the press with the new character; a busy
+    // machine has left editors a good part of a second behind.
     static constexpr std::chrono::milliseconds kSettle{30};
-    static constexpr std::chrono::milliseconds kReuseHold{400};
+    static constexpr std::chrono::milliseconds kReuseHold{1000};
 
     xdo_t* newXdo() const
     {
