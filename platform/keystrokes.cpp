@@ -242,11 +242,9 @@ struct KeystrokeSender::Impl {
     // How long a key bound for a character rests before it is pressed, and
     // how long after its last press it is kept before it is bound again:
     // the other program reads its events in turn and the new map when it
-    // comes to the notice of the change. A program that falls further
-    // behind than the hold reads the press with the new character; a busy
-    // machine has left editors a good part of a second behind.
+    // comes to the notice of the change.
     static constexpr std::chrono::milliseconds kSettle{30};
-    static constexpr std::chrono::milliseconds kReuseHold{1000};
+    static constexpr std::chrono::milliseconds kReuseHold{150};
 
     xdo_t* newXdo() const
     {
