@@ -779,6 +779,11 @@ int main(int argc, char** argv)
     if (sizes.empty())
         sizes = {10000, 100000, 1000000};
 
+    // QEL_BENCH_ONLY="export import" runs only those groups of rows: window,
+    // start, export, import.
+    const QStringList only = qEnvironmentVariable("QEL_BENCH_ONLY").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    auto wanted = [&](const QString& group) { return only.isEmpty() || only.contains(group); };
+
     QTemporaryDir scratch;
     const QString emptyBook = scratch.filePath(QStringLiteral("empty.qel"));
     qel::bench::generateBook(emptyBook, 0);
@@ -790,7 +795,7 @@ int main(int argc, char** argv)
         const QString path = qel::bench::bookPath(n);
         std::printf("\n%d entries, %.0f MB\n", n, static_cast<double>(QFileInfo(path).size()) / 1e6);
         printHeader();
-        {
+        if (wanted(QStringLiteral("window"))) {
             Window w;
             w.main.show();
             openMemoryRow(w, path, emptyBook);
@@ -801,10 +806,14 @@ int main(int argc, char** argv)
             copyRows(w, path);
             w.main.bookFiles().OpenBook(emptyBook, QStringLiteral("LastName"));
         }
-        startRow(path, n);
-        openInProgramRows(path, emptyBook, n);
-        exportRows(path, emptyBook, n);
-        importRows(path, emptyBook, scratch.path());
+        if (wanted(QStringLiteral("start"))) {
+            startRow(path, n);
+            openInProgramRows(path, emptyBook, n);
+        }
+        if (wanted(QStringLiteral("export")))
+            exportRows(path, emptyBook, n);
+        if (wanted(QStringLiteral("import")))
+            importRows(path, emptyBook, scratch.path());
     }
     return 0;
 }

@@ -1023,18 +1023,6 @@ private:
     std::vector<std::pair<qint64, std::uint32_t>> sorted_;
 };
 
-// The rows a pass over the table keeps: qel_keep(window, rowid), with window
-// bound as a pointer of type kKeepWindow, is true for a row of the view
-// whose index lies in [first, end), and sets index to it.
-constexpr const char* kKeepWindow = "qel_keep_window";
-struct KeepWindow {
-    const RowIndex* rows = nullptr;
-    std::size_t first = 0;
-    std::size_t end = 0;
-    std::size_t index = 0;
-    std::size_t met = 0;
-};
-
 // The size of the book's file as SQLite sees it: pages times their size; 0
 // when it cannot be told.
 std::uint64_t fileBytes(sqlite3* db)
@@ -1051,19 +1039,31 @@ std::uint64_t fileBytes(sqlite3* db)
     return bytes;
 }
 
-void keepFunction(sqlite3_context* context, int, sqlite3_value** argv)
+// The place in the view of a row: qel_place(rows, rowid), with rows bound
+// as a pointer of type kPlaceRows; -1 for a row not in the view.
+constexpr const char* kPlaceRows = "qel_place_rows";
+
+void placeFunction(sqlite3_context* context, int, sqlite3_value** argv)
 {
     noteRowSeen();
-    auto* w = static_cast<KeepWindow*>(sqlite3_value_pointer(argv[0], kKeepWindow));
-    const qint64 index = w ? w->rows->of(sqlite3_value_int64(argv[1])) : -1;
-    const bool keep =
-        index >= 0 && static_cast<std::size_t>(index) >= w->first && static_cast<std::size_t>(index) < w->end;
-    if (keep) {
-        w->index = static_cast<std::size_t>(index);
-        ++w->met;
-    }
-    sqlite3_result_int(context, keep ? 1 : 0);
+    const auto* rows = static_cast<const RowIndex*>(sqlite3_value_pointer(argv[0], kPlaceRows));
+    sqlite3_result_int64(context, rows ? rows->of(sqlite3_value_int64(argv[1])) : -1);
 }
+
+// The sorter may share its work with helper threads of its own while the
+// statement runs; the connection's setting is put back after.
+class SorterThreads {
+public:
+    explicit SorterThreads(sqlite3* db) : db_(db), before_(sqlite3_limit(db, SQLITE_LIMIT_WORKER_THREADS, kThreads)) { }
+    ~SorterThreads() { sqlite3_limit(db_, SQLITE_LIMIT_WORKER_THREADS, before_); }
+    SorterThreads(const SorterThreads&) = delete;
+    SorterThreads& operator=(const SorterThreads&) = delete;
+
+private:
+    static constexpr int kThreads = 3;
+    sqlite3* db_;
+    int before_;
+};
 
 // A pass of scanColumns inside the engine: qel_scan(pass, rowid, values...),
 // with pass bound as a pointer of type kScanPass, hands each row of the view
@@ -1165,8 +1165,7 @@ void BookView::scanColumns(const QStringList& columns, int passes,
 }
 
 void BookView::streamInOrder(std::size_t maxBytes,
-                             const std::function<bool(int index, const std::string_view* values)>& take,
-                             std::size_t maxPasses) const
+                             const std::function<bool(int index, const std::string_view* values)>& take) const
 {
     if (!db_.isOpen())
         throwOther(QStringLiteral("The database is closed."));
@@ -1181,14 +1180,18 @@ void BookView::streamInOrder(std::size_t maxBytes,
     // short value, five for a long one.
     constexpr std::uint32_t kLong = 0xFF;
     auto lengthBytes = [](std::uint64_t length) -> std::uint64_t { return length < kLong ? 1 : 5; };
-    auto keepRow = [&](sqlite3_stmt* stmt, char* at, const char* stop) {
+    auto rowBytes = [&](sqlite3_stmt* stmt) {
+        std::uint64_t size = 0;
+        for (int c = 0; c < columns; ++c) {
+            const auto length = static_cast<std::uint64_t>(sqlite3_column_bytes(stmt, c + 1));
+            size += lengthBytes(length) + length;
+        }
+        return size;
+    };
+    auto keepRow = [&](sqlite3_stmt* stmt, char* at) {
         for (int c = 0; c < columns; ++c) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c + 1));
             const std::uint32_t length = text ? static_cast<std::uint32_t>(sqlite3_column_bytes(stmt, c + 1)) : 0;
-            // The snapshot keeps the row as it was measured; still, never
-            // past its room.
-            if (at + lengthBytes(length) + length > stop)
-                throwOther(QStringLiteral("A record has been changed by another program."));
             if (length < kLong) {
                 *at++ = static_cast<char>(length);
             } else {
@@ -1218,141 +1221,97 @@ void BookView::streamInOrder(std::size_t maxBytes,
         if (snapshot)
             snapshot->commit();
     };
-
     const QString deleted = QStringLiteral("A record has been deleted by another program.");
+    // SQLite holds no row longer than about a gigabyte: sizes and places
+    // within what is kept fit in 32 bits.
+    auto checkedSize = [](std::uint64_t size) {
+        if (size > std::numeric_limits<std::uint32_t>::max())
+            throwOther(QStringLiteral("A record is larger than any the engine holds."));
+        return static_cast<std::uint32_t>(size);
+    };
+
+    // A book that fits whole is kept in one pass in row id order, and handed
+    // out in the view's order. The pass stops as soon as the rows outgrow
+    // maxBytes.
+    {
+        std::vector<char> kept;
+        // Room once, so that growing it seldom holds two copies.
+        kept.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(maxBytes, fileBytes(d.db))));
+        std::vector<std::pair<qint64, std::uint32_t>> starts;  // row id, start; in row id order
+        bool allKept = true;
+        sqlite3_stmt* stmt = d.readAllRows.get();
+        ResetOnExit reset(stmt);
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const std::uint32_t size = checkedSize(rowBytes(stmt));
+            if (kept.size() + size > maxBytes) {
+                allKept = false;
+                break;
+            }
+            const std::size_t start = kept.size();
+            kept.resize(start + size);
+            keepRow(stmt, kept.data() + start);
+            starts.emplace_back(sqlite3_column_int64(stmt, 0), static_cast<std::uint32_t>(start));
+        }
+        if (allKept) {
+            if (rc != SQLITE_DONE)
+                throwSqlite(d.db, rc, d.path);
+            // Rows another program added since the view was made are kept
+            // too, and never asked for; a row it deleted fails the walk
+            // before a row is handed out.
+            auto startOf = [&](std::size_t i) -> const char* {
+                const auto it = std::lower_bound(starts.begin(), starts.end(), std::make_pair(d.rowids[i], 0u));
+                return it != starts.end() && it->first == d.rowids[i] ? kept.data() + it->second : nullptr;
+            };
+            for (std::size_t i = 0; i < n; ++i)
+                if (!startOf(i))
+                    throwOther(deleted);
+            for (std::size_t i = 0; i < n; ++i)
+                if (!hand(startOf(i), i))
+                    break;
+            done();
+            return;
+        }
+    }
+
+    // A larger book: one scan, with the engine's own sorter putting the rows
+    // in the view's order. It keeps sorted runs of them in its temporary
+    // files, as it does for any large ORDER BY, so that the room taken is
+    // bounded whatever the size of the book.
+    const RowIndex rows(d.rowids);
     QStringList columnSql;
     for (const QString& c : d.realColumns)
         columnSql << quoted(c);
-
-    // A book of many stretches: every pass would scan the whole table, so
-    // each row is looked up by its id instead, in the view's order.
-    if (fileBytes(d.db) / std::max<std::size_t>(maxBytes, 1) >= maxPasses) {
-        Statement one(d.db,
-                      QStringLiteral("SELECT %3, %1 FROM %2 WHERE %3 = ?1")
-                          .arg(columnSql.join(QLatin1String(", ")), quoted(d.table), d.rowid),
-                      d.path);
-        sqlite3_stmt* stmt = one.get();
-        std::vector<char> row;
-        for (std::size_t i = 0; i < n; ++i) {
-            ResetOnExit reset(stmt);
-            sqlite3_bind_int64(stmt, 1, d.rowids[i]);
-            const int rc = sqlite3_step(stmt);
-            if (rc == SQLITE_DONE)
-                throwOther(deleted);
-            if (rc != SQLITE_ROW)
-                throwSqlite(d.db, rc, d.path);
-            std::uint64_t size = 0;
-            for (int c = 0; c < columns; ++c) {
-                const auto length = static_cast<std::uint64_t>(sqlite3_column_bytes(stmt, c + 1));
-                size += lengthBytes(length) + length;
-            }
-            row.resize(static_cast<std::size_t>(size));
-            keepRow(stmt, row.data(), row.data() + row.size());
-            if (!hand(row.data(), i))
-                break;
-        }
-        done();
-        return;
-    }
-
-    // A first pass measures every row, and keeps them while they fit: a book
-    // that fits whole needs no other pass.
-    // SQLite holds no row longer than about a gigabyte: sizes and places
-    // within what is kept fit in 32 bits.
-    const RowIndex rows(d.rowids);
-    std::vector<std::uint32_t> sizes(n);
-    std::vector<char> kept;
-    std::vector<std::uint32_t> starts(n);
-    bool allKept = true;
-    {
-        sqlite3_stmt* stmt = d.readAllRows.get();
-        ResetOnExit reset(stmt);
-        std::uint64_t total = 0;
-        std::size_t met = 0;
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            const qint64 index = rows.of(sqlite3_column_int64(stmt, 0));
-            if (index < 0)
-                continue;  // added by another program since the view was made
-            ++met;
-            std::uint64_t size = 0;
-            for (int c = 0; c < columns; ++c) {
-                const auto length = static_cast<std::uint64_t>(sqlite3_column_bytes(stmt, c + 1));
-                size += lengthBytes(length) + length;
-            }
-            const auto i = static_cast<std::size_t>(index);
-            if (size > std::numeric_limits<std::uint32_t>::max())
-                throwOther(QStringLiteral("A record is larger than any the engine holds."));
-            sizes[i] = static_cast<std::uint32_t>(size);
-            if (!allKept)
-                continue;
-            if (total + size > maxBytes) {
-                allKept = false;
-                std::vector<char>().swap(kept);
-                continue;
-            }
-            starts[i] = static_cast<std::uint32_t>(total);
-            total += size;
-            kept.resize(static_cast<std::size_t>(total));
-            keepRow(stmt, kept.data() + starts[i], kept.data() + total);
-        }
-        if (rc != SQLITE_DONE)
-            throwSqlite(d.db, rc, d.path);
-        if (met != n)
-            throwOther(deleted);
-    }
-    if (allKept) {
-        for (std::size_t i = 0; i < n; ++i)
-            if (!hand(kept.data() + starts[i], i))
-                break;
-        done();
-        return;
-    }
-
-    // Then a pass for each stretch of the view that fits: the engine hands
-    // out only the rows of the stretch.
-    sqlite3_create_function_v2(d.db, "qel_keep", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, keepFunction, nullptr,
+    sqlite3_create_function_v2(d.db, "qel_place", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, placeFunction, nullptr,
                                nullptr, nullptr);
-    Statement pass(d.db,
-                   QStringLiteral("SELECT %3, %1 FROM %2 WHERE qel_keep(?1, %3) ORDER BY %3")
-                       .arg(columnSql.join(QLatin1String(", ")), quoted(d.table), d.rowid),
-                   d.path);
-    sqlite3_stmt* stmt = pass.get();
-    for (std::size_t first = 0; first < n;) {
-        // The stretch: as many rows as fit, and one at least.
-        std::size_t end = first;
-        std::uint64_t total = 0;
-        while (end < n && (end == first || total + sizes[end] <= maxBytes)) {
-            starts[end] = static_cast<std::uint32_t>(total);
-            total += sizes[end];
-            ++end;
-        }
-        kept.resize(static_cast<std::size_t>(total));
-        KeepWindow window;
-        window.rows = &rows;
-        window.first = first;
-        window.end = end;
-        {
-            ResetOnExit reset(stmt);
-            sqlite3_bind_pointer(stmt, 1, &window, kKeepWindow, nullptr);
-            int rc;
-            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-                const std::size_t i = window.index;
-                keepRow(stmt, kept.data() + starts[i], kept.data() + starts[i] + sizes[i]);
-            }
-            if (rc != SQLITE_DONE)
-                throwSqlite(d.db, rc, d.path);
-        }
-        if (window.met != end - first)
+    Statement sorted(d.db,
+                     QStringLiteral("SELECT qel_place(?1, %3) AS place, %1 FROM %2 ORDER BY place")
+                         .arg(columnSql.join(QLatin1String(", ")), quoted(d.table), d.rowid),
+                     d.path);
+    sqlite3_stmt* stmt = sorted.get();
+    SorterThreads threads(d.db);
+    ResetOnExit reset(stmt);
+    sqlite3_bind_pointer(stmt, 1, const_cast<RowIndex*>(&rows), kPlaceRows, nullptr);
+    std::vector<char> row;
+    std::size_t next = 0;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const qint64 index = sqlite3_column_int64(stmt, 0);
+        if (index < 0)
+            continue;  // added by another program since the view was made: sorted first
+        if (static_cast<std::size_t>(index) != next)
             throwOther(deleted);
-        for (std::size_t i = first; i < end; ++i) {
-            if (!hand(kept.data() + starts[i], i)) {
-                done();
-                return;
-            }
+        row.resize(checkedSize(rowBytes(stmt)));
+        keepRow(stmt, row.data());
+        if (!hand(row.data(), next++)) {
+            done();
+            return;
         }
-        first = end;
     }
+    if (rc != SQLITE_DONE)
+        throwSqlite(d.db, rc, d.path);
+    if (next != n)
+        throwOther(deleted);
     done();
 }
 

@@ -107,17 +107,13 @@ public:
     // Slower than readAll for a whole book, but needs no room for it.
     void readInOrder(const std::function<void(int index, const QStringList& values)>& take) const;
     // The view's rows in its order as the bytes the file holds (UTF-8 as
-    // stored; NULL gives no bytes), inside one read transaction, holding at
-    // most about maxBytes of them at a time whatever the size of the book:
-    // each pass over the table keeps the next stretch of the view that fits.
+    // stored; NULL gives no bytes), inside one read transaction, holding
+    // about maxBytes of them at most whatever the size of the book: a book
+    // that fits is kept whole, a larger one goes through the engine's sorter.
     // take(index, values) gets values[i] for column i of the view, valid only
-    // during the call; when it gives false the walk stops there. A book so
-    // large that it would take maxPasses such passes or more (told by the
-    // size of its file) is read a row at a time instead, each row looked up
-    // by its id: no pass over the table, and no room for each row.
-    void streamInOrder(std::size_t maxBytes, const std::function<bool(int index, const std::string_view* values)>& take,
-                       std::size_t maxPasses = kMostStreamPasses) const;
-    static constexpr std::size_t kMostStreamPasses = 16;
+    // during the call; when it gives false the walk stops there.
+    void streamInOrder(std::size_t maxBytes,
+                       const std::function<bool(int index, const std::string_view* values)>& take) const;
 
     // Starts a pending new row (not yet in the file). While adding, there is
     // no current stored row; update() appends, cancelNew() drops it. Any move

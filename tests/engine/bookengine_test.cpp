@@ -385,50 +385,44 @@ TEST_F(BookEngine, StreamingGivesTheViewsOrderWhateverMayBeHeld)
                                "Aardvark/"};
     const int last = columnIndex("LastName");
     const int memo = columnIndex("Memo");
-    // Passes over the table however many they take, or each row looked up.
-    constexpr std::size_t kAnyPasses = std::numeric_limits<std::size_t>::max();
-    for (const std::size_t maxPasses : {kAnyPasses, std::size_t(0)}) {
-        for (const std::size_t maxBytes : {std::size_t(1) << 20, std::size_t(40), std::size_t(1)}) {
-            SCOPED_TRACE(testing::Message() << maxBytes << " bytes, " << maxPasses << " passes");
-            QStringList got;
-            view->streamInOrder(
-                maxBytes,
-                [&](int index, const std::string_view* values) {
-                    EXPECT_EQ(index, got.size());
-                    const std::string_view m = values[memo];
-                    got << QString::fromLatin1(values[last].data(), qsizetype(values[last].size())) + '/'
-                            + QString::fromLatin1(m.data(), qsizetype(m.size()));
-                    return true;
-                },
-                maxPasses);
-            EXPECT_EQ(got, expected);
-            // Stopped by the taker after three rows, in any kind of pass.
-            int taken = 0;
-            view->streamInOrder(
-                maxBytes, [&](int, const std::string_view*) { return ++taken < 3; }, maxPasses);
-            EXPECT_EQ(taken, 3);
-        }
+    // Kept whole, or through the sorter.
+    for (const std::size_t maxBytes : {std::size_t(1) << 20, std::size_t(40), std::size_t(1)}) {
+        SCOPED_TRACE(testing::Message() << maxBytes << " bytes");
+        QStringList got;
+        view->streamInOrder(maxBytes, [&](int index, const std::string_view* values) {
+            EXPECT_EQ(index, got.size());
+            const std::string_view m = values[memo];
+            got << QString::fromLatin1(values[last].data(), qsizetype(values[last].size())) + '/'
+                    + QString::fromLatin1(m.data(), qsizetype(m.size()));
+            return true;
+        });
+        EXPECT_EQ(got, expected);
+        // Stopped by the taker after three rows, either way.
+        int taken = 0;
+        view->streamInOrder(maxBytes, [&](int, const std::string_view*) { return ++taken < 3; });
+        EXPECT_EQ(taken, 3);
     }
 
     // A row another program added since is not the view's; one it deleted
-    // is missed, and no later pass pretends otherwise.
+    // is missed, either way.
     insertLastNames({"Aspen"});
+    for (const std::size_t maxBytes : {std::size_t(1) << 20, std::size_t(1)}) {
+        QStringList got;
+        view->streamInOrder(maxBytes, [&](int, const std::string_view* values) {
+            got << QString::fromLatin1(values[last].data(), qsizetype(values[last].size()));
+            return true;
+        });
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_FALSE(got.contains("Aspen"));
+    }
     shellLines(path_, "DELETE FROM \"Add\" WHERE LastName = 'Birch';");
     for (const std::size_t maxBytes : {std::size_t(1) << 20, std::size_t(1)}) {
         try {
-            view->streamInOrder(
-                maxBytes, [](int, const std::string_view*) { return true; }, kAnyPasses);
+            view->streamInOrder(maxBytes, [](int, const std::string_view*) { return true; });
             ADD_FAILURE() << "no error";
         } catch (const EngineError& e) {
             EXPECT_EQ(e.message(), "A record has been deleted by another program.");
         }
-    }
-    try {
-        view->streamInOrder(
-            1, [](int, const std::string_view*) { return true; }, 0);
-        ADD_FAILURE() << "no error";
-    } catch (const EngineError& e) {
-        EXPECT_EQ(e.message(), "A record has been deleted by another program.");
     }
 }
 
