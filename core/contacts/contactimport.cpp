@@ -633,6 +633,10 @@ ImportReport importContacts(std::optional<ContactFormat> format, const QString& 
     } catch (const EngineError& e) {
         report.failure = QStringLiteral("Nothing was imported: %1").arg(e.message());
         dropCreated(&e);
+    } catch (...) {
+        // Out of memory, say: told further up, and the book made here goes.
+        dropCreated(nullptr);
+        throw;
     }
     return report;
 }

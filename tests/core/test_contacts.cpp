@@ -8,13 +8,16 @@
 #include "core/contacts/phonenumbers.h"
 #include "engine/bookengine.h"
 #include "support/books.h"
+#include "support/files.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <vector>
 
 using qel::ContactFormat;
@@ -811,6 +814,53 @@ TEST(ContactImport, LeavesOutWhatTheBookHolds)
     EXPECT_EQ(all.alreadyInBook, 0);
     EXPECT_EQ(qel::test::sqliteShell(book, "SELECT FirstName, LastName, Memo FROM \"Add\" ORDER BY rowid;"),
               "Ann|Oak|\n|Elm|x\n|Elm|y\nAnn|Oak|\n|Elm|x\n|Elm|y\n");
+}
+
+// An import that fails in the middle on something other than the book
+// (here the progress shown, as running out of memory does) adds nothing: a
+// book it made goes again, one that was there keeps its rows. The progress
+// is shown every 1024 contacts; by the fourth time, entries have come to
+// the book, however many batches of CSV records are under way.
+TEST(ContactImport, AFailureOfAnyKindLeavesTheBookAsItWas)
+{
+    QTemporaryDir dir;
+    QByteArray csv = "First Name,Last Name\n";
+    QByteArray vcard;
+    for (int i = 0; i < 5000; ++i) {
+        csv += "Ann,Oak" + QByteArray::number(i) + "\n";
+        vcard += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Oak" + QByteArray::number(i) + ";Ann\r\nEND:VCARD\r\n";
+    }
+    const QString existing = dir.filePath("existing.qel");
+    qel::test::makeBook(existing, {{{"LastName", "Elm"}, {"HPPC1", "1"}, {"HPPC2", "1"}}});
+    const struct {
+        const char* file;
+        QByteArray bytes;
+        const char* book;
+    } cases[] = {
+        {"in.csv", csv, "new.qel"},
+        {"in.vcf", vcard, "other.qel"},
+        {"in.csv", csv, "existing.qel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " into " + c.book);
+        const QString file = dir.filePath(c.file);
+        qel::test::writeFile(file, c.bytes);
+        const QString book = dir.filePath(c.book);
+        int shown = 0;
+        EXPECT_THROW(qel::importContacts(std::nullopt, file, book,
+                                         [&shown](const char*, qint64, qint64) {
+                                             if (++shown == 4)
+                                                 throw std::bad_alloc();
+                                         }),
+                     std::bad_alloc);
+        EXPECT_EQ(shown, 4);
+        if (book == existing) {
+            EXPECT_EQ(qel::test::sqliteShell(book, "SELECT LastName FROM \"Add\";"), "Elm\n");
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(book));
+            EXPECT_FALSE(QFileInfo::exists(book + "-journal"));
+        }
+    }
 }
 
 // vCard 4.0 wants a formatted name that says something; it reads back as
