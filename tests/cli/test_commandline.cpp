@@ -4,17 +4,16 @@
 #include "core/contacts/contactimport.h"
 #include "engine/bookengine.h"
 #include "support/books.h"
+#include "support/holdingprogram.h"
 #include "support/processes.h"
 #include "support/qtprint.h"
 #include "support/tinydisk.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -349,30 +348,12 @@ TEST_F(CommandLine, ABookOpenInARunningQelAddressIsRefused)
 {
     const QString book = path("default.qel");
     qel::test::makeBook(book, {{{"LastName", "Oak"}}});
-    ASSERT_TRUE(QDir(dir_.path()).mkdir("program"));
-    const QString program = path("program/qeladdress");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QEL_PROGRAM), program));
-    // Start mode 2: the default book is opened at start-up.
-    write("program/qel20.pre",
-          "\"716\",\"N\",\"" + QFile::encodeName(book)
-              + "\",\"ATH++\",\"ATDT\",\"\",\"2\",\"Ann Oak\",\"9600\",\"\",\"\"\r\n");
-    QProcess running;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_RUNTIME_DIR", dir_.path());
-    running.setProcessEnvironment(env);
-    running.start(program, {});
-    ASSERT_TRUE(running.waitForStarted(10000));
-    QElapsedTimer clock;
-    clock.start();
-    while (!qel::Database::isInUse(book) && clock.elapsed() < 20000)
-        QThread::msleep(50);
-    ASSERT_TRUE(qel::Database::isInUse(book));
+    qel::test::ProgramHoldingBook running;
+    ASSERT_TRUE(running.start(dir_.path(), book));
 
     const QString file = write("one.vcf", "BEGIN:VCARD\nVERSION:3.0\nN:Elm;Bo\nEND:VCARD\n");
     const Outcome r = run({"import", "--format", "vcard", file, book});
-    running.kill();
-    running.waitForFinished(10000);
+    running.stop();
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(
         r.err,
