@@ -12,11 +12,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -954,6 +957,63 @@ TEST(ContactImport, ReadsTheSameWhereverThePiecesEnd)
             }
         }
     }
+}
+
+// Bytes made as they are read: a head, one byte again and again, a tail;
+// a file of gigabytes in no memory.
+class MadeText : public QIODevice {
+public:
+    MadeText(const QByteArray& head, char fill, qint64 count, const QByteArray& tail)
+        : text_{head, QByteArray(1 << 16, fill), tail},
+          fills_(count)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        while (part_ < 3) {
+            const QByteArray& bytes = text_[part_];
+            qint64 left = bytes.size() - at_;
+            if (part_ == 1)
+                left = std::min(left, fills_);
+            if (left > 0) {
+                const qint64 n = std::min(left, max);
+                std::memcpy(data, bytes.constData() + at_, static_cast<std::size_t>(n));
+                if (part_ == 1)
+                    fills_ -= n;
+                else
+                    at_ += n;
+                return n;
+            }
+            ++part_;
+            at_ = 0;
+        }
+        return 0;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray text_[3];
+    qint64 fills_;
+    int part_ = 0;
+    qint64 at_ = 0;
+};
+
+// Past two thousand million lines, a record is still named by its own
+// line (cards count their lines alike).
+TEST(ContactImport, NamesPlacesPastTwoThousandMillionLines)
+{
+    constexpr qint64 kLines = (qint64(1) << 31) + 5;
+    MadeText file("First Name,Last Name\n", '\n', kLines, "Ann,Oak,x\n");
+    qel::ContactText text(file, 0);
+    ASSERT_TRUE(text.open());
+    const qel::ReadContacts read =
+        qel::readContacts(ContactFormat::Csv, text, [](Entry&&) { return qel::Taken::Added; });
+    EXPECT_EQ(read.failure, "");
+    EXPECT_EQ(read.skipped.join('\n'), "line 2147483655: 3 fields, but the header has 2.");
 }
 
 // Text that stops being UTF-16 past the head fails the whole file, as it
