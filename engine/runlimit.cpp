@@ -82,13 +82,11 @@ void guardRunTime(sqlite3* db)
     auto* clock = new RunClock;
     // SQLite keeps no destructor for these handlers' data; a function of the
     // connection that SQL may not call carries it, and SQLite deletes it with
-    // the connection.
+    // the connection, or at once when it refuses the function.
     const int rc = sqlite3_create_function_v2(db, "qel_run_clock", 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, clock, noResult,
                                               nullptr, nullptr, destroyClock);
-    if (rc != SQLITE_OK) {
-        delete clock;  // SQLite calls the destructor only on success
+    if (rc != SQLITE_OK)
         throwSqlite(db, rc, QString());
-    }
     sqlite3_progress_handler(db, kStepsBetweenLooks, onProgress, clock);
     sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, onTrace, clock);
     sqlite3_busy_handler(db, onBusy, clock);

@@ -36,8 +36,8 @@ constexpr int kProgressEvery = 1024;
 
 // Where a card or record is, told only when there is something to tell.
 struct Place {
-    int card;  // from 1; 0 for a CSV record, which its line names
-    int line;
+    qint64 card;  // from 1; 0 for a CSV record, which its line names
+    qint64 line;
     QString text() const
     {
         if (card == 0)
@@ -116,7 +116,7 @@ void readVCardContacts(ReadContacts& read, ContactText& text, const EntrySink& s
     constexpr int kPlacesNamed = 10;
     VCardReader reader(text);
     VCard card;
-    int number = 0;
+    qint64 number = 0;
     int notUtf8 = 0;
     QStringList notUtf8Places;
     QSet<QByteArray> charsets;
@@ -633,6 +633,10 @@ ImportReport importContacts(std::optional<ContactFormat> format, const QString& 
     } catch (const EngineError& e) {
         report.failure = QStringLiteral("Nothing was imported: %1").arg(e.message());
         dropCreated(&e);
+    } catch (...) {
+        // Out of memory, say: told further up, and the book made here goes.
+        dropCreated(nullptr);
+        throw;
     }
     return report;
 }

@@ -22,7 +22,7 @@ class ContactText;
 constexpr qsizetype kMaxCsvRecordBytes = qsizetype(1) << 20;
 
 struct CsvRecord {
-    int line = 0;  // where the record starts in the file, from 1
+    qint64 line = 0;  // where the record starts in the file, from 1
     QStringList fields;  // at most the reader's limit
     qsizetype fieldCount = 0;  // every field, kept or not
     bool extraText = false;  // a field beyond the limit holds text
@@ -74,7 +74,7 @@ private:
     qsizetype size_ = 0;
     qsizetype pos_ = 0;  // in data_
     qint64 done_ = 0;  // bytes dropped before data_
-    int line_ = 1;
+    qint64 line_ = 1;
     bool utf8_ = true;  // fields are decoded as UTF-8
     bool read(CsvRecord& record, qsizetype maxFields, QByteArray& bytes, std::vector<qsizetype>& ends);
 };

@@ -178,7 +178,7 @@ bool isEncodingName(const QByteArray& name)
     return name == "QUOTED-PRINTABLE" || name == "BASE64" || name == "B" || name == "8BIT" || name == "7BIT";
 }
 
-void addProperty(VCard& card, const QByteArray& line, int lineNumber, int& badLines)
+void addProperty(VCard& card, const QByteArray& line, qint64 lineNumber, int& badLines)
 {
     const qsizetype colon = colonOf(line);
     if (colon < 0) {
@@ -484,7 +484,7 @@ bool VCardReader::next(VCard& card)
     struct Raw {
         qsizetype begin;
         qsizetype end;
-        int number;
+        qint64 number;
     };
     std::vector<Raw> lines;
     lines.reserve(32);
@@ -536,14 +536,14 @@ bool VCardReader::next(VCard& card)
     // character that marks the fold.
     const bool keepFoldSpace = card.version == "2.1";
     QByteArray logical;
-    int logicalLine = 0;
+    qint64 logicalLine = 0;
     int badLines = 0;
     bool base64 = false;  // the logical line is a base64 value
     for (const Raw& line : lines) {
         const struct {
             const char* begin;
             const char* end;
-            int number;
+            qint64 number;
         } raw{base + line.begin, base + line.end, line.number};
         const qsizetype length = raw.end - raw.begin;
         if (logicalLine != 0 && base64 && keepFoldSpace && isBase64Text(raw.begin, raw.end)) {

@@ -23,7 +23,7 @@ struct VCardParam {
 };
 
 struct VCardProperty {
-    int line = 0;  // where it starts in the file, from 1
+    qint64 line = 0;  // where it starts in the file, from 1
     QByteArray group;  // upper case: "ITEM1" of "item1.TEL"; empty when none
     QByteArray name;  // upper case, without its group
     std::vector<VCardParam> params;
@@ -37,7 +37,7 @@ struct VCardProperty {
 };
 
 struct VCard {
-    int line = 0;  // of BEGIN:VCARD
+    qint64 line = 0;  // of BEGIN:VCARD
     QByteArray version;  // as written: "2.1", "3.0", "4.0"
     bool complete = false;  // END:VCARD was reached
     bool tooLong = false;  // longer than kMaxCardBytes: its lines were passed over, none read
@@ -85,7 +85,7 @@ private:
     qint64 dropped_ = 0;  // bytes before it, done with
     qsizetype lineStart_ = 0;  // of the line last read, in the text held
     bool holding_ = false;  // the lines of a card are kept in the text held
-    int lineNumber_ = 0;
+    qint64 lineNumber_ = 0;
     char lineEnd_ = '\n';
     int strayLines_ = 0;
     bool textOutside_ = false;

@@ -4,16 +4,16 @@
 #include "core/contacts/contactimport.h"
 #include "engine/bookengine.h"
 #include "support/books.h"
+#include "support/holdingprogram.h"
+#include "support/processes.h"
 #include "support/qtprint.h"
 #include "support/tinydisk.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -28,37 +28,17 @@
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Outcome = qel::test::Finished;
 
 Outcome run(const QStringList& args, int timeoutMs = 60000, const QString& program = QStringLiteral(QEL_PROGRAM))
 {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(timeoutMs);
-    Outcome r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return qel::test::run(program, args, QProcessEnvironment::systemEnvironment(), timeoutMs);
 }
 
 // The program given bytes on its standard input.
 Outcome runWithInput(const QStringList& args, const QByteArray& input)
 {
-    QProcess p;
-    p.start(QStringLiteral(QEL_PROGRAM), args);
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    Outcome r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return qel::test::runWithInput(QStringLiteral(QEL_PROGRAM), args, input);
 }
 
 class CommandLine : public testing::Test {
@@ -135,10 +115,10 @@ TEST(CommandLineWords, TellTheCommandsFromTheWindowsOptions)
 TEST_F(CommandLine, VersionAndHelp)
 {
     const Outcome version = run({"--version"});
-    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, "qeladdress 2.0\n");
     const Outcome help = run({"--help"});
-    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains("qeladdress import [--format vcard|csv] [--strict] [--duplicates] FILE BOOK"))
         << help.out.toStdString();
     for (const char* option : {"--strict", "--duplicates", "-f, --format <format>"})
@@ -161,7 +141,7 @@ TEST_F(CommandLine, WrongCommandLinesExitWithTwo)
     };
     for (const auto& c : cases) {
         const Outcome r = run(c.args);
-        EXPECT_EQ(r.status, 2) << c.args.join(' ').toStdString();
+        EXPECT_EQ(r.exitCode, 2) << c.args.join(' ').toStdString();
         EXPECT_EQ(r.err, QString::fromUtf8(c.message) + "Try \"qeladdress --help\".\n");
     }
 }
@@ -177,7 +157,7 @@ TEST_F(CommandLine, BadInputIsSummedUpAndExitsWithOne)
                     "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Elm;Bo\r\n");
     const QString book = path("friends");
     const Outcome r = run({"import", "--strict", "--format", "vcard", file, book});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err,
               QStringLiteral("Imported 1 entry from %1 into %2.qel (a new book).\n"
                              "Skipped 2:\n"
@@ -276,7 +256,7 @@ TEST_F(CommandLine, HostileFilesAreReadInBoundedMemory)
             ? run(import, 60000)
             : run(QStringList{QStringLiteral("--as=%1").arg(kAddressSpace), QStringLiteral(QEL_PROGRAM)} + import,
                   60000, QStringLiteral("prlimit"));
-        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.exitCode, 1) << c.name;
         // A longer run shows its progress first.
         static const QRegularExpression progress(QStringLiteral("^\\w+: \\d+%\n"), QRegularExpression::MultilineOption);
         EXPECT_EQ(QString(r.err).remove(progress),
@@ -308,7 +288,7 @@ TEST_F(CommandLine, TheSummaryListsAHundredOfEachRemarkAndCountsTheRest)
     const QString file = write("own.vcf", cards);
     const QString book = path("own.qel");
     const Outcome r = run({"import", "--format", "vcard", file, book});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err,
               QStringLiteral("Imported 150 entries from %1 into %2 (a new book).\n"
                              "Not imported, having no place in the book: %3, … and more names (50 cards).\n"
@@ -339,7 +319,7 @@ TEST_F(CommandLine, AFileThatCannotBeReadCreatesNoBook)
     };
     for (const auto& c : cases) {
         const Outcome r = run({"import", "--format", "csv", c.file, path("none.qel")});
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.exitCode, 1);
         EXPECT_EQ(r.err, "qeladdress: " + c.message + "\n");
         EXPECT_FALSE(QFile::exists(path("none.qel")));
     }
@@ -352,14 +332,14 @@ TEST_F(CommandLine, ABookOpenInAnotherProgramIsRefused)
     const QString file = write("one.csv", "Last Name\r\nElm\r\n");
     auto held = qel::Database::open(book);  // as a running QelAddress holds its book
     const Outcome r = run({"import", "--format", "csv", file, book});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(
         r.err,
         QStringLiteral("qeladdress: The book %1 is open in QelAddress or another program; close it there first.\n")
             .arg(book));
     held.reset();
     EXPECT_EQ(rows(book), "Oak||||||\n");
-    EXPECT_EQ(run({"import", "--format", "csv", file, book}).status, 0);
+    EXPECT_EQ(run({"import", "--format", "csv", file, book}).exitCode, 0);
     EXPECT_EQ(rows(book), "Oak||||||\nElm|||||1|\n");
 }
 
@@ -368,31 +348,13 @@ TEST_F(CommandLine, ABookOpenInARunningQelAddressIsRefused)
 {
     const QString book = path("default.qel");
     qel::test::makeBook(book, {{{"LastName", "Oak"}}});
-    ASSERT_TRUE(QDir(dir_.path()).mkdir("program"));
-    const QString program = path("program/qeladdress");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QEL_PROGRAM), program));
-    // Start mode 2: the default book is opened at start-up.
-    write("program/qel20.pre",
-          "\"716\",\"N\",\"" + QFile::encodeName(book)
-              + "\",\"ATH++\",\"ATDT\",\"\",\"2\",\"Ann Oak\",\"9600\",\"\",\"\"\r\n");
-    QProcess running;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_RUNTIME_DIR", dir_.path());
-    running.setProcessEnvironment(env);
-    running.start(program, {});
-    ASSERT_TRUE(running.waitForStarted(10000));
-    QElapsedTimer clock;
-    clock.start();
-    while (!qel::Database::isInUse(book) && clock.elapsed() < 20000)
-        QThread::msleep(50);
-    ASSERT_TRUE(qel::Database::isInUse(book));
+    qel::test::ProgramHoldingBook running;
+    ASSERT_TRUE(running.start(dir_.path(), book));
 
     const QString file = write("one.vcf", "BEGIN:VCARD\nVERSION:3.0\nN:Elm;Bo\nEND:VCARD\n");
     const Outcome r = run({"import", "--format", "vcard", file, book});
-    running.kill();
-    running.waitForFinished(10000);
-    EXPECT_EQ(r.status, 1);
+    running.stop();
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(
         r.err,
         QStringLiteral("qeladdress: The book %1 is open in QelAddress or another program; close it there first.\n")
@@ -415,17 +377,17 @@ TEST_F(CommandLine, ExportToStandardOutputAndBackIntoAnEmptyBook)
                          {{"LastName", "Baker"}, {"HPPC1", "1"}, {"HPPC2", "1"}}});
     for (const char* format : {"vcard", "csv"}) {
         const Outcome exported = run({"export", "--format", format, book});
-        EXPECT_EQ(exported.status, 0);
+        EXPECT_EQ(exported.exitCode, 0);
         EXPECT_EQ(exported.err, QStringLiteral("Exported 2 entries from %1 to standard output.\n").arg(book));
         const QString file = write("out", exported.out.toUtf8());
         const QString target = path(format) + ".qel";
         const Outcome imported = run({"import", "--format", format, file, target});
-        EXPECT_EQ(imported.status, 0) << imported.err.toStdString();
+        EXPECT_EQ(imported.exitCode, 0) << imported.err.toStdString();
         EXPECT_EQ(rows(target), "Baker|||||1|\nÜnal|Ada|716|555|0101|3|two\nlines, and more\n") << format;
     }
     // Never over the book itself.
     const Outcome self = run({"export", "--format", "csv", book, book});
-    EXPECT_EQ(self.status, 1);
+    EXPECT_EQ(self.exitCode, 1);
     EXPECT_EQ(self.err, QStringLiteral("qeladdress: %1 is the book itself; it is not overwritten.\n").arg(book));
     EXPECT_EQ(rows(book), "Ünal|Ada|716|555|0101|3|two\nlines, and more\nBaker|||||1|\n");
 }
@@ -458,7 +420,7 @@ TEST_F(CommandLine, ExportNotesTellWhatReadsBackOtherwise)
                           {"HPPC1", "1"},
                           {"HPPC2", "1"}}});
     const Outcome exported = run({"export", "--format", "vcard", book});
-    EXPECT_EQ(exported.status, 0);
+    EXPECT_EQ(exported.exitCode, 0);
     EXPECT_EQ(exported.err,
               QStringLiteral("Exported 3 entries from %1 to standard output.\n"
                              "Note: 1 value mixed kinds of line break (LF, CR LF, CR); vCard has one kind, so they "
@@ -528,13 +490,13 @@ TEST_F(CommandLine, ALongRunShowsItsProgressAndKeepsStandardOutputForData)
     const QString book = path("many.qel");
 
     const Outcome imported = run({"import", "--format", "csv", file, book}, kTimeoutMs);
-    EXPECT_EQ(imported.status, 0);
+    EXPECT_EQ(imported.exitCode, 0);
     EXPECT_EQ(imported.out, "");
     expectProgress(imported.err, {"Reading", "Writing"},
                    QStringLiteral("Imported 1000000 entries from %1 into %2 (a new book).\n").arg(file, book));
 
     const Outcome exported = run({"export", "--format", "csv", book}, kTimeoutMs);
-    EXPECT_EQ(exported.status, 0);
+    EXPECT_EQ(exported.exitCode, 0);
     const QByteArray out = exported.out.toUtf8();
     EXPECT_EQ(out.size(), csv.size());
     EXPECT_TRUE(out == csv) << "standard output is not the file's bytes";
@@ -551,7 +513,7 @@ TEST_F(CommandLine, ContactsLandCutAndAreNotAddedTwice)
                                    + "\r\nEND:VCARD\r\nBEGIN:VCARD\r\nVERSION:3.0\r\nN:Elm;Bo\r\nEND:VCARD\r\n");
     const QString book = path("b.qel");
     const Outcome first = run({"import", file, book});
-    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.exitCode, 0);
     EXPECT_EQ(first.err,
               QStringLiteral("Imported 2 entries from %1 into %2 (a new book).\n"
                              "Cut to fit the book, 1 entry:\n"
@@ -561,17 +523,17 @@ TEST_F(CommandLine, ContactsLandCutAndAreNotAddedTwice)
               "Oak|200\nElm|0\n");
 
     const Outcome again = run({"import", file, book});
-    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.exitCode, 0);
     EXPECT_EQ(again.err,
               QStringLiteral("Imported 0 entries from %1 into %2.\n"
                              "Not added again: 2 already in the book.\n")
                   .arg(file, book));
     const Outcome all = run({"import", "--duplicates", file, book});
-    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.exitCode, 0);
     EXPECT_EQ(qel::test::sqliteShell(book, "SELECT LastName FROM \"Add\" ORDER BY rowid;"), "Oak\nElm\nOak\nElm\n");
 
     const Outcome strict = run({"import", "--strict", "--duplicates", file, book});
-    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.exitCode, 1);
     EXPECT_EQ(strict.err,
               QStringLiteral("Imported 1 entry from %1 into %2.\n"
                              "Skipped 1:\n"
@@ -586,10 +548,10 @@ TEST_F(CommandLine, TheFileTellsItsFormat)
     const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Oak;Ann\r\nEND:VCARD\r\n";
     const QByteArray csv = "Last Name,First Name\r\nElm,Bo\r\n";
     const QString book = path("b.qel");
-    EXPECT_EQ(run({"import", write("card.txt", card), book}).status, 0);
-    EXPECT_EQ(run({"import", write("list", csv), book}).status, 0);
+    EXPECT_EQ(run({"import", write("card.txt", card), book}).exitCode, 0);
+    EXPECT_EQ(run({"import", write("list", csv), book}).exitCode, 0);
     const Outcome piped = runWithInput({"import", "-", book}, csv);
-    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.exitCode, 0);
     EXPECT_EQ(piped.err,
               QStringLiteral("Imported 0 entries from standard input into %1.\n"
                              "Not added again: 1 already in the book.\n")
@@ -600,7 +562,7 @@ TEST_F(CommandLine, TheFileTellsItsFormat)
     // A vCard given as CSV has no header CSV knows.
     const QString named = write("card.vcf", card);
     const Outcome forced = run({"import", "--format", "csv", named, book});
-    EXPECT_EQ(forced.status, 1);
+    EXPECT_EQ(forced.exitCode, 1);
     EXPECT_EQ(forced.err,
               QStringLiteral("qeladdress: Cannot read %1: its first line is no header of columns that an address book "
                              "writes.\n")
@@ -608,7 +570,7 @@ TEST_F(CommandLine, TheFileTellsItsFormat)
     EXPECT_EQ(rows(book), "Oak|Ann||||1|\nElm|Bo||||1|\n");
 
     const Outcome exported = run({"export", book, path("out.csv")});
-    EXPECT_EQ(exported.status, 0);
+    EXPECT_EQ(exported.exitCode, 0);
     QFile out(path("out.csv"));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_TRUE(out.readAll().startsWith("First Name,Last Name,Address,"));
@@ -628,11 +590,11 @@ TEST_F(CommandLine, TextInUtf16IsReadAndUtf32IsRefusedByName)
     }
     const QString book = path("b.qel");
     const Outcome wide = run({"import", write("wide.vcf", utf16), book});
-    EXPECT_EQ(wide.status, 0);
+    EXPECT_EQ(wide.exitCode, 0);
     EXPECT_EQ(rows(book), "Øster|Ingrid||||1|\n");
     const QString file = write("wider.vcf", utf32);
     const Outcome wider = run({"import", file, path("none.qel")});
-    EXPECT_EQ(wider.status, 1);
+    EXPECT_EQ(wider.exitCode, 1);
     EXPECT_EQ(wider.err,
               QStringLiteral("qeladdress: Cannot read %1: it is in UTF-32, which an import does not read; "
                              "save it as UTF-8 or UTF-16.\n")
@@ -673,7 +635,7 @@ TEST_F(ExportTarget, APipeIsWrittenIntoAndOneWithoutAReaderIsTold)
     const QString fifo = path("pipe");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const Outcome alone = run({"export", "--format", "csv", book_, fifo}, 20000);
-    EXPECT_EQ(alone.status, 1);
+    EXPECT_EQ(alone.exitCode, 1);
     EXPECT_EQ(alone.err,
               QStringLiteral("qeladdress: Cannot write %1: no program is reading from the pipe.\n").arg(fifo));
 
@@ -687,7 +649,7 @@ TEST_F(ExportTarget, APipeIsWrittenIntoAndOneWithoutAReaderIsTold)
     while ((n = ::read(reader, buffer, sizeof buffer)) > 0)
         got.append(buffer, static_cast<int>(n));
     ::close(reader);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, exported(fifo));
     EXPECT_EQ(got, kOakCsv);
     EXPECT_EQ(kind(fifo), S_IFIFO);
@@ -698,7 +660,7 @@ TEST_F(ExportTarget, APipeIsWrittenIntoAndOneWithoutAReaderIsTold)
 TEST_F(ExportTarget, DevStdoutIsWhereStandardOutputGoes)
 {
     const Outcome piped = exportTo("/dev/stdout");
-    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.exitCode, 0);
     EXPECT_EQ(piped.out.toUtf8(), kOakCsv);
     EXPECT_EQ(piped.err, exported("/dev/stdout"));
 
@@ -725,13 +687,13 @@ TEST_F(ExportTarget, AFolderIsRefusedAndAFileReplaced)
     ASSERT_TRUE(QDir(dir_.path()).mkdir("folder"));
     const QString folder = path("folder");
     const Outcome r = exportTo(folder);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, QStringLiteral("qeladdress: Cannot write %1: it is a folder.\n").arg(folder));
     EXPECT_TRUE(QDir(folder).isEmpty());
 
     const QString file = write("old.csv", "old text");
     const Outcome replaced = exportTo(file);
-    EXPECT_EQ(replaced.status, 0);
+    EXPECT_EQ(replaced.exitCode, 0);
     EXPECT_EQ(replaced.err, exported(file));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -755,13 +717,13 @@ TEST_F(ExportTarget, DevicesAreWrittenIntoAndADiskIsRefused)
     ::close(probe);
 
     const Outcome intoNull = exportTo(null);
-    EXPECT_EQ(intoNull.status, 0);
+    EXPECT_EQ(intoNull.exitCode, 0);
     EXPECT_EQ(intoNull.err, exported(null));
     const Outcome intoFull = exportTo(full);
-    EXPECT_EQ(intoFull.status, 1);
+    EXPECT_EQ(intoFull.exitCode, 1);
     EXPECT_EQ(intoFull.err, QStringLiteral("qeladdress: Cannot write %1: No space left on device.\n").arg(full));
     const Outcome intoDisk = exportTo(disk);
-    EXPECT_EQ(intoDisk.status, 1);
+    EXPECT_EQ(intoDisk.exitCode, 1);
     EXPECT_EQ(intoDisk.err,
               QStringLiteral("qeladdress: Cannot write %1: it is a block device (a disk), which an export never "
                              "writes over.\n")
@@ -783,7 +745,7 @@ Outcome runAsNobody(const QStringList& args)
 TEST_F(ExportTarget, AnotherUserIsToldTheRealCause)
 {
     if (::geteuid() != 0
-        || run({"--reuid=nobody", "--regid=nogroup", "--clear-groups", "true"}, 10000, "setpriv").status != 0)
+        || run({"--reuid=nobody", "--regid=nogroup", "--clear-groups", "true"}, 10000, "setpriv").exitCode != 0)
         GTEST_SKIP() << "no other user to run as";
     // Folders the other user may enter but not write; a file in one that
     // the user may write.
@@ -799,18 +761,18 @@ TEST_F(ExportTarget, AnotherUserIsToldTheRealCause)
 
     // The book may be read, not written: an export needs no more.
     const Outcome inPlace = runAsNobody({"export", "--format", "csv", book_, writable});
-    EXPECT_EQ(inPlace.status, 0);
+    EXPECT_EQ(inPlace.exitCode, 0);
     EXPECT_EQ(inPlace.err, exported(writable));
     QFile f(writable);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), kOakCsv);
     if (devices) {
         const Outcome intoNull = runAsNobody({"export", "--format", "csv", book_, null});
-        EXPECT_EQ(intoNull.status, 0);
+        EXPECT_EQ(intoNull.exitCode, 0);
         EXPECT_EQ(intoNull.err, exported(null));
     }
     const Outcome newFile = runAsNobody({"export", "--format", "csv", book_, path("new.csv")});
-    EXPECT_EQ(newFile.status, 1);
+    EXPECT_EQ(newFile.exitCode, 1);
     EXPECT_EQ(newFile.err, QStringLiteral("qeladdress: Cannot write %1: Permission denied.\n").arg(path("new.csv")));
 
     // A book in write-ahead-log mode in that folder cannot be read without
@@ -820,7 +782,7 @@ TEST_F(ExportTarget, AnotherUserIsToldTheRealCause)
     ASSERT_EQ(qel::test::sqliteShell(wal, "PRAGMA journal_mode=WAL;"), "wal\n");
     ASSERT_TRUE(QFile::setPermissions(wal, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
     const Outcome walBook = runAsNobody({"export", "--format", "csv", wal});
-    EXPECT_EQ(walBook.status, 1);
+    EXPECT_EQ(walBook.exitCode, 1);
     EXPECT_EQ(walBook.err,
               QStringLiteral("qeladdress: The book %1 cannot be read by this user: it keeps its latest changes in a "
                              "log beside it (write-ahead logging), and reading it needs to write there, in a folder "
@@ -833,7 +795,7 @@ TEST_F(ExportTarget, AnotherUserIsToldTheRealCause)
     for (const QString& target : {QString(), writable}) {
         const Outcome unreadable = runAsNobody(QStringList{"export", "--format", "csv", book_}
                                                + (target.isEmpty() ? QStringList() : QStringList{target}));
-        EXPECT_EQ(unreadable.status, 1);
+        EXPECT_EQ(unreadable.exitCode, 1);
         EXPECT_EQ(unreadable.err,
                   QStringLiteral("qeladdress: The book %1 cannot be read: Permission denied.\n").arg(book_));
         EXPECT_EQ(unreadable.out, "");
@@ -921,13 +883,13 @@ TEST_F(CommandLine, ALargeFileIsImportedInBoundedMemory)
     constexpr int kAddressSpace = 200 << 20;
     const QString book = longestEntries("large.qel", kEntries, QStringLiteral("printf('N%019d', i)"));
     const QString file = path("large.csv");
-    ASSERT_EQ(run({"export", "--format", "csv", book, file}, 600000).status, 0);
+    ASSERT_EQ(run({"export", "--format", "csv", book, file}, 600000).exitCode, 0);
     EXPECT_GT(QFileInfo(file).size(), qint64(256) << 20);
     const QString into = path("into.qel");
     const Outcome r = run({QStringLiteral("--as=%1").arg(kAddressSpace), QStringLiteral(QEL_PROGRAM), "import",
                            "--format", "csv", file, into},
                           600000, QStringLiteral("prlimit"));
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.exitCode, 0);
     static const QRegularExpression progress(QStringLiteral("^\\w+: \\d+%\n"), QRegularExpression::MultilineOption);
     EXPECT_EQ(QString(r.err).remove(progress),
               QStringLiteral("Imported %1 entries from %2 into %3 (a new book).\n").arg(kEntries).arg(file, into));
@@ -940,7 +902,7 @@ TEST_F(CommandLine, ALargeFileIsImportedInBoundedMemory)
         {"-c", QStringLiteral("cat \"$0\" | prlimit --as=%1 \"$1\" import --format csv - \"$2\"").arg(kAddressSpace),
          file, QStringLiteral(QEL_PROGRAM), piped},
         600000, QStringLiteral("sh"));
-    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(p.exitCode, 0);
     EXPECT_EQ(
         QString(p.err).remove(progress),
         QStringLiteral("Imported %1 entries from standard input into %2 (a new book).\n").arg(kEntries).arg(piped));
@@ -963,7 +925,7 @@ TEST_F(CommandLine, ALargeBookIsExportedInBoundedMemory)
         const Outcome r = run({QStringLiteral("--as=%1").arg(kAddressSpace), QStringLiteral(QEL_PROGRAM), "export",
                                "--format", format, book, path("large.out")},
                               600000, QStringLiteral("prlimit"));
-        EXPECT_EQ(r.status, 0) << format;
+        EXPECT_EQ(r.exitCode, 0) << format;
         static const QRegularExpression progress(QStringLiteral("^\\w+: \\d+%\n"), QRegularExpression::MultilineOption);
         EXPECT_EQ(QString(r.err).remove(progress),
                   QStringLiteral("Exported %1 entries from %2 to %3.\n").arg(kEntries).arg(book, path("large.out")))
@@ -994,7 +956,7 @@ TEST_F(CommandLine, ALargeBookIsExportedInBoundedMemory)
     const Outcome starved = run({QStringLiteral("--as=%1").arg(100 << 20), QStringLiteral(QEL_PROGRAM), "export",
                                  "--format", "vcard", book, path("starved.vcf")},
                                 600000, QStringLiteral("prlimit"));
-    EXPECT_EQ(starved.status, 1);
+    EXPECT_EQ(starved.exitCode, 1);
     static const QRegularExpression progress(QStringLiteral("^\\w+: \\d+%\n"), QRegularExpression::MultilineOption);
     EXPECT_EQ(QString(starved.err).remove(progress),
               "qeladdress: There is not enough memory for this; nothing more was done.\n");

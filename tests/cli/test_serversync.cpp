@@ -5,6 +5,7 @@
 #include "core/sync/serversetup.h"
 #include "support/books.h"
 #include "support/files.h"
+#include "support/processes.h"
 #include "support/qtprint.h"
 
 #include <QDir>
@@ -23,11 +24,7 @@
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Outcome = qel::test::Finished;
 
 // A port no one listens on now.
 int freePort()
@@ -85,17 +82,7 @@ public:
 
     Outcome run(const QString& program, const QStringList& args, const QByteArray& input = {}) const
     {
-        QProcess p;
-        p.setProcessEnvironment(env_);
-        p.start(program, args);
-        p.write(input);
-        p.closeWriteChannel();
-        p.waitForFinished(120000);
-        Outcome r;
-        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return qel::test::runWithInput(program, args, input, env_, 120000);
     }
     Outcome qel(const QStringList& args) const { return run(QStringLiteral(QEL_PROGRAM), args); }
     Outcome setup(const QString& passwordCommand = {}) const
@@ -222,18 +209,18 @@ TEST_F(ServerSync, AContactAddedWithKhardReachesTheOtherDeviceAndItsEditComesBac
     const Device phone = device("phone");
     const Device desk = device("desk");
     Outcome r = phone.setup();
-    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.endsWith("Synced with " + url + ".\n")) << r.err.toStdString();
     r = desk.setup();
-    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
 
     // Added on the phone with khard, synced there, then at the desk.
     r = phone.khard({"new", "-a", "phone"}, kCarol);
-    ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    ASSERT_EQ(phone.sync().status, 0);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ASSERT_EQ(phone.sync().exitCode, 0);
     EXPECT_EQ(serverCards(), 1);
     r = desk.sync();
-    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("In the book: 1 added, 0 changed, 0 deleted.\n")) << r.err.toStdString();
     EXPECT_EQ(desk.rows(),
               "Carol|King|518|555|0142|carol@example.org|3|Met in Troy\nWork: +44 20 7946 0000\nCompany: Tapestry "
@@ -242,9 +229,9 @@ TEST_F(ServerSync, AContactAddedWithKhardReachesTheOtherDeviceAndItsEditComesBac
     // Edited at the desk; back on the phone the card has the new address,
     // with everything else as khard wrote it.
     qel::test::sqliteShell(desk.book, "UPDATE \"Add\" SET Email = 'carol@desk.example';");
-    ASSERT_EQ(desk.sync().status, 0);
+    ASSERT_EQ(desk.sync().exitCode, 0);
     r = phone.sync();
-    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QByteArray card = phone.onlyCard();
     for (const char* kept :
          {"BDAY:1942-02-09", "ORG:Tapestry Records", "TEL;TYPE=cell:(518) 555-0142", "TEL;TYPE=work:+44 20 7946 0000",
@@ -263,18 +250,18 @@ TEST_F(ServerSync, DeletesAndConflictsTravelBothWays)
                         {{{"FirstName", "Ann"}, {"LastName", "Lee"}, {"Email", "ann@example.org"}},
                          {{"FirstName", "Bob"}, {"LastName", "Roe"}, {"Email", "bob@example.org"}},
                          {{"FirstName", "Cy"}, {"LastName", "Poe"}, {"Email", "cy@example.org"}}});
-    ASSERT_EQ(desk.setup().status, 0);
-    ASSERT_EQ(phone.setup().status, 0);
+    ASSERT_EQ(desk.setup().exitCode, 0);
+    ASSERT_EQ(phone.setup().exitCode, 0);
     EXPECT_EQ(serverCards(), 3);
     EXPECT_EQ(qel::test::sqliteShell(phone.book, "SELECT FirstName FROM \"Add\" ORDER BY FirstName;"),
               "Ann\nBob\nCy\n");
 
     // Deleted at the desk, and on the phone with khard.
     qel::test::sqliteShell(desk.book, "DELETE FROM \"Add\" WHERE FirstName = 'Ann';");
-    ASSERT_EQ(phone.khard({"remove", "--force", "Bob"}).status, 0);
-    ASSERT_EQ(desk.sync().status, 0);
-    ASSERT_EQ(phone.sync().status, 0);
-    ASSERT_EQ(desk.sync().status, 0);
+    ASSERT_EQ(phone.khard({"remove", "--force", "Bob"}).exitCode, 0);
+    ASSERT_EQ(desk.sync().exitCode, 0);
+    ASSERT_EQ(phone.sync().exitCode, 0);
+    ASSERT_EQ(desk.sync().exitCode, 0);
     EXPECT_EQ(serverCards(), 1);
     EXPECT_EQ(qel::test::sqliteShell(phone.book, "SELECT FirstName FROM \"Add\";"), "Cy\n");
     EXPECT_EQ(qel::test::sqliteShell(desk.book, "SELECT FirstName FROM \"Add\";"), "Cy\n");
@@ -283,9 +270,9 @@ TEST_F(ServerSync, DeletesAndConflictsTravelBothWays)
     qel::test::sqliteShell(desk.book, "UPDATE \"Add\" SET Email = 'cy@desk.example', City = 'Troy';");
     qel::test::sqliteShell(phone.book, "UPDATE \"Add\" SET Email = 'cy@phone.example', Zip = '12180';");
     Outcome r = desk.sync();
-    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     r = phone.sync();
-    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     // The phone's book keeps its value; the desk's card is kept whole.
     const QString kept = r.err.section("each card as it was is in:\n  ", 1).section('\n', 0, 0);
     ASSERT_FALSE(kept.isEmpty()) << r.err.toStdString();
@@ -293,7 +280,7 @@ TEST_F(ServerSync, DeletesAndConflictsTravelBothWays)
     ASSERT_TRUE(loser.open(QIODevice::ReadOnly));
     const QByteArray lost = loser.readAll();
     EXPECT_TRUE(lost.contains("EMAIL:cy@desk.example")) << lost.toStdString();
-    ASSERT_EQ(desk.sync().status, 0);
+    ASSERT_EQ(desk.sync().exitCode, 0);
     const char* both = "SELECT FirstName, City, Zip, Email FROM \"Add\";";
     EXPECT_EQ(qel::test::sqliteShell(phone.book, both), "Cy|Troy|12180|cy@phone.example\n");
     EXPECT_EQ(qel::test::sqliteShell(desk.book, both), "Cy|Troy|12180|cy@phone.example\n");
@@ -301,10 +288,10 @@ TEST_F(ServerSync, DeletesAndConflictsTravelBothWays)
     // The other way round: the desk's value wins at the desk.
     qel::test::sqliteShell(phone.book, "UPDATE \"Add\" SET City = 'Albany';");
     qel::test::sqliteShell(desk.book, "UPDATE \"Add\" SET City = 'Utica';");
-    ASSERT_EQ(phone.sync().status, 0);
+    ASSERT_EQ(phone.sync().exitCode, 0);
     r = desk.sync();
     EXPECT_TRUE(r.err.contains("Conflicts: 1 changed on both sides")) << r.err.toStdString();
-    ASSERT_EQ(phone.sync().status, 0);
+    ASSERT_EQ(phone.sync().exitCode, 0);
     EXPECT_EQ(qel::test::sqliteShell(phone.book, "SELECT City FROM \"Add\";"), "Utica\n");
 }
 
@@ -313,12 +300,12 @@ TEST_F(ServerSync, ACardChangedOnTheServerAndInTheFolderKeepsTheServersCardWhole
     const Device phone = device("phone");
     const Device desk = device("desk");
     qel::test::makeBook(desk.book, {{{"FirstName", "Cy"}, {"LastName", "Poe"}, {"Email", "cy@example.org"}}});
-    ASSERT_EQ(desk.setup().status, 0);
-    ASSERT_EQ(phone.setup().status, 0);
+    ASSERT_EQ(desk.setup().exitCode, 0);
+    ASSERT_EQ(phone.setup().exitCode, 0);
     // The desk sends a change; on the phone, another program rewrites the
     // same card in the folder before the phone syncs.
     qel::test::sqliteShell(desk.book, "UPDATE \"Add\" SET Email = 'cy@desk.example';");
-    ASSERT_EQ(desk.sync().status, 0);
+    ASSERT_EQ(desk.sync().exitCode, 0);
     QByteArray card = phone.onlyCard();
     ASSERT_TRUE(card.contains("EMAIL:cy@example.org"));
     const QString name = QDir(phone.cards()).entryList({"*.vcf"}).value(0);
@@ -329,13 +316,13 @@ TEST_F(ServerSync, ACardChangedOnTheServerAndInTheFolderKeepsTheServersCardWhole
                     && QFile::rename(phone.cards() + "/.edit", phone.cards() + "/" + name)));
 
     const Outcome r = phone.sync();
-    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QString kept = r.err.section("this device's was kept, and the server's is in:\n  ", 1).section('\n', 0, 0);
     ASSERT_FALSE(kept.isEmpty()) << r.err.toStdString();
     QFile server(kept);
     ASSERT_TRUE(server.open(QIODevice::ReadOnly));
     EXPECT_TRUE(server.readAll().contains("EMAIL:cy@desk.example"));
-    ASSERT_EQ(desk.sync().status, 0);
+    ASSERT_EQ(desk.sync().exitCode, 0);
     EXPECT_EQ(qel::test::sqliteShell(phone.book, "SELECT Email FROM \"Add\";"), "cy@phone.example\n");
     EXPECT_EQ(qel::test::sqliteShell(desk.book, "SELECT Email FROM \"Add\";"), "cy@phone.example\n");
 }
@@ -347,24 +334,24 @@ TEST_F(ServerSync, WhatGoesWrongAtTheServerIsSaidInPlainWords)
     const QString wrong = tmp_.filePath("wrong");
     qel::test::writeFile(wrong, "guess\n");
     Outcome r = desk.setup("cat " + wrong);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.endsWith("qeladdress: Not synced with the server: The server at " + url
                                + " refused the user name or the password.\n"))
         << r.err.toStdString();
     EXPECT_EQ(serverCards(), 0);
 
     r = desk.setup("false");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.endsWith("qeladdress: Not synced with the server: The password for " + url
                                + " could not be fetched: the command that gives it failed.\n"))
         << r.err.toStdString();
 
-    ASSERT_EQ(desk.setup().status, 0);
+    ASSERT_EQ(desk.setup().exitCode, 0);
     EXPECT_EQ(serverCards(), 1);
     // The address book is deleted on the server.
     QDir(collection).removeRecursively();
     r = desk.sync();
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.endsWith("qeladdress: Not synced with the server: The server has no address book at " + url
                                + ": it may have been deleted or moved.\n"))
         << r.err.toStdString();
@@ -373,7 +360,7 @@ TEST_F(ServerSync, WhatGoesWrongAtTheServerIsSaidInPlainWords)
     server_.terminate();
     server_.waitForFinished(10000);
     r = desk.sync();
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.endsWith("qeladdress: Not synced with the server: The server at " + url
                                + " cannot be reached; check the address and the network.\n"))
         << r.err.toStdString();
@@ -382,7 +369,7 @@ TEST_F(ServerSync, WhatGoesWrongAtTheServerIsSaidInPlainWords)
     const QString other = tmp_.filePath("desk/other.qel");
     qel::test::makeBook(other, {});
     r = desk.qel({"sync", other});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err,
               "qeladdress: The book " + other + " is not set up for a server; run \"qeladdress sync --setup " + other
                   + " URL --user NAME\" first.\n");
@@ -393,13 +380,13 @@ TEST_F(ServerSync, ThePasswordGoesIntoTheKeyringAndIntoNoFile)
     const Device desk = device("desk");
     qel::test::makeBook(desk.book, {{{"FirstName", "Ann"}, {"LastName", "Lee"}}});
     Outcome r = desk.withKeyring({"sync", "--setup", desk.book, url, "--user", "alice"}, "secret1\n");
-    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(serverCards(), 1);
     // Fetched from the keyring again in a later session.
     qel::test::sqliteShell(desk.book,
                            "INSERT INTO \"Add\" (FirstName, LastName, HPPC1, HPPC2) VALUES ('Bob', 'Roe', '1', '1');");
     r = desk.withKeyring({"sync", desk.book});
-    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(serverCards(), 2);
 
     QString config;
@@ -424,7 +411,7 @@ TEST_F(ServerSync, ThePasswordGoesIntoTheKeyringAndIntoNoFile)
     // Without a keyring the set-up stops and says what to do.
     const Device other = device("other");
     r = other.qel({"sync", "--setup", other.book, url, "--user", "alice"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.startsWith("qeladdress: The password cannot be kept in the desktop's keyring ("));
     EXPECT_TRUE(r.err.endsWith("); name a command that gives it with --password-command. Nothing was set up.\n"))
         << r.err.toStdString();
@@ -439,7 +426,7 @@ TEST_F(ServerSync, TwoSyncsAtOnceOnOneBookDoNotBothWrite)
     // until the test lets it go on.
     const QString started = tmp_.filePath("started");
     const QString go = tmp_.filePath("go");
-    ASSERT_EQ(desk.setup().status, 0);
+    ASSERT_EQ(desk.setup().exitCode, 0);
     QProcess first;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", tmp_.filePath("desk"));
@@ -468,7 +455,7 @@ TEST_F(ServerSync, TwoSyncsAtOnceOnOneBookDoNotBothWrite)
     qel::test::sqliteShell(desk.book,
                            "INSERT INTO \"Add\" (FirstName, LastName, HPPC1, HPPC2) VALUES ('Bob', 'Roe', '1', '1');");
     const Outcome second = desk.sync();
-    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.exitCode, 1);
     EXPECT_EQ(second.err, "qeladdress: Another sync of the book " + desk.book + " is running; nothing was done.\n");
     EXPECT_EQ(serverCards(), 1);
 

@@ -3,21 +3,17 @@
 #include "core/sync/serversetup.h"
 #include "support/books.h"
 #include "support/files.h"
+#include "support/processes.h"
 #include "support/qtprint.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Outcome = qel::test::Finished;
 
 class SyncCommand : public testing::Test {
 protected:
@@ -32,16 +28,7 @@ protected:
     }
     Outcome run(const QStringList& args) const
     {
-        QProcess p;
-        p.setProcessEnvironment(env_);
-        p.start(QStringLiteral(QEL_PROGRAM), args);
-        p.closeWriteChannel();
-        p.waitForFinished(60000);
-        Outcome r;
-        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return qel::test::run(QStringLiteral(QEL_PROGRAM), args, env_, 60000);
     }
     QString path(const char* name) const { return tmp_.filePath(name); }
 
@@ -73,10 +60,10 @@ TEST_F(SyncCommand, WrongCommandLinesExitWithTwo)
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const Outcome r = run(c.args);
         if (c.message == nullptr) {
-            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.exitCode, 1);
             continue;
         }
-        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.exitCode, 2);
         EXPECT_EQ(r.err, "qeladdress: " + QString::fromUtf8(c.message) + "\nTry \"qeladdress --help\".\n");
     }
     // Nothing was made on the way.
@@ -86,7 +73,7 @@ TEST_F(SyncCommand, WrongCommandLinesExitWithTwo)
 TEST_F(SyncCommand, HelpNamesTheSyncCommands)
 {
     const Outcome help = run({"--help"});
-    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.exitCode, 0);
     for (const char* line :
          {"  qeladdress sync BOOK DIR\n", "  qeladdress sync --setup BOOK URL --user NAME [--password-command CMD]\n",
           "  qeladdress sync BOOK\n", "  --delete-all ", "  --password-command <command>"})
@@ -102,7 +89,7 @@ TEST_F(SyncCommand, ASyncSaysWhatItDidAndExitsWithOneWhenACardWasNotTaken)
     QDir().mkpath(dir);
     qel::test::writeFile(dir + "/bo.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Elm;Bo\r\nFN:Bo Elm\r\nEND:VCARD\r\n");
     Outcome r = run({"sync", book, dir});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err,
               QString("Synced %1 with %2.\n"
                       "In the book: 1 added, 0 changed, 0 deleted.\n"
@@ -118,7 +105,7 @@ TEST_F(SyncCommand, ASyncSaysWhatItDidAndExitsWithOneWhenACardWasNotTaken)
 
     qel::test::writeFile(dir + "/bday.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nBDAY:1980-04-01\r\nEND:VCARD\r\n");
     r = run({"sync", book, dir});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.endsWith("Not synced: 1\n"
                                "  bday.vcf: it holds no card with a name, a number, an e-mail or an address.\n"))
         << r.err.toStdString();
@@ -142,7 +129,7 @@ TEST_F(SyncCommand, WrongPathsAreNamedAndNothingIsMade)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const Outcome r = run(c.args);
-        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.exitCode, 1);
         EXPECT_TRUE(r.err.startsWith("qeladdress: " + c.message)) << r.err.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(missing));

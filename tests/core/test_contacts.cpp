@@ -8,13 +8,19 @@
 #include "core/contacts/phonenumbers.h"
 #include "engine/bookengine.h"
 #include "support/books.h"
+#include "support/files.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <new>
 #include <vector>
 
 using qel::ContactFormat;
@@ -813,6 +819,53 @@ TEST(ContactImport, LeavesOutWhatTheBookHolds)
               "Ann|Oak|\n|Elm|x\n|Elm|y\nAnn|Oak|\n|Elm|x\n|Elm|y\n");
 }
 
+// An import that fails in the middle on something other than the book
+// (here the progress shown, as running out of memory does) adds nothing: a
+// book it made goes again, one that was there keeps its rows. The progress
+// is shown every 1024 contacts; by the fourth time, entries have come to
+// the book, however many batches of CSV records are under way.
+TEST(ContactImport, AFailureOfAnyKindLeavesTheBookAsItWas)
+{
+    QTemporaryDir dir;
+    QByteArray csv = "First Name,Last Name\n";
+    QByteArray vcard;
+    for (int i = 0; i < 5000; ++i) {
+        csv += "Ann,Oak" + QByteArray::number(i) + "\n";
+        vcard += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Oak" + QByteArray::number(i) + ";Ann\r\nEND:VCARD\r\n";
+    }
+    const QString existing = dir.filePath("existing.qel");
+    qel::test::makeBook(existing, {{{"LastName", "Elm"}, {"HPPC1", "1"}, {"HPPC2", "1"}}});
+    const struct {
+        const char* file;
+        QByteArray bytes;
+        const char* book;
+    } cases[] = {
+        {"in.csv", csv, "new.qel"},
+        {"in.vcf", vcard, "other.qel"},
+        {"in.csv", csv, "existing.qel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " into " + c.book);
+        const QString file = dir.filePath(c.file);
+        qel::test::writeFile(file, c.bytes);
+        const QString book = dir.filePath(c.book);
+        int shown = 0;
+        EXPECT_THROW(qel::importContacts(std::nullopt, file, book,
+                                         [&shown](const char*, qint64, qint64) {
+                                             if (++shown == 4)
+                                                 throw std::bad_alloc();
+                                         }),
+                     std::bad_alloc);
+        EXPECT_EQ(shown, 4);
+        if (book == existing) {
+            EXPECT_EQ(qel::test::sqliteShell(book, "SELECT LastName FROM \"Add\";"), "Elm\n");
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(book));
+            EXPECT_FALSE(QFileInfo::exists(book + "-journal"));
+        }
+    }
+}
+
 // vCard 4.0 wants a formatted name that says something; it reads back as
 // no name at all.
 TEST(ContactExport, GivesANamelessEntryAFormattedName)
@@ -904,6 +957,63 @@ TEST(ContactImport, ReadsTheSameWhereverThePiecesEnd)
             }
         }
     }
+}
+
+// Bytes made as they are read: a head, one byte again and again, a tail;
+// a file of gigabytes in no memory.
+class MadeText : public QIODevice {
+public:
+    MadeText(const QByteArray& head, char fill, qint64 count, const QByteArray& tail)
+        : text_{head, QByteArray(1 << 16, fill), tail},
+          fills_(count)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        while (part_ < 3) {
+            const QByteArray& bytes = text_[part_];
+            qint64 left = bytes.size() - at_;
+            if (part_ == 1)
+                left = std::min(left, fills_);
+            if (left > 0) {
+                const qint64 n = std::min(left, max);
+                std::memcpy(data, bytes.constData() + at_, static_cast<std::size_t>(n));
+                if (part_ == 1)
+                    fills_ -= n;
+                else
+                    at_ += n;
+                return n;
+            }
+            ++part_;
+            at_ = 0;
+        }
+        return 0;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray text_[3];
+    qint64 fills_;
+    int part_ = 0;
+    qint64 at_ = 0;
+};
+
+// Past two thousand million lines, a record is still named by its own
+// line (cards count their lines alike).
+TEST(ContactImport, NamesPlacesPastTwoThousandMillionLines)
+{
+    constexpr qint64 kLines = (qint64(1) << 31) + 5;
+    MadeText file("First Name,Last Name\n", '\n', kLines, "Ann,Oak,x\n");
+    qel::ContactText text(file, 0);
+    ASSERT_TRUE(text.open());
+    const qel::ReadContacts read =
+        qel::readContacts(ContactFormat::Csv, text, [](Entry&&) { return qel::Taken::Added; });
+    EXPECT_EQ(read.failure, "");
+    EXPECT_EQ(read.skipped.join('\n'), "line 2147483655: 3 fields, but the header has 2.");
 }
 
 // Text that stops being UTF-16 past the head fails the whole file, as it

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/bookengine.h"
+#include "support/processes.h"
 #include "support/qtprint.h"
 
 #include <QProcess>
@@ -58,29 +59,13 @@ inline void createBook(const QString& path)
     db->close();
 }
 
-struct ShellResult {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using ShellResult = qel::test::Finished;
 
 // Runs SQL through the sqlite3 shell on file and waits for it.
 inline ShellResult runShell(const QString& file, const QString& sql)
 {
-    QProcess shell;
-    shell.start(QStringLiteral(QEL_SQLITE3_SHELL), {QStringLiteral("-batch"), file});
-    ShellResult r;
-    if (!shell.waitForStarted()) {
-        r.err = shell.errorString();
-        return r;
-    }
-    shell.write(sql.toUtf8());
-    shell.closeWriteChannel();
-    shell.waitForFinished(30000);
-    r.exitCode = shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1;
-    r.out = QString::fromUtf8(shell.readAllStandardOutput());
-    r.err = QString::fromUtf8(shell.readAllStandardError());
-    return r;
+    return qel::test::runWithInput(QStringLiteral(QEL_SQLITE3_SHELL), {QStringLiteral("-batch"), file}, sql.toUtf8(),
+                                   QProcessEnvironment::systemEnvironment(), 30000);
 }
 
 // Runs SQL that must succeed and returns its output lines.

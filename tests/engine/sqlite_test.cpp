@@ -2,6 +2,7 @@
 // committed, and failures carry SQLite's codes.
 #include "booktestsupport.h"
 
+#include "engine/runlimit.h"
 #include "engine/sqlite.h"
 
 #include <QTemporaryDir>
@@ -90,6 +91,22 @@ TEST_F(SqliteRaii, FailuresCarrySqlitesCodeAndClass)
         }
     }
     EXPECT_EQ(rows(), QStringList{});
+}
+
+// The guard's clock goes with the connection; when SQLite refuses it (here
+// because a statement of the connection is running), the guard throws and
+// the clock is freed once.
+TEST_F(SqliteRaii, ARefusedRunLimitIsThrownAndItsClockFreedOnce)
+{
+    qel::guardRunTime(db_);
+    Statement running(db_, "SELECT 1 UNION ALL SELECT 2", path_);
+    ASSERT_EQ(sqlite3_step(running.get()), SQLITE_ROW);
+    try {
+        qel::guardRunTime(db_);
+        ADD_FAILURE() << "no error";
+    } catch (const EngineError& e) {
+        EXPECT_EQ(e.code(), SQLITE_BUSY);
+    }
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 
 #include "core/book/bookschema.h"
 #include "engine/bookengine.h"
+#include "support/processes.h"
 
 #include <QMap>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -52,10 +52,8 @@ inline OpenedBook openBook(const QString& path, const QString& sortColumn = QStr
 // Runs SQL through the sqlite3 shell, an outside reader of the file.
 inline QString sqliteShell(const QString& path, const QString& sql)
 {
-    QProcess shell;
-    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), path, sql});
-    shell.waitForFinished(20000);
-    return QString::fromUtf8(shell.readAllStandardOutput()) + QString::fromUtf8(shell.readAllStandardError());
+    const Finished r = run(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), path, sql});
+    return r.out + r.err;
 }
 
 }  // namespace qel::test

@@ -2,7 +2,8 @@
 // the program's windows on a real X server with xdotool.
 #pragma once
 
-#include <QProcess>
+#include "support/processes.h"
+
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -11,27 +12,6 @@
 #include <functional>
 
 namespace qel::test {
-
-struct Finished {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-inline Finished run(const QString& program, const QStringList& args,
-                    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment(), int ms = 20000)
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    Finished r;
-    if (!p.waitForStarted(10000) || !p.waitForFinished(ms))
-        return r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 inline Finished xdotool(const QStringList& args)
 {

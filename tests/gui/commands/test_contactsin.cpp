@@ -3,13 +3,11 @@
 // picks, summed up, and the book shown again with the new entries.
 #include "gui/commands/contactsin.h"
 #include "support/files.h"
+#include "support/holdingprogram.h"
 #include "support/mainfixture.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QThread>
 
 using namespace qel;
 using namespace qel::test;
@@ -177,26 +175,8 @@ TEST_F(ContactsInTest, FilesThatCannotBeImportedAreNamedFirst)
 TEST_F(ContactsInTest, ABookOpenInAnotherRunningQelAddressIsRefused)
 {
     makeBook(bookPath(), kTrees);
-    ASSERT_TRUE(QDir(dir.path()).mkdir("program"));
-    const QString program = dir.filePath("program/qeladdress");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QEL_PROGRAM), program));
-    // Start mode 2: the default book is opened at start-up.
-    writeFile(dir.filePath("program/qel20.pre"),
-              "\"716\",\"N\",\"" + QFile::encodeName(bookPath())
-                  + "\",\"ATH++\",\"ATDT\",\"\",\"2\",\"Ann Oak\",\"9600\",\"\","
-                    "\"\"\r\n");
-    QProcess other;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_RUNTIME_DIR", dir.path());
-    other.setProcessEnvironment(env);
-    other.start(program, {});
-    ASSERT_TRUE(other.waitForStarted(10000));
-    QElapsedTimer clock;
-    clock.start();
-    while (!Database::isInUse(bookPath()) && clock.elapsed() < 20000)
-        QThread::msleep(50);
-    ASSERT_TRUE(Database::isInUse(bookPath()));
+    qel::test::ProgramHoldingBook other;
+    ASSERT_TRUE(other.start(dir.path(), bookPath()));
     // This window has it open as well.
     w.bookFiles().OpenBook(bookPath(), "LastName");
 
@@ -204,8 +184,7 @@ TEST_F(ContactsInTest, ABookOpenInAnotherRunningQelAddressIsRefused)
     const QString cards = file("friends.vcf", kCards);
     dialogs.answers = {BoxAnswer::Yes};
     w.contactsIn().importFiles({cards});
-    other.kill();
-    other.waitForFinished(10000);
+    other.stop();
 
     EXPECT_EQ(
         dialogs.boxes,
