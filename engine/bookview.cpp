@@ -995,9 +995,15 @@ public:
         }
         const auto n = static_cast<qint64>(rowids.size());
         if (dense && top < std::max<qint64>(4 * n, 1024) && top < (qint64(1) << 31)) {
-            byId_.assign(static_cast<std::size_t>(top + 1), kNone);
-            for (std::size_t i = 0; i < rowids.size(); ++i)
-                byId_[static_cast<std::size_t>(rowids[i])] = static_cast<std::uint32_t>(i);
+            // Three bytes for each place while every place fits in them: a
+            // book of ten million entries is 30 MB here, not 40.
+            width_ = n < kNone3 ? 3 : 4;
+            byId_.assign(static_cast<std::size_t>(top + 1) * width_, 0xFF);
+            for (std::size_t i = 0; i < rowids.size(); ++i) {
+                unsigned char* at = &byId_[static_cast<std::size_t>(rowids[i]) * width_];
+                for (std::size_t b = 0; b < width_; ++b)
+                    at[b] = static_cast<unsigned char>(i >> (8 * b));
+            }
             return;
         }
         sorted_.reserve(rowids.size());
@@ -1009,9 +1015,13 @@ public:
     qint64 of(qint64 id) const
     {
         if (sorted_.empty() && !byId_.empty()) {
-            if (id < 0 || id >= static_cast<qint64>(byId_.size()) || byId_[static_cast<std::size_t>(id)] == kNone)
+            if (id < 0 || id >= static_cast<qint64>(byId_.size() / width_))
                 return -1;
-            return byId_[static_cast<std::size_t>(id)];
+            const unsigned char* at = &byId_[static_cast<std::size_t>(id) * width_];
+            std::uint32_t index = 0;
+            for (std::size_t b = width_; b-- > 0;)
+                index = (index << 8) | at[b];
+            return index == (width_ == 3 ? kNone3 : kNone) ? -1 : index;
         }
         const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), std::make_pair(id, std::uint32_t(0)));
         return it != sorted_.end() && it->first == id ? it->second : -1;
@@ -1019,7 +1029,9 @@ public:
 
 private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFF;
-    std::vector<std::uint32_t> byId_;
+    static constexpr std::uint32_t kNone3 = 0xFFFFFF;
+    std::size_t width_ = 4;
+    std::vector<unsigned char> byId_;
     std::vector<std::pair<qint64, std::uint32_t>> sorted_;
 };
 
