@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -90,6 +91,12 @@ struct KeystrokeSender::Impl {
         KeySym symbol = NoSymbol;
         Clock::time_point boundAt;
         Clock::time_point pressedAt;
+        unsigned long ping = 0;  // the ping sent after its last press; 0 if none
+    };
+    struct Ping {
+        unsigned long stamp = 0;
+        Window window = 0;
+        Clock::time_point sentAt;
     };
 
     Display* display = nullptr;
@@ -103,6 +110,22 @@ struct KeystrokeSender::Impl {
     QHash<KeySym, int> remaining;  // presses still to come, as prepare() counted them
     int pause = 0;
     Clock::time_point noSpareSince;
+
+    // A program reads its events in turn, and answers a ping when it comes
+    // to it: once it has answered, it has read the presses sent before the
+    // ping with the map they were meant for, and their keys may be bound
+    // again.
+    Atom wmProtocols = 0;
+    Atom netWmPing = 0;
+    bool watchingRoot = false;  // the answers go to the root window
+    unsigned long pingsSent = 0;  // the stamp of the last ping
+    unsigned long pingsAnswered = 0;  // the stamp of the last ping answered
+    std::deque<Ping> unanswered;
+    // False once a ping has gone unanswered for kPongLimit: the program is
+    // not waited for then, until it answers again.
+    bool answers = true;
+    Window focusSeen = 0;  // the focus window pingTarget() last looked at
+    Window pingWindow = 0;  // and the window it found to ping there
 
     ~Impl()
     {
@@ -168,10 +191,93 @@ struct KeystrokeSender::Impl {
                 reload = true;
             } else if (event.type == xkbEvent) {
                 reload = true;
+            } else if (event.type == ClientMessage) {
+                takePong(event.xclient);
             }
         }
         if (reload || !xkb)
             loadMap();
+    }
+    // An answer to one of our pings: its stamp and window as we sent them.
+    void takePong(const XClientMessageEvent& message)
+    {
+        if (message.message_type != wmProtocols || message.format != 32 || Atom(message.data.l[0]) != netWmPing)
+            return;
+        const auto stamp = static_cast<unsigned long>(message.data.l[1]);
+        const auto window = static_cast<Window>(message.data.l[2]);
+        const auto sent = std::find_if(unanswered.begin(), unanswered.end(),
+                                       [&](const Ping& p) { return p.stamp == stamp && p.window == window; });
+        if (sent == unanswered.end())
+            return;  // another program's ping, or one answered already
+        // The answers come in turn: the earlier pings are answered with it.
+        unanswered.erase(unanswered.begin(), sent + 1);
+        pingsAnswered = std::max(pingsAnswered, stamp);
+        answers = true;
+    }
+    // The top-level window of the program that has the keyboard focus, when
+    // it answers pings; 0 when it does not (then only time can tell when it
+    // has read its keys).
+    Window pingTarget()
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        if (focus == None || focus == PointerRoot)
+            return 0;
+        if (focus == focusSeen)
+            return pingWindow;
+        focusSeen = focus;
+        pingWindow = 0;
+        // The focus may be on a window inside the program's top-level one,
+        // which names the protocols it speaks.
+        const Window root = DefaultRootWindow(display);
+        for (Window w = focus; w && w != root; w = tree(w).parent) {
+            const auto protocols = property(w, "WM_PROTOCOLS", XA_ATOM, 64);
+            if (!protocols.empty()) {
+                if (std::find(protocols.begin(), protocols.end(), netWmPing) != protocols.end())
+                    pingWindow = w;
+                break;
+            }
+        }
+        return pingWindow;
+    }
+    // Pings the window; its stamp, or 0 when it could not be sent (the
+    // window has gone).
+    unsigned long ping(Window window)
+    {
+        TrapXErrors trap(display);
+        if (!watchingRoot) {
+            // The answers go to the root's watchers of one of two kinds:
+            // Qt sends them to the root's own (structure) ones, GTK to those
+            // of its children (substructure), with the window manager's kind.
+            XSelectInput(display, DefaultRootWindow(display), StructureNotifyMask | SubstructureNotifyMask);
+            watchingRoot = true;
+        }
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = wmProtocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(netWmPing);
+        event.xclient.data.l[1] = long(pingsSent + 1);  // stands in for a time, which the program only echoes
+        event.xclient.data.l[2] = long(window);
+        XSendEvent(display, window, False, NoEventMask, &event);
+        if (trap.failed())
+            return 0;
+        ++pingsSent;
+        // A program that answers no more keeps no more than this many.
+        if (unanswered.size() >= 1000)
+            unanswered.pop_front();
+        unanswered.push_back({pingsSent, window, Clock::now()});
+        return pingsSent;
+    }
+    // True when the program may be taken to have read the last press of the
+    // key: it answered the ping sent after it, or cannot be asked.
+    bool readBy(const Lent& loan, Clock::time_point now)
+    {
+        if (answers && !unanswered.empty() && now - unanswered.front().sentAt > kPongLimit)
+            answers = false;
+        return loan.ping == 0 || loan.ping <= pingsAnswered || !answers;
     }
     bool lookUp(KeySym symbol, Key& key) const
     {
@@ -218,6 +324,10 @@ struct KeystrokeSender::Impl {
                         wait = wait ? std::min(wait, int(left.count()) + 1) : int(left.count()) + 1;
                         continue;
                     }
+                    if (!readBy(loan, now)) {
+                        wait = wait ? std::min(wait, kPongPoll) : kPongPoll;
+                        continue;
+                    }
                     const int uses = remaining.value(loan.symbol);
                     if (uses < fewest) {
                         fewest = uses;
@@ -245,6 +355,11 @@ struct KeystrokeSender::Impl {
     // comes to the notice of the change.
     static constexpr std::chrono::milliseconds kSettle{30};
     static constexpr std::chrono::milliseconds kReuseHold{150};
+    // How long a program that answers pings is waited for, when it has not
+    // answered, before its keys are bound again all the same; and how often
+    // its answer is looked for meanwhile.
+    static constexpr std::chrono::milliseconds kPongLimit{3000};
+    static constexpr int kPongPoll = 5;
 
     xdo_t* newXdo() const
     {
@@ -373,6 +488,8 @@ KeystrokeSender::KeystrokeSender() : d_(std::make_unique<Impl>())
     int minor = XkbMinorVersion;
     if (!XkbQueryExtension(d_->display, &opcode, &d_->xkbEvent, &error, &major, &minor))
         d_->xkbEvent = -1;
+    d_->wmProtocols = XInternAtom(d_->display, "WM_PROTOCOLS", False);
+    d_->netWmPing = XInternAtom(d_->display, "_NET_WM_PING", False);
 }
 
 KeystrokeSender::~KeystrokeSender()
@@ -479,6 +596,7 @@ int KeystrokeSender::type(const QString& text)
     bool shifted = false;
     int done = 0;
     std::vector<KeySym> missing;
+    std::vector<KeyCode> lentPressed;
     for (int i = 0; i < text.size();) {
         const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size()
             ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
@@ -512,8 +630,10 @@ int KeystrokeSender::type(const QString& text)
             }
             XTestFakeKeyEvent(d_->display, key.code, True, CurrentTime);
             XTestFakeKeyEvent(d_->display, key.code, False, CurrentTime);
-            if (loan != d_->lent.end())
+            if (loan != d_->lent.end()) {
                 loan->second.pressedAt = now;
+                lentPressed.push_back(key.code);
+            }
             auto left = d_->remaining.find(symbol);
             if (left != d_->remaining.end() && *left > 0)
                 --*left;
@@ -528,6 +648,13 @@ int KeystrokeSender::type(const QString& text)
     // had the focus then, the one the caller checked.
     if (trap.failed())
         throw KeystrokeError("The keystrokes could not be sent.");
+    if (!lentPressed.empty()) {
+        // Pinged after the keys, the program answers once it has read them.
+        const Window target = d_->pingTarget();
+        const unsigned long stamp = target ? d_->ping(target) : 0;
+        for (KeyCode code : lentPressed)
+            d_->lent[code].ping = stamp;
+    }
     if (done > 0)
         d_->noSpareSince = Impl::Clock::time_point();
     if (!missing.empty() && d_->pause == 0) {

@@ -59,8 +59,9 @@ public:
     // carriage return or the pair of them is one press of Enter. Gives how
     // many of text's UTF-16 units it typed: fewer than all when a character
     // needs a key that must first be bound, or be freed from a character
-    // pressed a moment ago; then call again after pause() milliseconds with
-    // the rest. Returns once the X server has delivered the keys. Throws
+    // pressed a moment ago (and, when the program answers pings, not yet
+    // read by it); then call again after pause() milliseconds with the
+    // rest. Returns once the X server has delivered the keys. Throws
     // KeystrokeError when they could not be sent.
     int type(const QString& text);
     int pause() const;

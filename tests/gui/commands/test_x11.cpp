@@ -82,6 +82,35 @@ protected:
         (void)QTest::qWaitFor([&] { return receivedText() == expected; }, 60000);
         return receivedText();
     }
+    // Types text into a receiver started with these options, as the typing
+    // of the book does, piece by piece with the pauses the keys ask for, and
+    // waits until the receiver holds what is expected (or gives up). Gives
+    // how many calls the typing took.
+    int typeIntoReceiver(const QString& text, const QString& expected, const QStringList& options = {})
+    {
+        QProcess receiver;
+        receiver.start(QStringLiteral(QEL_TYPING_RECEIVER), QStringList{received()} + options);
+        EXPECT_TRUE(receiver.waitForStarted(10000));
+        KeystrokeSender keys;
+        unsigned long window = 0;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (window = keys.findWindow({receiver.processId()})) != 0; }, 20000));
+        keys.giveFocus(window);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return keys.focusedProcess() == receiver.processId(); }, 5000));
+        keys.prepare(text);
+        int done = 0;
+        int calls = 0;
+        while (done < text.size() && ++calls < 10000) {
+            done += keys.type(text.mid(done));
+            if (keys.pause() > 0)
+                QTest::qWait(keys.pause());
+        }
+        EXPECT_EQ(done, text.size());
+        // The lent keys stay bound until the receiver has read them.
+        (void)receivedWhenItIs(expected);
+        receiver.kill();
+        receiver.waitForFinished();
+        return calls;
+    }
     // Runs an editor command; the session it started, if it started one.
     TypingSession* startedSession(QAction* item)
     {
@@ -246,28 +275,21 @@ TEST_F(X11Test, APieceNeedingMoreKeysThanAreSpareArrivesWhole)
     text += QString::fromUtf8("\n\xF0\x9D\x84\x9E and ÿ");  // beyond the basic plane
     QString expected = text;
     expected.remove(QChar(1)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_GT(typeIntoReceiver(text, expected), 2);  // it did go in parts
+    EXPECT_EQ(receivedText(), expected);
+}
 
-    QProcess receiver;
-    receiver.start(QStringLiteral(QEL_TYPING_RECEIVER), {received()});
-    ASSERT_TRUE(receiver.waitForStarted(10000));
-    KeystrokeSender keys;
-    unsigned long window = 0;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (window = keys.findWindow({receiver.processId()})) != 0; }, 20000));
-    keys.giveFocus(window);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.focusedProcess() == receiver.processId(); }, 5000));
-    keys.prepare(text);
-    int done = 0;
-    int calls = 0;
-    while (done < text.size() && ++calls < 1000) {
-        done += keys.type(text.mid(done));
-        if (keys.pause() > 0)
-            QTest::qWait(keys.pause());
-    }
-    EXPECT_EQ(done, text.size());
-    EXPECT_GT(calls, 2);  // it did go in parts
-    EXPECT_EQ(receivedWhenItIs(expected), expected);
-    receiver.kill();
-    receiver.waitForFinished();
+// A receiver far behind the keys sent to it (a busy machine) reads each
+// press with the map of its time: a key lent to one letter is lent to the
+// next only once the receiver has read the presses of the first.
+TEST_F(X11Test, AReceiverFarBehindTheKeysGetsEveryLetterAsTyped)
+{
+    QString text;
+    for (char32_t c = 0x100; c < 0x180; ++c)  // far more letters than spare keys
+        text += QString::fromUcs4(&c, 1);
+    text += QString::fromUtf8(" üß\n") + text.left(40);
+    EXPECT_GT(typeIntoReceiver(text, text, {QStringLiteral("--slow-keys"), QStringLiteral("10")}), 2);
+    EXPECT_EQ(receivedText(), text);
 }
 
 // An editor closed while the book is typed: typing stops, and the message
