@@ -1734,8 +1734,9 @@ bool BookView::findLast(const QString& column, const QString& pattern)
         }
         return false;
     }
-    if (kept.valid) {
-        // The book has changed: the values are out of date for good.
+    if (kept.valid && (kept.stamp != stamp || kept.values.of.size() != d.rowids.size())) {
+        // The book has changed, or the view has let a row go: the values
+        // are out of date for good. A search of another column leaves them.
         kept = {};
     }
 

@@ -5,6 +5,7 @@
 
 #include "engine/bookengine.h"
 #include "engine/patternmatch.h"
+#include "engine/runlimit.h"
 
 #include <QTemporaryDir>
 
@@ -727,6 +728,43 @@ TEST_F(BookEngine, SearchOfAnotherColumnSeesEveryChange)
     shellLines(path_, "DELETE FROM \"Add\" WHERE LastName = 'Birch';");
     EXPECT_EQ(searchEndsOn(*view, "City", "Bath"), "Ash");
     EXPECT_EQ(searchEndsOn(*view, "City", "Boston"), "Ash");
+}
+
+// A search of the sort column matches the values the view kept when it was
+// sorted, and one of another column the values its first search learnt:
+// neither scans the table again (no row is seen inside the engine) while
+// the book is unchanged, whatever was searched in between.
+TEST_F(BookEngine, SearchesKeepWhatTheyLearntUntilTheBookChanges)
+{
+    insertRows({{{"LastName", "Ash"}, {"City", "Boston"}},
+                {{"LastName", "Birch"}, {"City", "Dover"}},
+                {{"LastName", "Ash"}, {"City", "Bangor"}},
+                {{"LastName", "Cedar"}, {"City", "Bath"}}});
+    auto view = openView();  // Ash/Boston, Ash/Bangor, Birch/Dover, Cedar/Bath
+    const struct {
+        const char* change;  // SQL run by another program first
+        const char* column;
+        const char* pattern;
+        std::uint64_t rowsSeen;
+        const char* endsOn;
+    } steps[] = {
+        {nullptr, "LastName", "B*", 0, "Birch"},
+        {nullptr, "City", "B*", 4, "Cedar"},  // the first search of City scans
+        {nullptr, "LastName", "A*", 0, "Ash"},
+        {nullptr, "City", "D*", 0, "Birch"},
+        {"UPDATE \"Add\" SET LastName = 'Beech' WHERE LastName = 'Birch';", "LastName", "B*", 4, "Beech"},
+        {nullptr, "LastName", "C*", 0, "Cedar"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(step.column, step.pattern).toStdString());
+        if (step.change)
+            shellLines(path_, step.change);
+        const std::uint64_t before = qel::detail::rowsSeen;
+        view->moveFirst();
+        view->findLast(step.column, step.pattern);
+        EXPECT_EQ(qel::detail::rowsSeen - before, step.rowsSeen);
+        EXPECT_EQ(view->currentValues()[columnIndex("LastName")], step.endsOn);
+    }
 }
 
 // The values learnt are told apart by their bytes, however alike: the same
