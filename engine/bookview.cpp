@@ -26,6 +26,23 @@ const QString kNoCurrentRecord = QStringLiteral("No current record.");
 // In the index of the values a search has learnt: no row under this id.
 constexpr std::uint16_t kNoValue = std::numeric_limits<std::uint16_t>::max();
 
+// The marks of the scan this thread is stepping, for as long as it steps
+// it: qel_match, called for every row, takes them from here rather than
+// looking them up by its call. Nothing else runs SQL on the thread
+// meanwhile, and no statement after it finds them.
+class ScanningMarks {
+public:
+    explicit ScanningMarks(MatchMarks& marks) : outer_(current) { current = &marks; }
+    ~ScanningMarks() { current = outer_; }
+    ScanningMarks(const ScanningMarks&) = delete;
+    ScanningMarks& operator=(const ScanningMarks&) = delete;
+
+    static inline thread_local MatchMarks* current = nullptr;
+
+private:
+    MatchMarks* outer_;
+};
+
 bool isAscii(const char* bytes, int length)
 {
     for (int i = 0; i < length; ++i)
@@ -214,6 +231,7 @@ struct BookView::Impl {
                        path);
         sqlite3_stmt* stmt = scan.get();
         sqlite3_bind_pointer(stmt, 1, &marks, kMatchMarks, nullptr);
+        ScanningMarks scanning(marks);
         const int rc = sqlite3_step(stmt);
         if (rc != SQLITE_ROW)
             throwSqlite(db, rc, path);
@@ -872,8 +890,11 @@ void markFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     noteRowSeen();
     try {
-        // Found once per scan and kept.
-        auto* marks = static_cast<MatchMarks*>(sqlite3_get_auxdata(context, 0));
+        // The program's own scan on this thread, else the marks bound to the
+        // call, found once per statement and kept.
+        MatchMarks* marks = ScanningMarks::current;
+        if (marks == nullptr)
+            marks = static_cast<MatchMarks*>(sqlite3_get_auxdata(context, 0));
         if (marks == nullptr) {
             marks = static_cast<MatchMarks*>(sqlite3_value_pointer(argv[0], kMatchMarks));
             if (marks == nullptr)
