@@ -6,6 +6,9 @@
 //
 //   bench/bench_table [entries ...]     (default: 10000 100000 1000000)
 //
+// BENCH_ONLY=search runs only the rows of that kind: open, sort, search,
+// copy, start, export or import; BENCH_ONLY=search,copy runs two kinds.
+//
 // Searches and the whole-book copy run through the real main window on the
 // offscreen platform; message boxes go to the test double, which records them.
 #include "childstart.h"
@@ -758,6 +761,13 @@ void openInProgramRows(const QString& path, const QString& emptyBook, int entrie
                 QStringLiteral("<= 160 MB") + set, open.residentMb >= 0 && open.residentMb <= 160);
 }
 
+// Whether this kind of row is to run: every kind unless BENCH_ONLY names one.
+bool wanted(const char* kind)
+{
+    const QByteArray only = qgetenv("BENCH_ONLY");
+    return only.isEmpty() || only.contains(kind);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -779,11 +789,6 @@ int main(int argc, char** argv)
     if (sizes.empty())
         sizes = {10000, 100000, 1000000};
 
-    // QEL_BENCH_ONLY="export import" runs only those groups of rows: window,
-    // start, export, import.
-    const QStringList only = qEnvironmentVariable("QEL_BENCH_ONLY").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    auto wanted = [&](const QString& group) { return only.isEmpty() || only.contains(group); };
-
     QTemporaryDir scratch;
     const QString emptyBook = scratch.filePath(QStringLiteral("empty.qel"));
     qel::bench::generateBook(emptyBook, 0);
@@ -795,24 +800,29 @@ int main(int argc, char** argv)
         const QString path = qel::bench::bookPath(n);
         std::printf("\n%d entries, %.0f MB\n", n, static_cast<double>(QFileInfo(path).size()) / 1e6);
         printHeader();
-        if (wanted(QStringLiteral("window"))) {
+        {
             Window w;
             w.main.show();
-            openMemoryRow(w, path, emptyBook);
-            sortRows(path);
-            enginePassRows(path);
-            searchRows(w, path);
-            otherColumnSearchRows(w, path);
-            copyRows(w, path);
+            if (wanted("open"))
+                openMemoryRow(w, path, emptyBook);
+            if (wanted("sort"))
+                sortRows(path);
+            if (wanted("search")) {
+                enginePassRows(path);
+                searchRows(w, path);
+                otherColumnSearchRows(w, path);
+            }
+            if (wanted("copy"))
+                copyRows(w, path);
             w.main.bookFiles().OpenBook(emptyBook, QStringLiteral("LastName"));
         }
-        if (wanted(QStringLiteral("start"))) {
+        if (wanted("start")) {
             startRow(path, n);
             openInProgramRows(path, emptyBook, n);
         }
-        if (wanted(QStringLiteral("export")))
+        if (wanted("export"))
             exportRows(path, emptyBook, n);
-        if (wanted(QStringLiteral("import")))
+        if (wanted("import"))
             importRows(path, emptyBook, scratch.path());
     }
     return 0;

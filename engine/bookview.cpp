@@ -23,12 +23,43 @@ namespace {
 
 const QString kNoCurrentRecord = QStringLiteral("No current record.");
 
+// In the index of the values a search has learnt: no row under this id.
+constexpr std::uint16_t kNoValue = std::numeric_limits<std::uint16_t>::max();
+
+// The marks of the scan this thread is stepping, for as long as it steps
+// it: qel_match, called for every row, takes them from here rather than
+// looking them up by its call. Nothing else runs SQL on the thread
+// meanwhile, and no statement after it finds them.
+class ScanningMarks {
+public:
+    explicit ScanningMarks(MatchMarks& marks) : outer_(current) { current = &marks; }
+    ~ScanningMarks() { current = outer_; }
+    ScanningMarks(const ScanningMarks&) = delete;
+    ScanningMarks& operator=(const ScanningMarks&) = delete;
+
+    static inline thread_local MatchMarks* current = nullptr;
+
+private:
+    MatchMarks* outer_;
+};
+
 bool isAscii(const char* bytes, int length)
 {
     for (int i = 0; i < length; ++i)
         if (static_cast<unsigned char>(bytes[i]) >= 0x80)
             return false;
     return true;
+}
+
+// Whether each of the values kept one after another (starts: where each
+// begins, and one past the last) matches the pattern.
+std::vector<char> matchesOf(const Pattern& pattern, const std::vector<char>& bytes,
+                            const std::vector<std::uint32_t>& starts)
+{
+    std::vector<char> byValue(starts.size() - 1);
+    for (std::size_t k = 0; k < byValue.size(); ++k)
+        byValue[k] = pattern.matchesUtf8(bytes.data() + starts[k], starts[k + 1] - starts[k]);
+    return byValue;
 }
 
 // A set of row ids: a bitmap when the ids are small enough (the usual case,
@@ -122,11 +153,14 @@ struct BookView::Impl {
         bool operator!=(const Stamp& o) const { return !(*this == o); }
     };
 
-    // When the keyset was read, it held every row of the table.
+    // When the keyset was read, it held every row of the table, these ids
+    // the least and the greatest of them.
     struct {
         bool valid = false;
         Stamp stamp;
         std::size_t rows = 0;
+        qint64 minId = 0;
+        qint64 maxId = 0;
     } keysetRead;
 
     // The sort column's values as the view was sorted: a search of that
@@ -138,7 +172,7 @@ struct BookView::Impl {
         CollatedOrder::Values values;
     } sortValues;
 
-    static constexpr std::uint16_t kNoLearntValue = std::numeric_limits<std::uint16_t>::max();
+    static constexpr std::uint16_t kNoLearntValue = kNoValue;
     // A searched column's distinct values, learnt by its first search and
     // kept until the data changes: a later search matches each distinct
     // value once instead of scanning the table. Row ids index which value
@@ -150,7 +184,10 @@ struct BookView::Impl {
         bool tooDistinct = false;  // searches of it scan
         std::vector<char> bytes;  // the distinct values, one after another
         std::vector<std::uint32_t> starts{0};  // where each begins, and one past the last
-        std::vector<std::uint16_t> ofId;  // by row id; kNoLearntValue: no such row
+        // By row id; kNoLearntValue: no such row. Not a vector: a vector
+        // would fill it first, and the scan fills it anyway.
+        std::unique_ptr<std::uint16_t[]> ofId;
+        std::size_t ofIdSize = 0;
     } learnt;
 
     // Rows matching the last search, kept until the data changes.
@@ -194,6 +231,7 @@ struct BookView::Impl {
                        path);
         sqlite3_stmt* stmt = scan.get();
         sqlite3_bind_pointer(stmt, 1, &marks, kMatchMarks, nullptr);
+        ScanningMarks scanning(marks);
         const int rc = sqlite3_step(stmt);
         if (rc != SQLITE_ROW)
             throwSqlite(db, rc, path);
@@ -212,15 +250,11 @@ struct BookView::Impl {
     // Whether each learnt value matches the pattern.
     std::vector<char> learntMatches(const Pattern& pattern) const
     {
-        std::vector<char> byValue(learnt.starts.size() - 1);
-        for (std::size_t k = 0; k < byValue.size(); ++k)
-            byValue[k] =
-                pattern.matchesUtf8(learnt.bytes.data() + learnt.starts[k], learnt.starts[k + 1] - learnt.starts[k]);
-        return byValue;
+        return matchesOf(pattern, learnt.bytes, learnt.starts);
     }
     bool learntMatch(const std::vector<char>& byValue, qint64 id) const
     {
-        if (id < 0 || static_cast<std::size_t>(id) >= learnt.ofId.size())
+        if (id < 0 || static_cast<std::size_t>(id) >= learnt.ofIdSize)
             return false;
         const std::uint16_t k = learnt.ofId[static_cast<std::size_t>(id)];
         return k != kNoLearntValue && byValue[k];
@@ -313,6 +347,8 @@ BookView::BookView(Database& db, const QString& table, const QStringList& column
         std::u16string wide;
         // Four bytes an id while they fit, as SQLite's own ids do.
         NarrowList<std::uint32_t, qint64> ids;
+        qint64 minId = 0;
+        qint64 maxId = 0;
         // Room for every row from the start: a list that grows is held
         // twice while it moves.
         const std::size_t room = rowIdRoom(d.db, d.path, d.rowid, tableSql);
@@ -320,7 +356,11 @@ BookView::BookView(Database& db, const QString& table, const QStringList& column
         order.reserve(room);
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            ids.push_back(sqlite3_column_int64(stmt, 0));
+            // In ascending order: the first is the least, the last the greatest.
+            maxId = sqlite3_column_int64(stmt, 0);
+            if (ids.size() == 0)
+                minId = maxId;
+            ids.push_back(maxId);
             // NULL reads as empty text, as everywhere else.
             const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
             const int length = bytes ? sqlite3_column_bytes(stmt, 1) : 0;
@@ -342,7 +382,7 @@ BookView::BookView(Database& db, const QString& table, const QStringList& column
             throwSqlite(d.db, rc, d.path);
         const bool keptValues = order.keptValues();
         CollatedOrder::Values values = order.sortAlong(std::move(ids), d.rowids);
-        d.keysetRead = {true, stampBefore, d.rowids.size()};
+        d.keysetRead = {true, stampBefore, d.rowids.size(), minId, maxId};
         if (keptValues) {
             d.sortValues.values = std::move(values);
             d.sortValues.column = sortIndex;
@@ -626,15 +666,16 @@ public:
     ValueTable(std::vector<char>& bytes, std::vector<std::uint32_t>& starts) : bytes_(bytes), starts_(starts)
     {
         slots_.assign(1024, kEmpty);
+        mask_ = slots_.size() - 1;
     }
     std::size_t size() const { return starts_.size() - 1; }
 
-    // The index of the value, added when new.
-    std::uint32_t intern(const char* value, std::size_t length)
+    // The index of the value, added when new. In the visit of each row.
+    Q_ALWAYS_INLINE std::uint32_t intern(const char* value, std::size_t length)
     {
         const std::uint64_t h = hash(value, length);
         const std::uint64_t tag = (h >> 32) & kTagMask;
-        const std::size_t mask = slots_.size() - 1;
+        const std::size_t mask = mask_;
         for (std::size_t i = h & mask;; i = (i + 1) & mask) {
             const std::uint64_t slot = slots_[i];
             if ((slot >> 32) == tag) {
@@ -728,7 +769,8 @@ private:
     {
         std::vector<std::uint64_t> old(slots_.size() * 2, kEmpty);
         old.swap(slots_);
-        const std::size_t mask = slots_.size() - 1;
+        mask_ = slots_.size() - 1;
+        const std::size_t mask = mask_;
         for (const std::uint64_t slot : old) {
             if (slot == kEmpty)
                 continue;
@@ -743,9 +785,139 @@ private:
     std::vector<char>& bytes_;
     std::vector<std::uint32_t>& starts_;
     std::vector<std::uint64_t> slots_;
+    std::size_t mask_ = 0;  // slots less one
+};
+
+// Each value visited inside the engine, which hands out no row; what a
+// visit needs is kept together, as it runs for every row of the book.
+// Each way of visiting is a function of its own, and a scan that stops
+// learning turns to another.
+struct LearnScan {
+    const Pattern& pattern;
+    MatchMarks& marks;
+    std::vector<char>& bytes;
+    std::vector<std::uint32_t>& starts;
+    ValueTable values;
+    std::uint16_t* ofRow;
+    std::size_t room;  // places, else ids, that ofRow holds
+    std::size_t maxDistinct;
+    bool learning;
+    std::size_t met = 0;  // rows the scan has met
+    std::vector<qint64> matched;  // their places, else their ids
+
+    static LearnScan& of(void* context) { return *static_cast<LearnScan*>(context); }
+    Q_ALWAYS_INLINE static void learnByPlace(void* context, const char* bytes, std::size_t length, qint64)
+    {
+        LearnScan& s = of(context);
+        const std::size_t place = s.met++;
+        if (place >= s.room) {
+            // More rows than the keyset: the scan will not be used.
+            s.marks.visit = &count;
+            return;
+        }
+        const std::uint32_t k = s.values.intern(bytes, length);
+        if (k < s.maxDistinct) {
+            s.ofRow[place] = static_cast<std::uint16_t>(k);
+            return;
+        }
+        s.giveUp(bytes, length, static_cast<qint64>(place), place, true);
+    }
+    static void learnById(void* context, const char* bytes, std::size_t length, qint64 id)
+    {
+        LearnScan& s = of(context);
+        ++s.met;
+        // A row outside the keyset's ids (added since the view was read)
+        // cannot be indexed by id: it and the rest are matched row by row.
+        if (id >= 0 && static_cast<std::size_t>(id) < s.room) {
+            const std::uint32_t k = s.values.intern(bytes, length);
+            if (k < s.maxDistinct) {
+                s.ofRow[id] = static_cast<std::uint16_t>(k);
+                return;
+            }
+            s.giveUp(bytes, length, id, s.room, true);
+            return;
+        }
+        s.giveUp(bytes, length, id, s.room, false);
+    }
+    Q_ALWAYS_INLINE static void matchByPlace(void* context, const char* bytes, std::size_t length, qint64)
+    {
+        LearnScan& s = of(context);
+        const std::size_t place = s.met++;
+        if (s.pattern.matchesUtf8(bytes, length))
+            s.matched.push_back(static_cast<qint64>(place));
+    }
+    static void matchById(void* context, const char* bytes, std::size_t length, qint64 id)
+    {
+        LearnScan& s = of(context);
+        ++s.met;
+        if (s.pattern.matchesUtf8(bytes, length))
+            s.matched.push_back(id);
+    }
+    static void count(void* context, const char*, std::size_t, qint64) { ++of(context).met; }
+
+    // The rows learnt so far (ofRow below learntRows) that match, then
+    // this one; every later row is matched as it comes.
+    Q_NEVER_INLINE void giveUp(const char* value, std::size_t length, qint64 row, std::size_t learntRows, bool added)
+    {
+        if (added) {
+            // One value too many: it was the last one added.
+            starts.pop_back();
+            bytes.resize(starts.back());
+        }
+        learning = false;
+        const std::vector<char> byValue = matchesOf(pattern, bytes, starts);
+        if (std::find(byValue.begin(), byValue.end(), 1) != byValue.end()) {
+            for (std::size_t r = 0; r < learntRows; ++r) {
+                const std::uint16_t k = ofRow[r];
+                if (k != kNoValue && byValue[k])
+                    matched.push_back(static_cast<qint64>(r));
+            }
+        }
+        if (pattern.matchesUtf8(value, length))
+            matched.push_back(row);
+        marks.visit = marks.visit == &learnByPlace ? &matchByPlace : &matchById;
+    }
 };
 
 }  // namespace
+
+// qel_match(marks, value, rowid) and qel_match(marks, value): see kMatchMarks.
+// No result is set: the engine has made it NULL before the call, and a NULL
+// the WHERE of a scan tests without converting it. Here, with the scans, so
+// that the visits of a first search, which run for every row of the book,
+// are called directly.
+void markFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    noteRowSeen();
+    try {
+        // The program's own scan on this thread, else the marks bound to the
+        // call, found once per statement and kept.
+        MatchMarks* marks = ScanningMarks::current;
+        if (marks == nullptr)
+            marks = static_cast<MatchMarks*>(sqlite3_get_auxdata(context, 0));
+        if (marks == nullptr) {
+            marks = static_cast<MatchMarks*>(sqlite3_value_pointer(argv[0], kMatchMarks));
+            if (marks == nullptr)
+                return;
+            sqlite3_set_auxdata(context, 0, marks, nullptr);
+        }
+        const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+        const auto bytes = static_cast<std::size_t>(sqlite3_value_bytes(argv[1]));
+        if (value == nullptr)
+            value = "";
+        const auto visit = marks->visit;
+        if (visit == &LearnScan::learnByPlace)
+            LearnScan::learnByPlace(marks->context, value, bytes, -1);
+        else if (visit == &LearnScan::matchByPlace)
+            LearnScan::matchByPlace(marks->context, value, bytes, -1);
+        else if (visit != nullptr)
+            visit(marks->context, value, bytes, argc > 2 ? sqlite3_value_int64(argv[2]) : -1);
+        else if (marks->pattern != nullptr && argc > 2 && marks->pattern->matchesUtf8(value, bytes))
+            marks->ids.push_back(sqlite3_value_int64(argv[2]));
+    } catch (...) {
+        sqlite3_result_error_nomem(context);
+    }
+}
 
 // One scan of the column that learns its distinct values while they repeat
 // enough to be worth it, and gives the rows that match either way. Once the
@@ -757,10 +929,21 @@ RowIdSet BookView::Impl::learnOrMatch(int columnIndex, const Pattern& pattern, c
     learnt.valid = false;
     learnt.bytes.clear();
     learnt.starts.assign(1, 0);
-    learnt.ofId.clear();
+    learnt.ofId.reset();
+    learnt.ofIdSize = 0;
+
+    // A scan in row id order of a table that holds just the keyset's rows
+    // meets them in ascending order of id: it need not read the ids (a
+    // tenth of its work), and tells each row by its place in the scan
+    // instead. Whether the table did hold just those rows is checked once
+    // the scan is over. The keyset's least and greatest ids are then those
+    // it was read with.
+    const bool whole = walkIds && !rowids.empty() && keysetIsWholeTable(stamp);
     const auto [minId, maxId] = [&] {
         if (rowids.empty())
             return std::pair<qint64, qint64>(0, 0);
+        if (whole)
+            return std::pair<qint64, qint64>(keysetRead.minId, keysetRead.maxId);
         const auto [lo, hi] = std::minmax_element(rowids.begin(), rowids.end());
         return std::pair<qint64, qint64>(*lo, *hi);
     }();
@@ -775,136 +958,114 @@ RowIdSet BookView::Impl::learnOrMatch(int columnIndex, const Pattern& pattern, c
         learnt.valid = true;
         return matchingRows(columnIndex, pattern);
     }
+    const bool byPlace = whole && minId >= 0;
+    // Ids one after another (a book no row was ever deleted from): the row
+    // at a place has the least id plus the place.
+    const bool contiguous = byPlace && maxId - minId + 1 == rows;
 
     // Mostly distinct: more values than a small share of the rows, or more
     // than the 16-bit index holds.
     const auto maxDistinct =
         static_cast<std::size_t>(std::min<qint64>(kNoLearntValue - 1, std::max<qint64>(4096, rows / 16)));
     // A column known to be mostly distinct is only matched.
-    if (!knownDistinct)
-        learnt.ofId.assign(static_cast<std::size_t>(maxId + 1), kNoLearntValue);
+    const bool learn = !knownDistinct;
+    std::uint16_t* ofRow = nullptr;  // what the scan fills: by place, else by id
+    if (learn) {
+        learnt.ofIdSize = static_cast<std::size_t>(maxId + 1);
+        learnt.ofId.reset(new std::uint16_t[learnt.ofIdSize]);
+        ofRow = learnt.ofId.get();
+        if (contiguous) {
+            // The scan fills every id from the least on.
+            std::fill_n(ofRow, static_cast<std::size_t>(minId), kNoLearntValue);
+            ofRow += minId;
+        } else if (!byPlace) {
+            std::fill_n(ofRow, learnt.ofIdSize, kNoLearntValue);
+        }
+        // By place, ids apart: the values are moved to their ids after the
+        // scan, which fills the rest.
+    }
 
-    // A scan in row id order of a table that holds just the keyset's rows
-    // meets them in ascending order of id: it need not read the ids (a
-    // tenth of its work), and walks a bitmap of the keyset instead. Whether
-    // the table did hold just those rows is checked once the scan is over.
+    MatchMarks marks;
+    LearnScan scan{pattern,
+                   marks,
+                   learnt.bytes,
+                   learnt.starts,
+                   ValueTable(learnt.bytes, learnt.starts),
+                   ofRow,
+                   byPlace ? rowids.size() : learnt.ofIdSize,
+                   maxDistinct,
+                   learn,
+                   0,
+                   {}};
+    marks.context = &scan;
+    marks.visit = learn ? (byPlace ? &LearnScan::learnByPlace : &LearnScan::learnById)
+                        : (byPlace ? &LearnScan::matchByPlace : &LearnScan::matchById);
+    scanMarking(columnIndex, marks, !byPlace);
+    if (byPlace) {
+        // Every row met, no more, and no change by anyone since the keyset
+        // was read (the scan came after that check, and before this one):
+        // else the scan again, reading the ids.
+        if (scan.met != rowids.size() || this->stamp() != stamp)
+            return learnOrMatch(columnIndex, pattern, stamp, false);
+    }
+
+    // The keyset's ids as a bitmap, for places that are not ids plus the
+    // least.
     std::vector<std::uint64_t> idBits;
-    if (walkIds && !rowids.empty() && minId >= 0 && keysetIsWholeTable(stamp)) {
+    if (byPlace && !contiguous) {
         idBits.assign(static_cast<std::size_t>(maxId / 64 + 1), 0);
         for (const qint64 id : rowids)
             idBits[static_cast<std::size_t>(id / 64)] |= std::uint64_t(1) << (id % 64);
     }
-
-    // Each value visited inside the engine, which hands out no row; what a
-    // visit needs is kept together, as it runs for every row of the book.
-    struct Scan {
-        Impl& view;
-        const Pattern& pattern;
-        ValueTable values;
-        std::uint16_t* ofId;
-        qint64 maxId;
-        std::size_t maxDistinct;
-        bool learning;
-        std::vector<qint64> matched;
-        // The walk of the keyset's ids, when the scan reads none.
-        const std::uint64_t* idBits = nullptr;
-        std::size_t idWords = 0;
-        std::size_t word = 0;
-        std::uint64_t bitsLeft = 0;
-        qint64 met = 0;  // rows the scan has met
-        bool overrun = false;  // more rows than ids
-
-        qint64 nextId()
-        {
-            while (bitsLeft == 0) {
-                if (++word >= idWords) {
-                    overrun = true;
-                    word = idWords;
-                    return -1;
-                }
-                bitsLeft = idBits[word];
-            }
-            const int bit = __builtin_ctzll(bitsLeft);
-            bitsLeft &= bitsLeft - 1;
-            return static_cast<qint64>(word) * 64 + bit;
-        }
-
-        // Which learnt values match, for the rows met while learning.
-        void matchLearnt()
-        {
-            const std::vector<char> byValue = view.learntMatches(pattern);
-            if (std::find(byValue.begin(), byValue.end(), 1) == byValue.end())
-                return;  // no row to look for
-            for (std::size_t id = 0; id < view.learnt.ofId.size(); ++id) {
-                const std::uint16_t k = ofId[id];
-                if (k != kNoLearntValue && byValue[k])
-                    matched.push_back(static_cast<qint64>(id));
-            }
-        }
-        static void visit(void* context, const char* bytes, std::size_t length, qint64 id)
-        {
-            Scan& s = *static_cast<Scan*>(context);
-            ++s.met;
-            if (s.idBits != nullptr) {
-                id = s.nextId();
-                if (id < 0)
-                    return;  // the table is not the keyset: this scan is not used
-            }
-            if (!s.learning) {
-                if (s.pattern.matchesUtf8(bytes, length))
-                    s.matched.push_back(id);
-                return;
-            }
-            // A row outside the keyset's ids (added since the view was read)
-            // cannot be indexed by id: it and the rest are matched row by row.
-            if (id >= 0 && id <= s.maxId) {
-                const std::uint32_t k = s.values.intern(bytes, length);
-                if (k < s.maxDistinct) {
-                    s.ofId[id] = static_cast<std::uint16_t>(k);
-                    return;
-                }
-                // One value too many: it was the last one added.
-                s.view.learnt.starts.pop_back();
-                s.view.learnt.bytes.resize(s.view.learnt.starts.back());
-            }
-            s.giveUp(bytes, length, id);
-        }
-        Q_NEVER_INLINE void giveUp(const char* bytes, std::size_t length, qint64 id)
-        {
-            learning = false;
-            matchLearnt();
-            if (pattern.matchesUtf8(bytes, length))
-                matched.push_back(id);
-        }
-    };
-    const bool learn = !knownDistinct;
-    Scan scan{*this, pattern, ValueTable(learnt.bytes, learnt.starts), learnt.ofId.data(), maxId, maxDistinct,
-              learn, {}};
-    if (!idBits.empty()) {
-        scan.idBits = idBits.data();
-        scan.idWords = idBits.size();
-        scan.bitsLeft = idBits[0];
-    }
-    MatchMarks marks;
-    marks.context = &scan;
-    marks.visit = &Scan::visit;
-    scanMarking(columnIndex, marks, idBits.empty());
-    if (!idBits.empty()) {
-        // Every id met once, and no change by anyone since the keyset was
-        // read (the scan came after that check, and before this one): else
-        // the scan again, reading the ids.
-        const bool allMet = !scan.overrun && scan.met == rows;
-        if (!allMet || this->stamp() != stamp)
-            return learnOrMatch(columnIndex, pattern, stamp, false);
-    }
-
     const bool learning = scan.learning;
     if (learning) {
-        scan.matchLearnt();
+        if (!idBits.empty()) {
+            // Each place's value to its row's id, from the greatest down: a
+            // row's place is never above its id, so no value is overwritten
+            // before it is moved.
+            std::uint16_t* ofId = learnt.ofId.get();
+            std::size_t place = rowids.size();
+            for (std::size_t id = learnt.ofIdSize; id-- > 0;)
+                ofId[id] = (idBits[id / 64] >> (id % 64)) & 1 ? ofId[--place] : kNoLearntValue;
+        }
+        scan.matched.clear();
+        const std::vector<char> byValue = learntMatches(pattern);
+        if (std::find(byValue.begin(), byValue.end(), 1) != byValue.end()) {
+            const std::uint16_t* ofId = learnt.ofId.get();
+            for (std::size_t id = 0; id < learnt.ofIdSize; ++id) {
+                const std::uint16_t k = ofId[id];
+                if (k != kNoLearntValue && byValue[k])
+                    scan.matched.push_back(static_cast<qint64>(id));
+            }
+        }
     } else {
         learnt.bytes = {};
         learnt.starts.assign(1, 0);
-        learnt.ofId = {};
+        learnt.ofId.reset();
+        learnt.ofIdSize = 0;
+        if (contiguous) {
+            for (qint64& row : scan.matched)
+                row += minId;
+        } else if (!idBits.empty()) {
+            // The places come in ascending order: the ids of the keyset are
+            // counted off a word at a time.
+            std::size_t word = 0;
+            std::size_t before = 0;  // places in the words before this one
+            for (qint64& row : scan.matched) {
+                const auto place = static_cast<std::size_t>(row);
+                for (;;) {
+                    const auto inWord = static_cast<std::size_t>(__builtin_popcountll(idBits[word]));
+                    if (place < before + inWord)
+                        break;
+                    before += inWord;
+                    ++word;
+                }
+                std::uint64_t bits = idBits[word];
+                for (std::size_t skip = place - before; skip > 0; --skip)
+                    bits &= bits - 1;
+                row = static_cast<qint64>(word * 64) + __builtin_ctzll(bits);
+            }
+        }
     }
     learnt.tooDistinct = !learning;
     learnt.column = columnIndex;
@@ -1565,8 +1726,9 @@ bool BookView::findLast(const QString& column, const QString& pattern)
         }
         return false;
     }
-    if (kept.valid) {
-        // The book has changed: the values are out of date for good.
+    if (kept.valid && (kept.stamp != stamp || kept.values.of.size() != d.rowids.size())) {
+        // The book has changed, or the view has let a row go: the values
+        // are out of date for good. A search of another column leaves them.
         kept = {};
     }
 

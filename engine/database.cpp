@@ -1,7 +1,6 @@
 #include "engine/database.h"
 
 #include "engine/collation.h"
-#include "engine/patternmatch.h"
 #include "engine/runlimit.h"
 #include "engine/sqlite.h"
 
@@ -21,35 +20,6 @@ namespace {
 
 // Marks a file as a book of this program in the database header ("QELA").
 constexpr int kBookApplicationId = 0x51454C41;
-
-// qel_match(marks, value, rowid) and qel_match(marks, value): see kMatchMarks.
-void markFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
-{
-    noteRowSeen();
-    try {
-        // Found once per scan and kept.
-        auto* marks = static_cast<MatchMarks*>(sqlite3_get_auxdata(context, 0));
-        if (marks == nullptr) {
-            marks = static_cast<MatchMarks*>(sqlite3_value_pointer(argv[0], kMatchMarks));
-            if (marks == nullptr) {
-                sqlite3_result_int(context, 0);
-                return;
-            }
-            sqlite3_set_auxdata(context, 0, marks, nullptr);
-        }
-        const auto* value = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-        const auto bytes = static_cast<std::size_t>(sqlite3_value_bytes(argv[1]));
-        if (value == nullptr)
-            value = "";
-        if (marks->visit != nullptr)
-            marks->visit(marks->context, value, bytes, argc > 2 ? sqlite3_value_int64(argv[2]) : -1);
-        else if (marks->pattern != nullptr && argc > 2 && marks->pattern->matchesUtf8(value, bytes))
-            marks->ids.push_back(sqlite3_value_int64(argv[2]));
-        sqlite3_result_int(context, 0);
-    } catch (...) {
-        sqlite3_result_error_nomem(context);
-    }
-}
 
 // What every connection of the program needs before its first statement.
 void configure(sqlite3* db, const QString& path)

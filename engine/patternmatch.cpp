@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <utility>
 
 namespace qel {
@@ -267,6 +271,44 @@ int Pattern::matchAsciiShape(const char* text, std::size_t length) const
     const std::uint64_t second = m > 1 ? kOnes * static_cast<unsigned char>(needle_[1] | 0x20) : 0;
     std::uint64_t high = 0;
     std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen starts at a time, the same way, in a value long enough that
+    // the second letters of sixteen starts lie inside it; the last sixteen
+    // end where the value does, less the starts already looked at.
+    if (length >= 17) {
+        const __m128i caseBits = _mm_set1_epi8(0x20);
+        const __m128i firsts = _mm_set1_epi8(static_cast<char>(needle_[0] | 0x20));
+        const __m128i seconds = _mm_set1_epi8(static_cast<char>(m > 1 ? needle_[1] | 0x20 : 0));
+        __m128i highs = _mm_setzero_si128();
+        const auto startsAt = [&](std::size_t at) {
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+            highs = _mm_or_si128(highs, w);
+            __m128i hits = _mm_cmpeq_epi8(_mm_or_si128(w, caseBits), firsts);
+            if (m > 1) {
+                const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 1));
+                highs = _mm_or_si128(highs, next);
+                hits = _mm_and_si128(hits, _mm_cmpeq_epi8(_mm_or_si128(next, caseBits), seconds));
+            }
+            return static_cast<unsigned>(_mm_movemask_epi8(hits));
+        };
+        const auto found = [&](std::size_t at, unsigned starts) {
+            for (; starts != 0; starts &= starts - 1)
+                if (matchAt(at + static_cast<std::size_t>(__builtin_ctz(starts))))
+                    return true;
+            return false;
+        };
+        const std::size_t last = length - (m > 1 ? 17 : 16);
+        for (; i < last; i += 16) {
+            const unsigned starts = startsAt(i);
+            if (i < candidates && found(i, starts))
+                return 1;
+        }
+        // The last sixteen: the starts not yet looked at.
+        if (found(last, startsAt(last) & (~0u << (i - last))))
+            return 1;
+        return _mm_movemask_epi8(highs) == 0 ? 0 : -1;
+    }
+#endif
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // The lowest flagged byte comes first in the text.
     const auto firstMatch = [&](std::size_t at, std::uint64_t starts) {

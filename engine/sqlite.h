@@ -21,7 +21,7 @@ class Pattern;
 // The search's pattern match as an SQL function registered on every
 // connection of the program: qel_match(marks, value, rowid), with marks bound
 // as a pointer of type kMatchMarks. The id of each row whose value matches
-// goes into marks->ids and the call gives 0, so that a whole scan hands no
+// goes into marks->ids and the call gives NULL, so that a whole scan hands no
 // row out. Only the program can bind such a pointer; from SQL text the form
 // matches nothing. qel_match(marks, value) hands the visit each value with
 // no id (-1), for a scan that knows the ids of the rows it meets.
@@ -34,6 +34,8 @@ struct MatchMarks {
     void (*visit)(void* context, const char* text, std::size_t length, qint64 id) = nullptr;
     void* context = nullptr;
 };
+// The function itself, for the registration on each connection.
+void markFunction(sqlite3_context* context, int argc, sqlite3_value** argv);
 
 // The path as SQLite is given it; never read as a URI.
 QByteArray nativePath(const QString& path);

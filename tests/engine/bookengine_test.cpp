@@ -4,6 +4,8 @@
 #include "booktestsupport.h"
 
 #include "engine/bookengine.h"
+#include "engine/patternmatch.h"
+#include "engine/runlimit.h"
 
 #include <QTemporaryDir>
 
@@ -722,6 +724,43 @@ TEST_F(BookEngine, SearchOfAnotherColumnSeesEveryChange)
     EXPECT_EQ(searchEndsOn(*view, "City", "Boston"), "Ash");
 }
 
+// A search of the sort column matches the values the view kept when it was
+// sorted, and one of another column the values its first search learnt:
+// neither scans the table again (no row is seen inside the engine) while
+// the book is unchanged, whatever was searched in between.
+TEST_F(BookEngine, SearchesKeepWhatTheyLearntUntilTheBookChanges)
+{
+    insertRows({{{"LastName", "Ash"}, {"City", "Boston"}},
+                {{"LastName", "Birch"}, {"City", "Dover"}},
+                {{"LastName", "Ash"}, {"City", "Bangor"}},
+                {{"LastName", "Cedar"}, {"City", "Bath"}}});
+    auto view = openView();  // Ash/Boston, Ash/Bangor, Birch/Dover, Cedar/Bath
+    const struct {
+        const char* change;  // SQL run by another program first
+        const char* column;
+        const char* pattern;
+        std::uint64_t rowsSeen;
+        const char* endsOn;
+    } steps[] = {
+        {nullptr, "LastName", "B*", 0, "Birch"},
+        {nullptr, "City", "B*", 4, "Cedar"},  // the first search of City scans
+        {nullptr, "LastName", "A*", 0, "Ash"},
+        {nullptr, "City", "D*", 0, "Birch"},
+        {"UPDATE \"Add\" SET LastName = 'Beech' WHERE LastName = 'Birch';", "LastName", "B*", 4, "Beech"},
+        {nullptr, "LastName", "C*", 0, "Cedar"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(step.column, step.pattern).toStdString());
+        if (step.change)
+            shellLines(path_, step.change);
+        const std::uint64_t before = qel::detail::rowsSeen;
+        view->moveFirst();
+        view->findLast(step.column, step.pattern);
+        EXPECT_EQ(qel::detail::rowsSeen - before, step.rowsSeen);
+        EXPECT_EQ(view->currentValues()[columnIndex("LastName")], step.endsOn);
+    }
+}
+
 // The values learnt are told apart by their bytes, however alike: the same
 // first and last eight bytes, the same length, one a prefix of another,
 // short ones of every length, an empty one and NULL.
@@ -801,6 +840,87 @@ TEST_F(BookEngine, SearchAfterTheViewLetARowGoKeepsEachRowsValue)
     view->moveFirst();
     EXPECT_FALSE(view->findLast("City", "Dover"));
     EXPECT_EQ(view->count(), 3);
+}
+
+// A first search that reads no ids tells each row by its place in the scan:
+// ids from 1 on, from further on (the first rows deleted) and with gaps
+// (rows deleted between) must each give every row its own value, whether
+// the column is learnt (City) or turns out mostly distinct (Address): the
+// rows found are those the general match finds, by a first search and by
+// one after it, stepping with findNext or in one pass with findLast.
+TEST_F(BookEngine, FirstSearchGivesEachRowItsValueWhateverTheRowIds)
+{
+    shellLines(path_,
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9000) "
+               "INSERT INTO \"Add\" (LastName, City, Address) SELECT printf('N%05d', i), "
+               "CASE i % 7 WHEN 0 THEN 'Zurich' WHEN 1 THEN 'Zürich' WHEN 2 THEN 'salem' WHEN 3 THEN 'Salem' "
+               "WHEN 4 THEN '' WHEN 5 THEN 'Boston' ELSE 'Bath' END || CASE WHEN i % 1000 = 999 THEN ' East' ELSE '' "
+               "END, printf('%d Oak Street', i) FROM n;");
+    const struct {
+        const char* ids;
+        const char* deleteSql;
+    } shapes[] = {
+        {"1 to 9000", nullptr},
+        {"501 to 9000", "DELETE FROM \"Add\" WHERE rowid <= 500;"},
+        {"every third gone", "DELETE FROM \"Add\" WHERE rowid % 3 = 0;"},
+        {"the last rows gone", "DELETE FROM \"Add\" WHERE rowid > 8990;"},
+    };
+    const struct {
+        const char* column;
+        const char* pattern;
+    } searches[] = {
+        {"City", "Z*"},
+        {"City", "*rich"},
+        {"City", "s*"},
+        {"City", ""},
+        {"City", "* East"},
+        {"City", "Nowhere"},
+        {"Address", "59?? Oak*"},
+        {"Address", "*7 oak street"},
+        {"Address", "1 Oak Street"},
+        {"Address", "*99 Oak*"},
+        {"Address", "Elm*"},
+    };
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.ids);
+        if (shape.deleteSql)
+            shellLines(path_, shape.deleteSql);
+        std::vector<QStringList> rows;
+        auto view = openView();
+        view->readAll([&](int index, const QStringList& values) {
+            rows.resize(std::max(rows.size(), static_cast<std::size_t>(index + 1)));
+            rows[static_cast<std::size_t>(index)] = values;
+        });
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(view->count()));
+        // The rows findNext steps through from the beginning.
+        const auto stepped = [](BookView& v, const char* column, const char* pattern) {
+            std::vector<int> found;
+            v.moveFirst();
+            v.movePrevious();
+            while (v.findNext(column, pattern))
+                found.push_back(v.position());
+            return found;
+        };
+        for (const auto& c : searches) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.column, c.pattern).toStdString());
+            std::vector<int> expected;
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                if (qel::matchesPattern(rows[i][columnIndex(c.column)], c.pattern))
+                    expected.push_back(static_cast<int>(i));
+            // From the first row, findLast ends on the last match after it.
+            const int last = !expected.empty() && expected.back() > 0 ? expected.back() : 0;
+            view = openView();
+            view->moveFirst();
+            EXPECT_EQ(view->findLast(c.column, c.pattern), last > 0) << "first search";
+            EXPECT_EQ(view->position(), last) << "first search";
+            EXPECT_EQ(stepped(*view, c.column, c.pattern), expected) << "a search after the first";
+            view = openView();
+            EXPECT_EQ(stepped(*view, c.column, c.pattern), expected) << "first search";
+            view->moveFirst();
+            EXPECT_EQ(view->findLast(c.column, c.pattern), last > 0) << "a search after the first";
+            EXPECT_EQ(view->position(), last) << "a search after the first";
+        }
+    }
 }
 
 // Mostly distinct values are not worth learning, row ids far apart cannot

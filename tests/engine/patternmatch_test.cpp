@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(AsciiShapes, PatternMatchTable,
                                                    "b\xfe",
                                                    true}));
 
-// The ASCII shapes read a value eight bytes at a time: wherever the text
+// The ASCII shapes read a value sixteen or eight bytes at a time: wherever the text
 // sits in a value of any length, in either case, next to characters beyond
 // ASCII or cut short, they must say what the general match says.
 TEST(PatternMatch, TheAsciiShapesAgreeWithTheGeneralMatchAtEveryOffset)
@@ -120,8 +120,8 @@ TEST(PatternMatch, TheAsciiShapesAgreeWithTheGeneralMatchAtEveryOffset)
         const qel::Pattern compiled(QString::fromUtf8(pattern));
         for (const char* text : texts) {
             for (const char* fill : fills) {
-                for (int before = 0; before <= 17; ++before) {
-                    for (int after : {0, 1, 7, 8, 9}) {
+                for (int before = 0; before <= 40; ++before) {
+                    for (int after : {0, 1, 7, 8, 9, 16, 17}) {
                         std::string value;
                         for (int i = 0; i < before; ++i)
                             value += i % 3 == 2 ? fill : "a";
@@ -138,7 +138,7 @@ TEST(PatternMatch, TheAsciiShapesAgreeWithTheGeneralMatchAtEveryOffset)
             }
         }
     }
-    EXPECT_EQ(compared, 7 * 10 * 5 * 18 * 5);
+    EXPECT_EQ(compared, 7 * 10 * 5 * 41 * 7);
     EXPECT_GT(matched, 0);
     EXPECT_LT(matched, compared);
 }
