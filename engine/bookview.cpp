@@ -7,6 +7,11 @@
 #include "engine/runlimit.h"
 #include "engine/sqlite.h"
 
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -1212,6 +1217,26 @@ std::uint64_t fileBytes(sqlite3* db)
     return bytes;
 }
 
+// The folder SQLite keeps its temporary files in, chosen as it chooses:
+// the first of these that is a folder it may write in.
+QString sorterFolder()
+{
+    std::vector<QString> candidates;
+    for (const char* name : {"SQLITE_TMPDIR", "TMPDIR"})
+        if (qEnvironmentVariableIsSet(name))
+            candidates.push_back(qEnvironmentVariable(name));
+    for (const char* folder : {"/var/tmp", "/usr/tmp", "/tmp"})
+        candidates.push_back(QString::fromLatin1(folder));
+    for (const QString& folder : candidates) {
+        const QByteArray native = QFile::encodeName(folder);
+        struct stat info;
+        if (!native.isEmpty() && ::stat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode)
+            && ::access(native.constData(), W_OK | X_OK) == 0)
+            return folder;
+    }
+    return QStringLiteral(".");
+}
+
 // The place in the view of a row: qel_place(rows, rowid), with rows bound
 // as a pointer of type kPlaceRows; -1 for a row not in the view.
 constexpr const char* kPlaceRows = "qel_place_rows";
@@ -1480,6 +1505,13 @@ void BookView::streamInOrder(std::size_t maxBytes,
             done();
             return;
         }
+    }
+    if (rc == SQLITE_FULL) {
+        // Not the book's disk: reading it writes nothing there.
+        throwOther(QStringLiteral("The temporary folder %1 is full: putting a book this large in order needs "
+                                  "about %2 MB there.")
+                       .arg(sorterFolder())
+                       .arg((fileBytes(d.db) + (1 << 20) - 1) >> 20));
     }
     if (rc != SQLITE_DONE)
         throwSqlite(d.db, rc, d.path);

@@ -963,4 +963,30 @@ TEST_F(CommandLine, ALargeBookIsExportedInBoundedMemory)
     EXPECT_FALSE(QFile::exists(path("starved.vcf")));
 }
 
+// A book too large to keep whole is put in order in the temporary folder;
+// when that is full, the message names it, not the book's disk. The folder
+// is a small file system of the test's own, in a mount namespace of its own.
+TEST_F(CommandLine, AFullTemporaryFolderIsNamed)
+{
+    // Every field at its longest: about 24 MB of values, more than is kept
+    // whole.
+    const QString book = longestEntries("large.qel", 40000, QStringLiteral("printf('N%019d', 40000 - i)"));
+    const QString full = path("full");
+    ASSERT_TRUE(QDir().mkpath(full));
+    const Outcome r = run({"--mount", "sh", "-c",
+                           "mount -t tmpfs -o size=1m tmpfs \"$0\" || exit 99; SQLITE_TMPDIR=\"$0\" exec \"$@\"", full,
+                           QStringLiteral(QEL_PROGRAM), "export", "--format", "csv", book, path("out.csv")},
+                          120000, QStringLiteral("unshare"));
+    if (r.exitCode == 99 || r.err.startsWith("unshare:"))
+        GTEST_SKIP() << "no file system of the test's own can be mounted here: " << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 1);
+    static const QRegularExpression progress(QStringLiteral("^\\w+: \\d+%\n"), QRegularExpression::MultilineOption);
+    EXPECT_EQ(QString(r.err).remove(progress),
+              QStringLiteral("qeladdress: The temporary folder %1 is full: putting a book this large in order needs "
+                             "about %2 MB there.\n")
+                  .arg(full)
+                  .arg((QFileInfo(book).size() + (1 << 20) - 1) >> 20));
+    EXPECT_FALSE(QFile::exists(path("out.csv")));
+}
+
 }  // namespace
