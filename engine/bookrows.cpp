@@ -65,13 +65,6 @@ void forEachBookRow(Database& db, const QString& table, const QStringList& colum
         throwSqlite(db.handle(), rc, path);
 }
 
-std::vector<BookRow> readBookRows(Database& db, const QString& table, const QStringList& columns)
-{
-    std::vector<BookRow> rows;
-    forEachBookRow(db, table, columns, [&rows](qint64 id, const QStringList& values) { rows.push_back({id, values}); });
-    return rows;
-}
-
 struct RowEditor::Impl {
     sqlite3* db = nullptr;
     QString path;

@@ -10,22 +10,15 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 namespace qel {
 
 class Database;
 
-struct BookRow {
-    qint64 id = 0;
-    QStringList values;  // one per column asked for; NULL reads as ""
-};
-
-// Every row of the table in row id order, in one read transaction. The table
-// and every column must exist, else EngineError(Other).
-std::vector<BookRow> readBookRows(Database& db, const QString& table, const QStringList& columns);
-// The same rows handed over one at a time, for a caller that keeps less of
-// each than its values: a large book is never held whole as lists of text.
+// Every row of the table in row id order, in one read transaction, handed
+// over one at a time (values: one per column asked for; NULL reads as ""):
+// a large book is never held whole as lists of text. The table and every
+// column must exist, else EngineError(Other).
 void forEachBookRow(Database& db, const QString& table, const QStringList& columns,
                     const std::function<void(qint64 id, const QStringList& values)>& take);
 

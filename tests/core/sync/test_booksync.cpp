@@ -714,7 +714,14 @@ TEST_F(SyncTest, AWriteWaitsForWhatItReadAndNeverOverwritesAnotherProgramsChange
     test::makeBook(book, {{{"LastName", "Lee"}, {"City", "Rome"}}});
     {
         auto db = Database::open(book);
-        const std::vector<BookRow> read = readBookRows(*db, kBookTable, bookColumnNames());
+        struct Read {
+            qint64 id;
+            QStringList values;
+        };
+        std::vector<Read> read;
+        forEachBookRow(*db, kBookTable, bookColumnNames(), [&read](qint64 id, const QStringList& values) {
+            read.push_back({id, values});
+        });
         ASSERT_EQ(read.size(), 1u);
         sql("UPDATE \"Add\" SET City = 'Oslo';");
         RowEditor editor(*db, kBookTable, bookColumnNames());
