@@ -1241,12 +1241,16 @@ QString sorterFolder()
 // as a pointer of type kPlaceRows; -1 for a row not in the view.
 constexpr const char* kPlaceRows = "qel_place_rows";
 
+}  // namespace
+
 void placeFunction(sqlite3_context* context, int, sqlite3_value** argv)
 {
     noteRowSeen();
     const auto* rows = static_cast<const RowIndex*>(sqlite3_value_pointer(argv[0], kPlaceRows));
     sqlite3_result_int64(context, rows ? rows->of(sqlite3_value_int64(argv[1])) : -1);
 }
+
+namespace {
 
 // The sorter may share its work with helper threads of its own while the
 // statement runs; the connection's setting is put back after.
@@ -1280,6 +1284,8 @@ struct ScanPass {
     std::exception_ptr failure;  // thrown by take, to be thrown on past SQLite
 };
 
+}  // namespace
+
 void scanFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     noteRowSeen();
@@ -1308,8 +1314,6 @@ void scanFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
     sqlite3_result_int(context, 0);
 }
 
-}  // namespace
-
 void BookView::scanColumns(const QStringList& columns, int passes,
                            const std::function<bool(int pass, int index, const std::string_view* values)>& take) const
 {
@@ -1323,8 +1327,6 @@ void BookView::scanColumns(const QStringList& columns, int passes,
             throwOther(QStringLiteral("The view has no column \"%1\".").arg(c));
         columnSql << quoted(d.realColumns[i]);
     }
-    sqlite3_create_function_v2(d.db, "qel_scan", -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, scanFunction, nullptr,
-                               nullptr, nullptr);
     // Rows come in row id order, so a pass that begins later seeks there.
     Statement scan(d.db,
                    QStringLiteral("SELECT count(*) FROM %3 WHERE %1 >= ?2 AND qel_scan(?1, %1, %2)")
@@ -1480,8 +1482,6 @@ void BookView::streamInOrder(std::size_t maxBytes,
     QStringList columnSql;
     for (const QString& c : d.realColumns)
         columnSql << quoted(c);
-    sqlite3_create_function_v2(d.db, "qel_place", 2, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, placeFunction, nullptr,
-                               nullptr, nullptr);
     Statement sorted(d.db,
                      QStringLiteral("SELECT qel_place(?1, %3) AS place, %1 FROM %2 ORDER BY place")
                          .arg(columnSql.join(QLatin1String(", ")), quoted(d.table), d.rowid),

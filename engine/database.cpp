@@ -35,10 +35,21 @@ void configure(sqlite3* db, const QString& path)
         throwSqlite(db, rc, path);
     guardRunTime(db);
     registerCollation(db);
-    // It has an effect besides its result: never from a book's own SQL.
-    for (const int args : {2, 3}) {
-        rc = sqlite3_create_function_v2(db, kMatchFunction, args, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
-                                        markFunction, nullptr, nullptr, nullptr);
+    // The program's own functions have effects besides their results:
+    // never from a book's own SQL.
+    const struct {
+        const char* name;
+        int args;
+        void (*function)(sqlite3_context*, int, sqlite3_value**);
+    } functions[] = {
+        {kMatchFunction, 2, markFunction},
+        {kMatchFunction, 3, markFunction},
+        {"qel_scan", -1, scanFunction},
+        {"qel_place", 2, placeFunction},
+    };
+    for (const auto& f : functions) {
+        rc = sqlite3_create_function_v2(db, f.name, f.args, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, f.function,
+                                        nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
             throwSqlite(db, rc, path);
     }

@@ -36,6 +36,12 @@ struct MatchMarks {
 };
 // The function itself, for the registration on each connection.
 void markFunction(sqlite3_context* context, int argc, sqlite3_value** argv);
+// The book view's own per-row functions, registered on each connection
+// beside it (a function registered again would expire every prepared
+// statement of the connection): qel_scan(pass, rowid, values...) and
+// qel_place(rows, rowid), each with a pointer only the view binds.
+void scanFunction(sqlite3_context* context, int argc, sqlite3_value** argv);
+void placeFunction(sqlite3_context* context, int argc, sqlite3_value** argv);
 
 // The path as SQLite is given it; never read as a URI.
 QByteArray nativePath(const QString& path);
