@@ -70,9 +70,7 @@ int runExport(ContactFormat format, const QString& book, const QString& file)
     if (r.notes.unsplittableNumbers > 0)
         text += QStringLiteral("Note: %1 not split back into area code, exchange and line; %2 back into the memo "
                                "as written.\n")
-                    .arg(r.notes.unsplittableNumbers == 1
-                             ? QStringLiteral("1 phone number is")
-                             : QStringLiteral("%1 phone numbers are").arg(r.notes.unsplittableNumbers),
+                    .arg(plural(r.notes.unsplittableNumbers, "phone number is", "phone numbers are"),
                          r.notes.unsplittableNumbers == 1 ? QStringLiteral("it reads") : QStringLiteral("they read"));
     if (r.notes.otherPhoneTypes > 0)
         text += QStringLiteral("Note: %1 other than 0, 1, 2 and 3 read back as 1 (no type).\n")

@@ -309,8 +309,8 @@ void readCsvContacts(ReadContacts& read, ContactText& text, const EntrySink& sin
             return;
 }
 
-ReadContacts readContacts(ContactFormat format, ContactText& text, const EntrySink& sink,
-                          const ImportOptions& options, const ProgressFn& progress)
+ReadContacts readContacts(ContactFormat format, ContactText& text, const EntrySink& sink, const ImportOptions& options,
+                          const ProgressFn& progress)
 {
     ReadContacts read;
     contactFormat(format).read(read, text, sink, options, progress);
@@ -397,8 +397,7 @@ std::unique_ptr<ContactFile> openContactFile(std::optional<ContactFormat> format
     }
     if (!format)
         format = standardInput ? std::nullopt : formatOfFileName(filePath);
-    read->format = format ? *format
-                          : formatOfText(QByteArray::fromRawData(read->text->data(), read->text->size()));
+    read->format = format ? *format : formatOfText(QByteArray::fromRawData(read->text->data(), read->text->size()));
     return read;
 }
 
@@ -424,13 +423,13 @@ public:
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
 
-    void add(const Entry& e)
+    void add(const QStringList& values)
     {
         if (!thread_.joinable()) {
-            appender_.append(e.values());
+            appender_.append(values);
             return;
         }
-        RowAppender::encode(batch_.bytes, batch_.ends, e.values());
+        RowAppender::encode(batch_.bytes, batch_.ends, values);
         if (++batch_.rows >= kBatch)
             hand();
     }
@@ -609,11 +608,12 @@ ImportReport importContacts(std::optional<ContactFormat> format, const QString& 
             [&](Entry&& e) {
                 if (!appender && !openBook())
                     return Taken::Stop;
-                if (existing && inBook(e.values())) {
+                const QStringList values = e.values();
+                if (existing && inBook(values)) {
                     ++report.alreadyInBook;
                     return Taken::AlreadyThere;
                 }
-                writer->add(e);
+                writer->add(values);
                 ++written;
                 return Taken::Added;
             },

@@ -37,10 +37,7 @@ qsizetype unfinishedUtf8(const char* text, qsizetype size)
 }  // namespace
 
 struct ContactText::Wide {
-    explicit Wide(QStringDecoder::Encoding encoding)
-        : decoder(encoding, QStringDecoder::Flag::ConvertInitialBom)
-    {
-    }
+    explicit Wide(QStringDecoder::Encoding encoding) : decoder(encoding, QStringDecoder::Flag::ConvertInitialBom) { }
     QStringDecoder decoder;
     QString pending;  // a high surrogate whose low one is in the next piece
     qint64 bytes = 0;
@@ -138,13 +135,15 @@ bool ContactText::openAsIs()
 
 bool ContactText::readHead()
 {
-    buffer_.reserve(head_ + chunk_);
+    // Room once for the head and a piece, or for all of a smaller file.
+    qint64 room = qint64(head_) + chunk_;
+    if (total_ > 0)
+        room = std::min(room, total_ + 1);
+    buffer_.reserve(static_cast<qsizetype>(room));
     while (!ended_ && buffer_.size() < head_)
         if (!readPiece(std::min(chunk_, head_ - buffer_.size())))
             break;
-    if (!failure_.isEmpty())
-        return false;
-    return true;
+    return failure_.isEmpty();
 }
 
 bool ContactText::more()

@@ -77,19 +77,13 @@ bool CsvReader::next(CsvRecord& record, qsizetype maxFields)
 {
     QByteArray bytes;
     std::vector<qsizetype> ends;
-    if (!read(record, maxFields, bytes, ends))
+    if (!nextUndecoded(record, maxFields, bytes, ends))
         return false;
     record.fields = csvFields(record, bytes, ends);
     return true;
 }
 
-bool CsvReader::nextUndecoded(CsvRecord& record, qsizetype maxFields, QByteArray& bytes,
-                              std::vector<qsizetype>& ends)
-{
-    return read(record, maxFields, bytes, ends);
-}
-
-bool CsvReader::read(CsvRecord& record, qsizetype maxFields, QByteArray& bytes_, std::vector<qsizetype>& ends_)
+bool CsvReader::nextUndecoded(CsvRecord& record, qsizetype maxFields, QByteArray& bytes_, std::vector<qsizetype>& ends_)
 {
     record = CsvRecord();
     // The ends given continue from the bytes given.

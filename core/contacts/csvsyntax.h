@@ -76,7 +76,6 @@ private:
     qint64 done_ = 0;  // bytes dropped before data_
     qint64 line_ = 1;
     bool utf8_ = true;  // fields are decoded as UTF-8
-    bool read(CsvRecord& record, qsizetype maxFields, QByteArray& bytes, std::vector<qsizetype>& ends);
 };
 
 // Appends one record: fields quoted when they hold a separator, a quote, a

@@ -173,7 +173,7 @@ SyncPair pairOf(qint64 row, const PackedValues& book, const CardFile& file, cons
     p.file = file.name;
     p.stamp = file.stamp;
     p.hash = hash;
-    p.card = card == book ? book : card;
+    p.setCard(card);
     return p;
 }
 
@@ -504,7 +504,8 @@ void Sync::planUnpaired()
         if (pairedRows_.contains(r.id) || r.blank)
             continue;
         std::optional<std::size_t> match = takeCard(r.values.bytes());
-        const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        // Made only for an entry no card matches as it stands.
+        const QString uid = match ? QString() : QUuid::createUuid().toString(QUuid::WithoutBraces);
         if (!match && !byValues.isEmpty()) {
             // An entry that went out as a card and came back as it was.
             if (const std::optional<CardEntry> back = cardEntry(newCard(Entry::fromValues(r.values.list()), uid)))
@@ -650,7 +651,7 @@ bool Sync::applyCards()
             p.after->hash = cardHash(bytes);
             const std::optional<CardEntry> written = cardEntry(bytes);
             const PackedValues card = written ? PackedValues(written->entry.values()) : p.after->book;
-            p.after->card = card == p.after->book ? p.after->book : card;
+            p.after->setCard(card);
         }
     }
     return wrote;

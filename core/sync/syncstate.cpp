@@ -405,9 +405,7 @@ std::optional<SyncState> loadSyncState(const QString& path, QString& error, cons
                     else
                         in.skip();
                 });
-                // One copy of the values where the card gave what the book held.
-                if (p.card == p.book)
-                    p.card = p.book;
+                p.setCard(p.card);
                 if (each)
                     each(p);
                 state.pairs.push_back(std::move(p));

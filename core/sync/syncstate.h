@@ -42,6 +42,10 @@ struct SyncPair {
     QByteArray hash;  // of the card's bytes, as cardHash gives it
     PackedValues card;  // the entry as the card gave it; most often the same bytes as book
 
+    // The card's values, held as one copy with the book's when they are the
+    // same.
+    void setCard(const PackedValues& values) { card = values == book ? book : values; }
+
     bool operator==(const SyncPair& o) const
     {
         return row == o.row && file == o.file && stamp == o.stamp && hash == o.hash && book == o.book && card == o.card;
