@@ -110,15 +110,8 @@ int phoneTypeIndex(const QString& code)
 
 int phoneTypeIndex(std::string_view code)
 {
-    // Asked for every number of a whole book: the codes are measured once.
-    static const auto codes = [] {
-        std::array<std::string_view, 3> c;
-        for (std::size_t i = 0; i < c.size(); ++i)
-            c[i] = phoneTypes()[i].code;
-        return c;
-    }();
-    for (std::size_t i = 0; i < codes.size(); ++i)
-        if (code == codes[i])
+    for (std::size_t i = 0; i < phoneTypes().size(); ++i)
+        if (code == phoneTypes()[i].code)
             return static_cast<int>(i);
     return -1;
 }

@@ -18,6 +18,21 @@ namespace qel {
 
 namespace {
 
+bool isAscii(std::string_view bytes)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if (word & 0x8080808080808080u)
+            return false;
+    }
+    unsigned char high = 0;
+    for (; i < bytes.size(); ++i)
+        high |= static_cast<unsigned char>(bytes[i]);
+    return high < 0x80;
+}
+
 // The fields the entry text uses; e-mail and memo never appear in it.
 constexpr Field kTextFields[] = {Field::LastName, Field::FirstName, Field::Address, Field::City,   Field::State,
                                  Field::Zip,      Field::HPPC1,     Field::Area1,   Field::Phone1, Field::Lata1,
@@ -27,9 +42,7 @@ constexpr Field kTextFields[] = {Field::LastName, Field::FirstName, Field::Addre
 // buffer: ASCII, nearly every value of a book, is widened in place.
 void setShown(QString& value, std::string_view bytes, Field field, const EntryForm& form)
 {
-    const bool ascii =
-        std::all_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; });
-    if (ascii) {
+    if (isAscii(bytes)) {
         value.resize(static_cast<qsizetype>(bytes.size()));
         QChar* out = value.data();
         for (std::size_t i = 0; i < bytes.size(); ++i)
@@ -78,21 +91,6 @@ private:
     Entry entry_;
     QString one_;
 };
-
-bool isAscii(std::string_view bytes)
-{
-    std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, sizeof word);
-        if (word & 0x8080808080808080u)
-            return false;
-    }
-    unsigned char high = 0;
-    for (; i < bytes.size(); ++i)
-        high |= static_cast<unsigned char>(bytes[i]);
-    return high < 0x80;
-}
 
 // Whether the bytes read as text are the same bytes: valid UTF-8 without
 // the byte order mark that QString::fromUtf8 drops from the start of a value.
@@ -292,6 +290,10 @@ std::optional<typename Encoding::Text> buildBookText(const BookSession& session,
             const auto at = static_cast<std::size_t>(index);
             if (pass == 0) {
                 start[at] = length;
+                // Once given up (for a text in UTF-16, at the first row),
+                // keeping never starts again: nothing more to weigh.
+                if (!keeping)
+                    return true;
                 measured += length;
                 if (met++ % kSampleEvery == 0) {
                     sampled += length;
@@ -303,8 +305,7 @@ std::optional<typename Encoding::Text> buildBookText(const BookSession& session,
                     static_cast<double>(measured) / static_cast<double>(met) * static_cast<double>(n);
                 const double utf16Bytes = 2 * foretold * static_cast<double>(sampledUtf16)
                     / static_cast<double>(std::max<qsizetype>(sampled, 1));
-                keeping =
-                    keeping && (foretold + static_cast<double>(keptSize + length)) * unitBytes <= kPeak * utf16Bytes;
+                keeping = (foretold + static_cast<double>(keptSize + length)) * unitBytes <= kPeak * utf16Bytes;
                 if (!keeping)
                     return true;
                 if (kept.empty() || kept.back().size() + length > kept.back().capacity()) {
